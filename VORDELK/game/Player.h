@@ -1,0 +1,64 @@
+// Player: the skunk. Its model, the rigid sphere that moves it, the scene camera it owns and
+// steers, the frame's view and projection, and the food economy (eating, sprint, spray).
+// Owns the camera (deleted by the destructor). The body, its motion state and its shape are
+// created here and released with the collision world (PhysicsWorld).
+#pragma once
+
+#include <vector>
+
+#include "scene/Geometry.h"
+
+struct GLFWwindow;
+class btSphereShape;
+class btRigidBody;
+class btDefaultMotionState;
+
+class Player : public Geometry {
+public:
+    Player(const glm::mat4& model, Camera* camera, GLFWwindow* window, const std::string& path);
+    ~Player() override;
+
+    void advance(float deltaTime) override;
+    virtual void drawWithOwnCamera(Shader* shader, bool useCulling, unsigned int samplingMode,
+                                   const glm::mat4& view);
+
+    void moveWithKeys(float deltaTime);
+    void moveFreeCamera(float deltaTime);
+
+    Camera* camera;
+    GLFWwindow* window;
+    glm::vec3 up;
+    glm::mat4 viewMatrix;          // of the frame; read by every pass
+    glm::mat4 projectionMatrix;    // of the frame
+    int lastCameraMode;
+    glm::mat4 savedCameraMatrix;   // the other mode's camera pose
+    btSphereShape* collisionShape;
+    btRigidBody* body;
+    btDefaultMotionState* motionState;
+    Geometry* heldCarrot;          // not owned; the carrot being eaten
+    float eatDuration;             // 1.75 s
+    int carrotsNeeded;             // 10
+    int sprayCost;                 // 3
+    float sprintLimit;             // 2 s
+    float sprintRecovery;          // 5 s
+    float sprintSecondsPerCarrot;  // 1 s
+    float sprayDuration;           // 3 s
+    int carrotsEaten;
+    bool isFull;
+    bool isOverfull;
+    bool canSprint;
+    float eatTimer;
+    float sprintTime;
+    float recoveryTime;
+    float sprintHungerTime;
+    float sprayTime;
+    bool isHidden;
+    bool isInCave;
+    bool isSpraying;
+    std::vector<Geometry*> gatheredCarrots;
+
+private:
+    glm::vec2 mouseMovement();     // cursor offset since the last frame, 0 while unfocused
+    void applyZoom();
+    bool cursorPrimed;             // false until a frame with focus has reset the cursor
+};

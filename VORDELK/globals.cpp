@@ -1,0 +1,91 @@
+// Definitions and initial values of every process-wide global.
+#include "globals.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "game/Contacts.h"
+
+GLFWwindow* window = nullptr;
+int windowWidth = 1280;
+int windowHeight = 768;
+bool running = true;
+bool gameOver = false;
+
+bool useSSAO = true;
+bool showDebugInfo = true;
+bool useShadows = true;
+bool useVSM = false;
+bool drawWireframe = false;
+bool useTransparency = false;
+bool useFrustumCulling = false;
+bool debugShadowMap = false;
+int textureSamplingMode = 5;
+int cameraMode = 0;
+
+int drawnSurfaceCount = 0;
+double scrollAccumulator = 0.0;
+
+Shader* blinnPhongShader = nullptr;
+Shader* currentShader = nullptr;
+Shader* depthShader = nullptr;
+Shader* depthShaderVSM = nullptr;
+Shader* quadDebugShader = nullptr;
+Shader* shadowBlurShader = nullptr;
+TextRenderer* textRenderer = nullptr;
+ParticleSystem* particleSystem = nullptr;
+SSAOPostprocessor* ssaoPostprocessor = nullptr;
+Light* light = nullptr;
+Geometry* terrain = nullptr;
+Geometry* cave = nullptr;
+Camera* camera = nullptr;
+Player* player = nullptr;
+Eagle* eagle = nullptr;
+PhysicsWorld* physicsWorld = nullptr;
+std::vector<std::shared_ptr<Geometry>> carrots;
+std::vector<std::shared_ptr<Geometry>> trees;
+std::vector<std::shared_ptr<Geometry>> shrubs;
+
+unsigned int shadowMapFBO = 0;
+unsigned int shadowMapTexture = 0;
+unsigned int shadowMapDepthBuffer = 0;
+unsigned int shadowBlurFBO = 0;
+unsigned int shadowBlurTexture = 0;
+unsigned int quadVAO = 0;
+unsigned int quadVBO = 0;
+
+const glm::mat4 playerStartMatrix = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+const glm::mat4 eagleStartMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 30.0f, -45.0f));
+const glm::vec3 lightStartPosition(-100.0f, 150.0f, 0.0f);
+const glm::vec3 lightNoonPosition(20.0f, 150.0f, 0.0f);
+
+static unsigned int randomDeviceSeed()
+{
+    std::random_device device;
+    return device();
+}
+std::mt19937 sampleEngine(randomDeviceSeed());
+std::uniform_real_distribution<float> unitDistribution(0.0f, 1.0f);
+long long placementSeedOverride = -1;
+
+// The classic portable rand(): a 32-bit linear congruential sequence, 15 bits out per draw.
+static unsigned long gameRandState = 1;
+int gameRand()
+{
+    gameRandState = (gameRandState * 1103515245UL + 12345UL) & 0xffffffffUL;
+    return static_cast<int>((gameRandState / 65536UL) % 32768UL);
+}
+void seedGameRand(unsigned int seed) { gameRandState = seed; }
+
+btCollisionObject* pendingCarrotBody = nullptr;
+bool hiddenThisStep = false;
+bool inCaveThisStep = false;
+CarrotContact carrotContact;
+BushContact bushContact;
+CaveContact caveContact;
+CaveAreaContact caveAreaContact;
+
+KeyQuery queryKey = glfwGetKey;
+CursorQuery queryCursorPos = glfwGetCursorPos;
+CursorSetter setCursorPos = glfwSetCursorPos;

@@ -1,0 +1,117 @@
+// Every process-wide global of the game in one list: the window, the settings the keyboard
+// toggles, the game flags, the world objects, the shared GPU names and the random sources.
+// The one module every subsystem may include; it needs only forward declarations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+struct GLFWwindow;
+class btCollisionObject;
+class Shader;
+class TextRenderer;
+class ParticleSystem;
+class SSAOPostprocessor;
+class Light;
+class Geometry;
+class Camera;
+class Player;
+class Eagle;
+class PhysicsWorld;
+class CarrotContact;
+class BushContact;
+class CaveContact;
+class CaveAreaContact;
+
+// ---- window and frame loop ----
+extern GLFWwindow* window;            // the only window
+extern int windowWidth;               // pixels, current framebuffer width (1280 before the command line)
+extern int windowHeight;              // pixels, current framebuffer height (768 before the command line)
+extern bool running;                  // the frame loop goes on; false once Escape is held
+extern bool gameOver;                 // eaten, starved or won; the world is frozen while set
+
+// ---- settings toggled by the keyboard ----
+extern bool useSSAO;                  // ambient occlusion on (true)
+extern bool showDebugInfo;            // HUD debug lines (true)
+extern bool useShadows;               // shadow pass and shadow look-up (true)
+extern bool useVSM;                   // variance shadow maps instead of PCF (false)
+extern bool drawWireframe;            // polygons as lines (false)
+extern bool useTransparency;          // texture alpha reaches blending (false)
+extern bool useFrustumCulling;        // skip surfaces outside the camera's view (false)
+extern bool debugShadowMap;           // draw the shadow map over the screen (false)
+extern int textureSamplingMode;       // 0..5 = filter * 3 + mipmap choice (5: trilinear)
+extern int cameraMode;                // 0 follows the skunk, 1 free camera
+
+// ---- counters and input accumulators ----
+extern int drawnSurfaceCount;         // surfaces drawn by the last scene traversal
+extern double scrollAccumulator;      // wheel offsets not yet consumed by the player
+
+// ---- world objects (raw owning pointers unless noted) ----
+extern Shader* blinnPhongShader;      // the lit program
+extern Shader* currentShader;         // not owning: the program whose uniforms the traversal sets
+extern Shader* depthShader;           // built and released, never drawn with
+extern Shader* depthShaderVSM;        // the program of every shadow pass
+extern Shader* quadDebugShader;       // shadow-map debug view
+extern Shader* shadowBlurShader;      // separable blur of the shadow map
+extern TextRenderer* textRenderer;
+extern ParticleSystem* particleSystem;
+extern SSAOPostprocessor* ssaoPostprocessor;
+extern Light* light;                  // replaced on every restart; never released at exit
+extern Geometry* terrain;
+extern Geometry* cave;
+extern Camera* camera;                // owned by the player, which deletes it
+extern Player* player;
+extern Eagle* eagle;
+extern PhysicsWorld* physicsWorld;
+extern std::vector<std::shared_ptr<Geometry>> carrots;   // placement order; never changed after init
+extern std::vector<std::shared_ptr<Geometry>> trees;
+extern std::vector<std::shared_ptr<Geometry>> shrubs;    // both bush kinds
+
+// ---- GPU objects of the renderer (GL names, 0 until created) ----
+extern unsigned int shadowMapFBO;
+extern unsigned int shadowMapTexture;
+extern unsigned int shadowMapDepthBuffer;   // depth attachment so the surface nearest the sun wins
+extern unsigned int shadowBlurFBO;
+extern unsigned int shadowBlurTexture;
+extern unsigned int quadVAO;
+extern unsigned int quadVBO;
+
+// ---- constant start values ----
+extern const glm::mat4 playerStartMatrix;   // uniform scale 0.5
+extern const glm::mat4 eagleStartMatrix;    // translation (0, 30, -45)
+extern const glm::vec3 lightStartPosition;  // (-100, 150, 0)
+extern const glm::vec3 lightNoonPosition;   // (20, 150, 0)
+
+// ---- random sources ----
+extern std::mt19937 sampleEngine;                        // scatter samples; seeded from the random device
+extern std::uniform_real_distribution<float> unitDistribution;   // [0, 1)
+// Seed for the placement engine of world construction; negative: the calendar time.
+// Tests that need a fixed world set it (and seed sampleEngine) before init.
+extern long long placementSeedOverride;
+
+// The game's own rand(): integers 0..32767 from one never-seeded sequence, shared by the
+// occlusion kernel, the smoke and the eagle (the platform's rand() reaches 2^31 - 1 here).
+constexpr int GAME_RAND_MAX = 32767;
+int gameRand();
+void seedGameRand(unsigned int seed);   // tests only: put the sequence back to a known start
+
+// ---- physics hand-over values ----
+extern btCollisionObject* pendingCarrotBody;   // not owning; the carrot gathered in this step
+extern bool hiddenThisStep;                    // touched a bush or the cave area in this step
+extern bool inCaveThisStep;                    // touched the cave's inner sphere in this step
+extern CarrotContact carrotContact;
+extern BushContact bushContact;
+extern CaveContact caveContact;
+extern CaveAreaContact caveAreaContact;
+
+// ---- input seam: GLFW's key and cursor queries, replaceable by tests ----
+using KeyQuery = int (*)(GLFWwindow*, int);
+using CursorQuery = void (*)(GLFWwindow*, double*, double*);
+using CursorSetter = void (*)(GLFWwindow*, double, double);
+extern KeyQuery queryKey;            // glfwGetKey
+extern CursorQuery queryCursorPos;   // glfwGetCursorPos
+extern CursorSetter setCursorPos;    // glfwSetCursorPos

@@ -1,0 +1,89 @@
+// Geometry: a scene object whose shape is imported from a model file with Assimp; each mesh
+// becomes a Surface (GPU buffers, culling bounds, shared material textures).
+// A Geometry owns its surfaces; a Surface owns its vao/vbo/ebo; material textures are shared
+// with the global list loadedTextures, which keeps each file loaded once for the whole run.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+#include "scene/SceneObject.h"
+
+struct aiNode;
+struct aiMesh;
+struct aiScene;
+struct aiMaterial;
+class Shader;
+class Camera;
+class Texture;
+
+// The vertex buffer's record: 32 bytes, position at location 0, normal at 1, texCoord at 2.
+struct Vertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 texCoord;
+};
+static_assert(sizeof(Vertex) == 32, "the vertex record is 32 tightly packed bytes");
+
+class Surface {
+public:
+    Surface(const std::vector<Vertex>& vertices, const std::vector<unsigned int>& indices,
+            std::shared_ptr<Texture> diffuseTexture, std::shared_ptr<Texture> specularTexture,
+            std::shared_ptr<Texture> normalTexture);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    std::vector<Vertex> getVertices() const { return vertices; }
+    std::vector<unsigned int> getIndices() const { return indices; }
+
+    std::vector<Vertex> vertices;        // model space
+    std::vector<unsigned int> indices;   // three per triangle
+    glm::vec3 center;                    // mean vertex position, model space
+    glm::vec3 boundPoint;                // vertex farthest from center, model space
+    std::shared_ptr<Texture> diffuseTexture;
+    std::shared_ptr<Texture> specularTexture;
+    std::shared_ptr<Texture> normalTexture;
+    GLuint vao;
+    GLuint vbo;
+    GLuint ebo;
+
+private:
+    void computeBounds();
+    void createBuffers();
+};
+
+class Geometry : public SceneObject {
+public:
+    Geometry(const glm::mat4& model, const std::string& path);
+    ~Geometry() override;
+    Geometry(const Geometry&) = delete;
+    Geometry& operator=(const Geometry&) = delete;
+
+    virtual void advance(float deltaTime) { (void)deltaTime; }
+    // Draws every surface with shader (already current); culls surfaces with camera's
+    // frustum test when useCulling; applies samplingMode (0..5) to each diffuse texture bound.
+    virtual void draw(Shader* shader, Camera* camera, bool useCulling, unsigned int samplingMode,
+                      const glm::mat4& view);
+
+    // The model's only surface; null when it has none or more than one.
+    Surface* getSurface();
+
+    std::vector<std::shared_ptr<Surface>> surfaces;   // one per mesh, import order
+    std::string directory;                            // model path up to its last "/"
+
+protected:
+    void importModel(const std::string& path);
+    void importNode(aiNode* node, const aiScene* scene);
+    void importMesh(aiMesh* mesh, const aiScene* scene);
+    std::shared_ptr<Texture> importTexture(aiMaterial* material, int type);
+
+    std::string modelPath;   // for error lines that name the file
+};
+
+// Every material texture ever loaded for a model, in load order; never shrinks.
+extern std::vector<std::shared_ptr<Texture>> loadedTextures;

@@ -1,0 +1,27 @@
+// Light: the sun. It travels along a straight line across the sky and runs through a day of
+// four colour phases (noon, sunset, night, sunrise), one quarter of the cycle each.
+#pragma once
+
+#include "scene/SceneObject.h"
+
+class Light : public SceneObject {
+public:
+    Light(const glm::mat4& model, const glm::vec3& noonPosition, const glm::vec3& sunriseColor,
+          const glm::vec3& sunsetColor, float cycleDuration);
+    ~Light() override = default;
+
+    virtual void advance(float deltaTime);   // one step of the light cycle
+
+    int phase;                 // 0..3, current quarter; 3 after construction
+    glm::vec3 startPosition;   // put back here at the end of phase 2
+    glm::vec3 noonPosition;    // reached at the end of phase 0
+    glm::vec3 direction;       // unit vector start -> noon
+    glm::vec3 sunriseColor;    // key at the end of phase 3
+    glm::vec3 sunsetColor;     // key at the end of phase 1
+    glm::vec3 currentColor;    // RGB now; also the sky's clear colour
+    float cycleDuration;       // seconds for all four phases
+    float travelDistance;      // |noon - start|
+    float phaseTime;           // seconds spent in the current phase
+    glm::vec3 noonColor;       // (0.51, 0.74, 0.96)
+    glm::vec3 nightColor;      // (0.3, 0.3, 0.3)
+};

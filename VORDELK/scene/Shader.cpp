@@ -1,0 +1,92 @@
+// Shader programs: read, compile, link; every failure ends the process with exit code 1.
+#include "scene/Shader.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+namespace {
+// Info logs may report length 0; a zeroed buffer one longer is always terminated.
+std::string shaderInfoLog(GLuint shaderObject)
+{
+    GLint length = 0;
+    glGetShaderiv(shaderObject, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    if (length > 0)
+        glGetShaderInfoLog(shaderObject, length, nullptr, log.data());
+    return std::string(log.data());
+}
+
+std::string programInfoLog(GLuint program)
+{
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    if (length > 0)
+        glGetProgramInfoLog(program, length, nullptr, log.data());
+    return std::string(log.data());
+}
+}
+
+Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath)
+    : vertexShader(0), fragmentShader(0), program(0)
+{
+    program = glCreateProgram();
+    if (program == 0) {
+        std::cerr << "ERROR in Shader::Shader: Could not create glsl shader program" << std::endl;
+        std::exit(1);
+    }
+    loadShader(vertexPath, GL_VERTEX_SHADER, vertexShader);
+    loadShader(fragmentPath, GL_FRAGMENT_SHADER, fragmentShader);
+    linkProgram();
+}
+
+Shader::~Shader()
+{
+    glDeleteProgram(program);
+    glDeleteShader(fragmentShader);
+    glDeleteShader(vertexShader);
+}
+
+void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObject)
+{
+    std::ifstream file(path);
+    if (!file) {
+        std::cerr << "ERROR in Shader::loadShader: Could not read shader file " << path << std::endl;
+        std::exit(1);
+    }
+    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+
+    shaderObject = glCreateShader(type);
+    if (shaderObject == 0) {
+        std::cerr << "ERROR in Shader::loadShader: Could not read create shader object" << path << std::endl;
+        std::exit(1);
+    }
+    const char* text = source.c_str();
+    glShaderSource(shaderObject, 1, &text, nullptr);
+    glCompileShader(shaderObject);
+
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shaderObject, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_FALSE) {
+        std::cerr << "GLSL ERROR: " << shaderInfoLog(shaderObject) << std::endl;
+        std::exit(1);
+    }
+}
+
+void Shader::linkProgram()
+{
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_FALSE) {
+        std::cerr << "GLSL ERROR: " << programInfoLog(program) << std::endl;
+        std::exit(1);
+    }
+}

@@ -1,0 +1,77 @@
+// The shared hidden test window and small helpers for pixel read-back.
+#include "GLTestContext.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include "globals.h"
+
+GLFWwindow* glTestWindow()
+{
+    static GLFWwindow* testWindow = nullptr;
+    static bool tried = false;
+    if (tried) {
+        if (testWindow)
+            glfwMakeContextCurrent(testWindow);
+        return testWindow;
+    }
+    tried = true;
+    if (!glfwInit())
+        return nullptr;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    testWindow = glfwCreateWindow(320, 240, "VORDELK tests", nullptr, nullptr);
+    if (!testWindow)
+        return nullptr;
+    glfwMakeContextCurrent(testWindow);
+    glewExperimental = GL_TRUE;
+    glewInit();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    window = testWindow;   // the game's global, for code that reads keys or registers callbacks
+    return testWindow;
+}
+
+bool requireGL()
+{
+    if (glTestWindow())
+        return true;
+    ADD_FAILURE() << "no OpenGL context: run the GL tests on a display (./test starts Xvfb)";
+    return false;
+}
+
+std::string sourcePath(const std::string& relative) { return std::string(VORDELK_SOURCE_DIR) + "/" + relative; }
+std::string binaryPath(const std::string& relative) { return std::string(VORDELK_BINARY_DIR) + "/" + relative; }
+
+Pixels readFramebuffer(int width, int height)
+{
+    Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.rgb.assign(static_cast<size_t>(width) * height * 3, '\0');
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.rgb.data());
+    return pixels;
+}
+
+bool writePng(const std::string& path, const Pixels& pixels)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(pixels.width, pixels.height, 24);
+    if (!bitmap)
+        return false;
+    for (int y = 0; y < pixels.height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < pixels.width; ++x) {
+            row[x * 3 + FI_RGBA_RED] = pixels.at(x, y, 0);
+            row[x * 3 + FI_RGBA_GREEN] = pixels.at(x, y, 1);
+            row[x * 3 + FI_RGBA_BLUE] = pixels.at(x, y, 2);
+        }
+    }
+    const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) != 0;
+    FreeImage_Unload(bitmap);
+    return saved;
+}
