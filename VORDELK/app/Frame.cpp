@@ -1,0 +1,148 @@
+// The frame loop's body and the per-frame game update, in the order the game relies on.
+#include "app/Frame.h"
+
+#include <iostream>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/HUD.h"
+#include "game/Contacts.h"
+#include "game/Eagle.h"
+#include "game/PhysicsWorld.h"
+#include "game/Player.h"
+#include "globals.h"
+#include "render/ParticleSystem.h"
+#include "render/SSAOPostprocessor.h"
+#include "render/SceneRenderer.h"
+#include "render/ShadowMaps.h"
+#include "render/TextRenderer.h"
+#include "scene/Light.h"
+#include "scene/Shader.h"
+
+namespace {
+void useLitProgram()
+{
+    currentShader = blinnPhongShader;
+    glUseProgram(blinnPhongShader->program);
+}
+
+void setVec3(const char* name, const glm::vec3& value)
+{
+    glUniform3f(glGetUniformLocation(currentShader->program, name), value.x, value.y, value.z);
+}
+
+bool eagleHasCaught()
+{
+    return eagle->catchDistance > glm::distance(eagle->target, eagle->position());
+}
+
+template <typename T>
+void release(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+}
+
+void update(float dt)
+{
+    player->advance(dt);
+
+    player->isInCave = glm::distance(cave->position(), player->position()) < 2.0f;
+    const bool hidden = player->isHidden || player->isInCave;
+
+    const glm::vec3 position = player->position();
+    eagle->hunt(dt, glm::vec3(position.x, position.y + 2.0f, position.z), hidden, player->isSpraying);
+
+    particleSystem->updateParticles(dt, player->viewMatrix);
+
+    light->advance(dt);
+
+    setVec3("material.specular", glm::vec3(0.2f, 0.2f, 0.2f));
+    setVec3("light.position", light->position());
+    setVec3("light.ambient", 0.3f * light->currentColor);
+    setVec3("light.diffuse", light->currentColor);
+    setVec3("light.specular", 0.8f * light->currentColor);
+}
+
+void endOfGameTest()
+{
+    if (eagleHasCaught() || glfwGetTime() > 59.0) {
+        player->rotateZ(1.570795f);
+        player->translate(glm::vec3(0.0f, 0.3f, 0.0f), false);
+        gameOver = true;
+    }
+}
+
+void runFrame(FrameClock& clock)
+{
+    // 1. Clock; a restart set it back to 0, so dt is never negative.
+    if (clock.lastFrameTime > glfwGetTime())
+        clock.lastFrameTime = 0.0;
+    const double now = glfwGetTime();
+    const double dt = now - clock.lastFrameTime;
+    clock.lastFrameTime = now;
+
+    // 2.-3. The game, while it runs.
+    useLitProgram();
+    if (!gameOver) {
+        stepPhysics(static_cast<float>(dt));
+        update(static_cast<float>(dt));
+        endOfGameTest();
+    }
+
+    // 4. Shadow pass from the sun.
+    glm::mat4 lightVP(1.0f);
+    if (useShadows)
+        renderShadowMap(lightVP);
+
+    // 5.-6. The lit program's per-frame uniforms.
+    useLitProgram();
+    const glm::mat4 view = player->viewMatrix;
+    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+    glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+
+    // 7.-9. Occlusion, the lit pass, the shadow-map view, the smoke, the HUD.
+    renderSSAO();
+    renderScene();
+    drawShadowMapDebug();
+    particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+    drawHUD(dt);
+
+    // 10.-13. Present, report one pending GL error, run the callbacks, test Escape.
+    glfwSwapBuffers(window);
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
+    glfwPollEvents();
+    if (running)
+        running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;
+}
+
+void cleanup()
+{
+    release(blinnPhongShader);
+    release(depthShader);
+    release(quadDebugShader);
+    release(depthShaderVSM);
+    release(shadowBlurShader);
+    currentShader = nullptr;
+
+    release(textRenderer);
+
+    release(particleSystem);
+    release(ssaoPostprocessor);
+    release(player);   // also releases the camera it owns
+    release(eagle);
+    release(terrain);
+    release(cave);
+
+    if (physicsWorld)
+        destroyPhysics();
+    release(physicsWorld);
+}

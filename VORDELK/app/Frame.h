@@ -1,0 +1,20 @@
+// The frame: the body of the loop that main runs (and tests step), the per-frame game
+// update, the end-of-game test and the release of the world at exit.
+#pragma once
+
+struct FrameClock {
+    double lastFrameTime = 0.0;   // GLFW seconds of the previous frame
+};
+
+// One whole frame: clock, physics, update, end-of-game test, every pass, HUD, swap,
+// error report, event polling and the Escape test.
+void runFrame(FrameClock& clock);
+
+// The game update of a running frame: player, cave distance, eagle, smoke, sun, light uniforms.
+void update(float dt);
+
+// Caught by the eagle, or the clock past 59 s: the skunk is turned over and the game ends.
+void endOfGameTest();
+
+// Releases the shaders and world objects and tears down the collision world.
+void cleanup();

@@ -1,0 +1,89 @@
+// Start-up of the process, up to the moment the world is built.
+#include "app/Startup.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include "app/Input.h"
+#include "globals.h"
+
+namespace {
+const char* const USAGE = "USAGE: <resolution width> <resolution height> <fullscreen? 0/1>\n";
+
+template <typename T>
+bool readArgument(const char* text, T& value)
+{
+    std::istringstream stream{std::string(text)};
+    stream >> value;
+    return !stream.fail();
+}
+}
+
+bool parseCommandLine(int argc, const char* const* argv, bool& fullscreen)
+{
+    if (argc == 1)
+        return true;
+    if (argc == 4 && readArgument(argv[1], windowWidth) && readArgument(argv[2], windowHeight)
+        && readArgument(argv[3], fullscreen))
+        return true;
+    std::cout << USAGE;
+    return false;
+}
+
+int openWindow(bool fullscreen)
+{
+    if (!glfwInit())
+        return 1;
+
+    glfwWindowHint(GLFW_REFRESH_RATE, 60);
+    glfwWindowHint(GLFW_SAMPLES, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+
+    window = glfwCreateWindow(windowWidth, windowHeight, "VORDELK", fullscreen ? monitor : nullptr, nullptr);
+    if (!window) {
+        std::cerr << "ERROR: Failed to open GLFW window.\n";
+        glfwTerminate();
+        return 1;
+    }
+    if (mode)
+        glfwSetWindowPos(window, mode->width / 2 - windowWidth / 2, mode->height / 2 - windowHeight / 2);
+
+    glfwMakeContextCurrent(window);
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    glfwSetCursorPos(window, 0.0, 0.0);
+
+    // A full-screen window takes the monitor's closest video mode: from here on the size is
+    // the framebuffer's, so the viewport and everything built in init agree with it.
+    glfwGetFramebufferSize(window, &windowWidth, &windowHeight);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glViewport(0, 0, windowWidth, windowHeight);
+
+    std::cout << "OpenGL " << glGetString(GL_VERSION) << std::endl;
+    std::cout << "GLSL " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
+
+    glewExperimental = GL_TRUE;
+    const GLenum glewResult = glewInit();
+    if (glewResult != GLEW_OK)
+        std::cerr << glewGetErrorString(glewResult);
+    // Some set-ups report an error although every entry point was loaded; without them the
+    // first GL call of init would crash.
+    if (glewResult != GLEW_OK && (!glCreateProgram || !glGenVertexArrays || !glGenFramebuffers)) {
+        std::cerr << std::endl;
+        glfwTerminate();
+        return 1;
+    }
+
+    glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
+    glfwSetKeyCallback(window, keyCallback);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Start-up: the command line, GLFW, the window with its 3.3 core context, GLEW and the callbacks.
+#pragma once
+
+// Reads "width height fullscreen" (or nothing) into windowWidth, windowHeight and fullscreen.
+// Returns false, after printing the usage line, for any other argument count or an unreadable
+// argument. Leading digits followed by other characters read as their digits.
+bool parseCommandLine(int argc, const char* const* argv, bool& fullscreen);
+
+// GLFW, the window (full-screen on the primary monitor or centred), the context, the cursor,
+// the version lines, GLEW and the callbacks. Returns 0 when the game can start, else the exit code.
+int openWindow(bool fullscreen);

@@ -1,0 +1,36 @@
+// VORDELK: the entry point. Reads the command line, opens the window, builds the world and
+// runs the frame loop until Escape is held or the window is closed.
+#include <GLFW/glfw3.h>
+
+#include "app/Frame.h"
+#include "app/Startup.h"
+#include "app/World.h"
+#include "globals.h"
+
+int main(int argc, char** argv)
+{
+    windowWidth = 1280;
+    windowHeight = 768;
+    bool fullscreen = true;
+    if (!parseCommandLine(argc, argv, fullscreen))
+        return 1;
+
+    const int startError = openWindow(fullscreen);
+    if (startError != 0)
+        return startError;
+
+    init();
+
+    FrameClock clock;
+    if (running) {
+        while (!glfwWindowShouldClose(window)) {
+            runFrame(clock);
+            if (!running)
+                break;
+        }
+    }
+
+    cleanup();
+    glfwTerminate();
+    return 0;
+}

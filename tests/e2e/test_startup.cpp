@@ -1,0 +1,109 @@
+// The game as a process: the command line, window failures, the version lines and Escape.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GameProcess.h"
+
+namespace {
+const std::string USAGE = "USAGE: <resolution width> <resolution height> <fullscreen? 0/1>\n";
+
+struct RefusedArguments {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class CommandLineRefused : public ::testing::TestWithParam<RefusedArguments> {};
+
+TEST_P(CommandLineRefused, PrintsUsageAndExitsBeforeAnyWindow)
+{
+    // No display at all: a refused command line must never get as far as the window system.
+    GameProcess game(GetParam().arguments, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(game.waitForExit(20.0), 1);
+    EXPECT_EQ(game.output(), USAGE);
+    EXPECT_EQ(game.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineRefused,
+    ::testing::Values(
+        RefusedArguments{"FlagTwo", {"800", "600", "2"}},
+        RefusedArguments{"FlagWord", {"800", "600", "yes"}},
+        RefusedArguments{"FlagTrue", {"800", "600", "true"}},
+        RefusedArguments{"WidthNotANumber", {"x800", "600", "0"}},
+        RefusedArguments{"TwoArguments", {"800", "600"}},
+        RefusedArguments{"OneArgument", {"800"}},
+        RefusedArguments{"FiveArguments", {"800", "600", "0", "1", "2"}}),
+    [](const ::testing::TestParamInfo<RefusedArguments>& info) { return std::string(info.param.name); });
+
+struct AcceptedArguments {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class CommandLineAccepted : public ::testing::TestWithParam<AcceptedArguments> {};
+
+// Arguments that read (digits followed by other characters read as their digits; the flag
+// takes 0, 1, 01, +1, 1abc) get past the command line: without a display GLFW then fails to
+// start, which ends the game with code 1 and no usage line.
+TEST_P(CommandLineAccepted, GetsPastTheCommandLine)
+{
+    GameProcess game(GetParam().arguments, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(game.waitForExit(20.0), 1);
+    EXPECT_EQ(game.output().find("USAGE"), std::string::npos) << game.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineAccepted,
+    ::testing::Values(
+        AcceptedArguments{"None", {}},
+        AcceptedArguments{"Windowed", {"800", "600", "0"}},
+        AcceptedArguments{"FullScreen", {"800", "600", "1"}},
+        AcceptedArguments{"TrailingLetters", {"800x", "600", "0"}},
+        AcceptedArguments{"FlagLeadingZero", {"800", "600", "01"}},
+        AcceptedArguments{"FlagPlus", {"800", "600", "+1"}},
+        AcceptedArguments{"FlagTrailingLetters", {"800", "600", "1abc"}},
+        AcceptedArguments{"Hexadecimal", {"0x320", "600", "0"}}),
+    [](const ::testing::TestParamInfo<AcceptedArguments>& info) { return std::string(info.param.name); });
+
+TEST(Startup, NoDisplayEndsWithCodeOneWithoutHanging)
+{
+    GameProcess game({"800", "600", "0"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(game.waitForExit(20.0), 1);
+}
+
+struct RefusedSize {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class WindowRefused : public ::testing::TestWithParam<RefusedSize> {};
+
+TEST_P(WindowRefused, ReportsTheWindowFailure)
+{
+    GameProcess game(GetParam().arguments);
+    EXPECT_EQ(game.waitForExit(30.0), 1);
+    EXPECT_NE(game.errors().find("ERROR: Failed to open GLFW window.\n"), std::string::npos) << game.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowRefused,
+    ::testing::Values(
+        RefusedSize{"ZeroWidth", {"0", "600", "0"}},
+        RefusedSize{"NegativeHeight", {"800", "-5", "0"}},
+        RefusedSize{"HexadecimalReadsZero", {"0x320", "600", "0"}},
+        RefusedSize{"ExponentReadsOne", {"1e3", "0", "0"}}),
+    [](const ::testing::TestParamInfo<RefusedSize>& info) { return std::string(info.param.name); });
+
+TEST(Startup, WindowedGamePrintsVersionsAndEndsOnEscape)
+{
+    GameProcess game({"320", "240", "0"});
+    ASSERT_TRUE(game.waitForOutput("GLSL ", 60.0)) << game.errors();
+    const std::string out = game.output();
+    EXPECT_EQ(out.rfind("OpenGL ", 0), 0u) << out;
+    // The world is built and frames run before Escape is honoured.
+    ASSERT_TRUE(game.waitForOutput("loaded texture: ", 60.0)) << game.errors();
+    // Escape is polled once a frame: hold it long enough for a slow software-rendered frame.
+    game.holdKey("Escape", 1.0);
+    EXPECT_EQ(game.waitForExit(60.0), 0) << game.errors();
+    EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();
+}
+}

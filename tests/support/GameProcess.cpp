@@ -1,0 +1,163 @@
+// Launching and driving the game process for the end-to-end tests.
+#include "GameProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "GLTestContext.h"
+
+extern char** environ;
+
+namespace {
+int fileCounter = 0;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+}
+
+int runCommand(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+GameProcess::GameProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment)
+{
+    const std::string stem = binaryPath("e2e-" + std::to_string(getpid()) + "-" + std::to_string(fileCounter++));
+    outputPath = stem + ".out";
+    errorPath = stem + ".err";
+
+    pid = fork();
+    if (pid == 0) {
+        if (chdir(VORDELK_BINARY_DIR) != 0)
+            _exit(127);
+        for (const std::string& entry : extraEnvironment) {
+            const size_t equals = entry.find('=');
+            const std::string name = entry.substr(0, equals);
+            const std::string value = equals == std::string::npos ? "" : entry.substr(equals + 1);
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (!freopen(outputPath.c_str(), "w", stdout) || !freopen(errorPath.c_str(), "w", stderr))
+            _exit(127);
+        std::vector<char*> argv;
+        std::string program = "./vordelk";
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+GameProcess::~GameProcess()
+{
+    if (running()) {
+        kill(pid, SIGKILL);
+        waitForExit(5.0);
+    }
+    std::remove(outputPath.c_str());
+    std::remove(errorPath.c_str());
+}
+
+bool GameProcess::running()
+{
+    if (ended || pid <= 0)
+        return false;
+    int status = 0;
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    if (result == pid) {
+        ended = true;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    return true;
+}
+
+int GameProcess::waitForExit(double timeoutSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (running()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return -1;
+        pause(0.02);
+    }
+    return exitCode;
+}
+
+bool GameProcess::waitForOutput(const std::string& text, double timeoutSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;) {
+        if (output().find(text) != std::string::npos)
+            return true;
+        if (!running() || std::chrono::steady_clock::now() > deadline)
+            return output().find(text) != std::string::npos;
+        pause(0.05);
+    }
+}
+
+std::string GameProcess::output() const { return readFile(outputPath); }
+std::string GameProcess::errors() const { return readFile(errorPath); }
+
+std::string GameProcess::windowId()
+{
+    const std::string idPath = outputPath + ".wid";
+    const std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(pid)
+        + " --name VORDELK 2>/dev/null | head -n 1 > " + idPath;
+    runCommand("timeout 10 " + command);
+    std::string id = readFile(idPath);
+    std::remove(idPath.c_str());
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+bool GameProcess::xdotool(const std::vector<std::string>& arguments)
+{
+    const std::string id = windowId();
+    std::string command = "xdotool";
+    if (!id.empty())
+        command += " windowfocus " + id;
+    for (const std::string& argument : arguments)
+        command += " " + argument;
+    return runCommand(command + " >/dev/null 2>&1") == 0;
+}
+
+bool GameProcess::key(const std::string& keys) { return xdotool({"key", keys}); }
+bool GameProcess::keyDown(const std::string& keyName) { return xdotool({"keydown", keyName}); }
+bool GameProcess::keyUp(const std::string& keyName) { return xdotool({"keyup", keyName}); }
+
+bool GameProcess::holdKey(const std::string& keyName, double seconds)
+{
+    const bool pressed = keyDown(keyName);
+    pause(seconds);
+    return keyUp(keyName) && pressed;
+}
+
+bool GameProcess::resizeWindow(int width, int height)
+{
+    const std::string id = windowId();
+    if (id.empty())
+        return false;
+    return runCommand("xdotool windowsize " + id + " " + std::to_string(width) + " " + std::to_string(height)
+                      + " >/dev/null 2>&1") == 0;
+}

@@ -1,0 +1,49 @@
+// The built game as a child process on the test display: started from the build directory
+// with its arguments, its standard output and error captured to files, driven by real key
+// events through xdotool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+class GameProcess {
+public:
+    // extraEnvironment: "NAME=value" entries added to (or, with an empty value after '=',
+    // removed from) the test's environment.
+    explicit GameProcess(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& extraEnvironment = {});
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // Waits for the process to end; returns its exit code, or -1 on a timeout or a signal.
+    int waitForExit(double timeoutSeconds);
+    bool running();
+    // Waits until standard output holds text; false on timeout or when the game has ended.
+    bool waitForOutput(const std::string& text, double timeoutSeconds);
+    std::string output() const;   // standard output so far
+    std::string errors() const;   // standard error so far
+
+    // xdotool: key presses go to the game's window (found by its title).
+    bool key(const std::string& keys);            // press and release, e.g. "F6" or "Escape"
+    bool keyDown(const std::string& keyName);
+    bool keyUp(const std::string& keyName);
+    // Holds a key down for a while: keys polled once a frame miss a press shorter than a frame.
+    bool holdKey(const std::string& keyName, double seconds);
+    bool resizeWindow(int width, int height);
+
+    pid_t pid = -1;
+
+private:
+    bool xdotool(const std::vector<std::string>& arguments);
+    std::string windowId();
+    std::string outputPath;
+    std::string errorPath;
+    int exitCode = -1;
+    bool ended = false;
+};
+
+// Runs a command line through /bin/sh and returns its exit code.
+int runCommand(const std::string& command);
