@@ -1,0 +1,134 @@
+// Heads-up display: builds the overlay's lines from the game state and draws them.
+#include "app/HUD.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include "game/Eagle.h"
+#include "game/Player.h"
+#include "globals.h"
+#include "render/TextRenderer.h"
+
+namespace {
+
+const glm::vec3 white(1.0f, 1.0f, 1.0f);
+
+// The integer part (towards zero) of a double, as the display writes numbers.
+std::string integerText(double value)
+{
+    return std::to_string(static_cast<long long>(value));
+}
+
+const char* eagleStateName(int state)
+{
+    switch (state) {
+    case CIRCLING: return "CIRCLING";
+    case ATTACKING: return "ATTACKING";
+    case RETREATING: return "RETREATING";
+    default: return "";
+    }
+}
+
+} // namespace
+
+bool winConditionHolds(const HudState& state)
+{
+    return state.playerFull && state.playerInCave;
+}
+
+std::vector<HudLine> hudLines(const HudState& state, double frameTime)
+{
+    std::vector<HudLine> lines;
+    const bool won = winConditionHolds(state);
+
+    // 2. Debug lines; the running game's three only while it runs.
+    if (state.showDebugInfo) {
+        lines.push_back({"drawn surface count: " + std::to_string(state.drawnSurfaceCount), 25.0f, 440.0f, 0.35f, white});
+        lines.push_back({"delta time: " + integerText(frameTime * 1000.0 + 0.5) + " ms", 25.0f, 460.0f, 0.35f, white});
+        lines.push_back({"fps: " + integerText(1.0 / frameTime + 0.5), 25.0f, 480.0f, 0.35f, white});
+        if (!state.gameOver) {
+            lines.push_back({"time until starvation: " + integerText(60.0 - state.time), 25.0f, 520.0f, 0.35f, white});
+            lines.push_back({std::string("player hidden: ") + (state.playerHidden ? "1" : "0"), 25.0f, 540.0f, 0.35f, white});
+            lines.push_back({std::string("eagle state: ") + eagleStateName(state.eagleState), 25.0f, 560.0f, 0.35f, white});
+        }
+    }
+
+    // 3. A loss.
+    if (state.gameOver && !won) {
+        if (state.eagleCaught) {
+            lines.push_back({"YOU GOT EATEN =(", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.35f, 0.7f)});
+        } else if (state.time > 59.0) {
+            lines.push_back({"YOU STARVED =(", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.35f, 0.5f)});
+        }
+    }
+
+    // 4. A win.
+    if (won) {
+        lines.push_back({"YOU MADE IT!!!", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.45f, 0.7f)});
+    }
+
+    // 5. The counter, always.
+    lines.push_back({"carrots: " + std::to_string(state.carrotsEaten) + " / " + std::to_string(state.carrotsNeeded),
+                     25.0f, 30.0f, 0.7f, glm::vec3(1.0f, 0.7f, 0.0f)});
+
+    // 6. While a carrot is being eaten.
+    if (state.eatTimer > 0.0f) {
+        lines.push_back({hungerMessage(state.carrotsEaten, state.carrotsNeeded), 300.0f, 300.0f, 0.4f,
+                         glm::vec3(0.5f, 0.7f, 0.5f)});
+    }
+    return lines;
+}
+
+HudState currentHudState()
+{
+    HudState state;
+    state.showDebugInfo = showDebugInfo;
+    state.gameOver = gameOver;
+    state.drawnSurfaceCount = drawnSurfaceCount;
+    state.time = glfwGetTime();
+    state.playerHidden = player->isHidden;
+    state.eagleState = eagle->state;
+    state.eagleCaught = eagle->catchDistance > glm::distance(eagle->target, eagle->position());
+    state.playerFull = player->isFull;
+    state.playerInCave = player->isInCave;
+    state.carrotsEaten = player->carrotsEaten;
+    state.carrotsNeeded = player->carrotsNeeded;
+    state.eatTimer = player->eatTimer;
+    return state;
+}
+
+std::vector<HudLine> hudLines(double frameTime)
+{
+    const HudState state = currentHudState();
+    // The only place where a win ends the game; the frozen world keeps it holding afterwards.
+    if (winConditionHolds(state)) {
+        gameOver = true;
+    }
+    return hudLines(state, frameTime);
+}
+
+void drawHUD(double frameTime)
+{
+    glDisable(GL_DEPTH_TEST);
+    for (const HudLine& line : hudLines(frameTime)) {
+        textRenderer->renderText(line.text, line.x, line.y, line.scale, line.colour);
+    }
+    glEnable(GL_DEPTH_TEST);
+}
+
+std::string hungerMessage(int eaten, int needed)
+{
+    const double e = eaten;
+    const double n = needed;
+    if (e < 0.25 * n) return "sooo hungry!";
+    if (e < 0.5 * n) return "gimme more!";
+    if (e < 0.75 * n) return "need more carrots";
+    if (e < n) return "just a little bit more";
+    if (e == n) return "Winter may come! I'm prepared";
+    return "augh, sooo full!";
+}
+
+std::string hungerMessage()
+{
+    return hungerMessage(player->carrotsEaten, player->carrotsNeeded);
+}

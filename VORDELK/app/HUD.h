@@ -1,0 +1,53 @@
+// Heads-up display: the debug lines, the end-of-game message, the carrot counter and the
+// hunger message drawn over the finished frame; also where a win ends the game.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+// One line of text to draw: pen position of its baseline in framebuffer pixels from the
+// bottom-left corner, a scale on the font's 48-pixel glyphs, an RGB colour.
+struct HudLine {
+    std::string text;
+    float x;
+    float y;
+    float scale;
+    glm::vec3 colour;
+};
+
+// Everything the display reads, taken from the globals, the player, the eagle and the clock.
+struct HudState {
+    bool showDebugInfo = true;
+    bool gameOver = false;
+    int drawnSurfaceCount = 0;
+    double time = 0.0;          // GLFW seconds since the game started
+    bool playerHidden = false;  // the physics contact flag only
+    int eagleState = 0;         // 0 circling, 1 attacking, 2 retreating
+    bool eagleCaught = false;   // catchDistance > |target - eagle position|
+    bool playerFull = false;
+    bool playerInCave = false;
+    int carrotsEaten = 0;
+    int carrotsNeeded = 10;
+    float eatTimer = 0.0f;      // > 0 while a carrot is being eaten
+};
+
+// The player has eaten enough and is in the cave.
+bool winConditionHolds(const HudState& state);
+
+// The lines to draw for a state and frame time, in drawing order. Changes nothing.
+std::vector<HudLine> hudLines(const HudState& state, double frameTime);
+
+// The state of the running game (needs player and eagle).
+HudState currentHudState();
+
+// The lines of this frame; a win also sets gameOver.
+std::vector<HudLine> hudLines(double frameTime);
+
+// Draws this frame's lines with textRenderer, depth testing off around them.
+void drawHUD(double frameTime);
+
+// What the skunk says about its hunger for eaten of needed carrots.
+std::string hungerMessage(int eaten, int needed);
+std::string hungerMessage();   // for the player

@@ -1,0 +1,192 @@
+// Keyboard commands, resize and restart.
+#include "app/Input.h"
+
+#include <iostream>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "game/Eagle.h"
+#include "game/Player.h"
+#include "globals.h"
+#include "render/ParticleSystem.h"
+#include "render/SSAOPostprocessor.h"
+#include "scene/Light.h"
+
+namespace {
+
+void say(const char* message)
+{
+    std::cout << message << std::endl;
+}
+
+void toggle(bool& setting, const char* enabled, const char* disabled)
+{
+    setting = !setting;
+    say(setting ? enabled : disabled);
+}
+
+void toggleCameraMode()
+{
+    if (cameraMode == 0) {
+        cameraMode = 1;
+    } else if (cameraMode == 1) {
+        cameraMode = 0;
+    }
+}
+
+void restartCommand()
+{
+    restartGame();
+    say("GAME RESTARTED");
+}
+
+// Smoke costs sprayCost carrots and cannot start while a spray is running.
+void sprayCommand()
+{
+    if (player->isSpraying || player->carrotsEaten < player->sprayCost) {
+        return;
+    }
+    player->isSpraying = true;
+    player->carrotsEaten -= player->sprayCost;
+    particleSystem->respawn(player->position());
+    say("PARTICLE SYSTEM RESPAWNED");
+}
+
+// Nearest <-> linear filtering, keeping the mipmap choice.
+void switchFilter()
+{
+    textureSamplingMode = (textureSamplingMode + 3) % 6;
+    say(textureSamplingMode <= 2 ? "TEXTURE FILTER NEAREST" : "TEXTURE FILTER LINEAR");
+}
+
+// Mipmaps off -> nearest -> linear -> off, keeping the filter.
+void stepMipmap()
+{
+    textureSamplingMode = (textureSamplingMode / 3) * 3 + (textureSamplingMode + 1) % 3;
+    switch (textureSamplingMode % 3) {
+    case 0: say("MIPMAP OFF"); break;
+    case 1: say("MIPMAP FILTER NEAREST"); break;
+    default: say("MIPMAP FILTER LINEAR"); break;
+    }
+}
+
+// PCF -> VSM -> off -> PCF.
+void cycleShadows()
+{
+    if (!useShadows) {
+        useShadows = true;
+        useVSM = false;
+        say("PCF SHADOWS ENABLED");
+    } else if (!useVSM) {
+        useVSM = true;
+        say("VSM SHADOWS ENABLED");
+    } else {
+        useShadows = false;
+        say("SHADOWS DISABLED");
+    }
+}
+
+struct Command {
+    int key;
+    void (*run)();
+};
+
+// Table order is the order in which held keys run.
+const Command commands[] = {
+    {GLFW_KEY_TAB, toggleCameraMode},
+    {GLFW_KEY_BACKSPACE, restartCommand},
+    {GLFW_KEY_F, sprayCommand},
+    {GLFW_KEY_F2, [] { toggle(showDebugInfo, "DEBUG INFO ENABLED", "DEBUG INFO DISABLED"); }},
+    {GLFW_KEY_F3, [] { toggle(drawWireframe, "DRAW WIREFRAME ENABLED", "DRAW WIREFRAME DISABLED"); }},
+    {GLFW_KEY_F4, switchFilter},
+    {GLFW_KEY_F5, stepMipmap},
+    {GLFW_KEY_F6, [] { toggle(useSSAO, "SSAO ENABLED", "SSAO DISABLED"); }},
+    {GLFW_KEY_F7, cycleShadows},
+    {GLFW_KEY_F8, [] { toggle(useFrustumCulling, "VIEW FRUSTUM CULLING ENABLED", "VIEW FRUSTUM CULLING DISABLED"); }},
+    {GLFW_KEY_F9, [] { toggle(useTransparency, "TRANSPARENCY ENABLED", "TRANSPARENCY DISABLED"); }},
+    {GLFW_KEY_F10, [] { say("DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED"); }},
+    {GLFW_KEY_F11, [] { toggle(debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED"); }},
+};
+
+} // namespace
+
+void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    (void)key;
+    (void)scancode;
+    (void)action;
+    (void)mods;
+    // The event only says that something changed: every held command key runs again,
+    // so a held key repeats and a second key re-runs the first.
+    for (const Command& command : commands) {
+        if (queryKey(window, command.key) == GLFW_PRESS) {
+            command.run();
+        }
+    }
+}
+
+void framebufferSizeCallback(GLFWwindow* window, int width, int height)
+{
+    (void)window;
+    std::cout << "FRAMEBUFFER RESIZED: " << width << ", " << height << std::endl;
+    windowWidth = width;
+    windowHeight = height;
+    glViewport(0, 0, width, height);
+    ssaoPostprocessor->createFramebuffers(windowWidth, windowHeight);
+}
+
+void restartGame()
+{
+    // 1.-3. A new sun from its start, and the clock from 0 (the frame loop notices the reset).
+    delete light;
+    light = nullptr;
+    glfwSetTime(0.0);
+    light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
+                      glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
+
+    // 4. The skunk at its start.
+    player->setModelMatrix(playerStartMatrix);
+
+    // 5.1 Its body half a unit above that, upright and at rest. The motion state is set too,
+    // since the controller reads it and it would otherwise lag until a full physics step.
+    const glm::vec3 start = player->position();
+    btTransform bodyTransform;
+    bodyTransform.setIdentity();
+    bodyTransform.setOrigin(btVector3(start.x, start.y + 0.5f, start.z));
+    player->body->setCenterOfMassTransform(bodyTransform);
+    if (player->motionState != nullptr) {
+        player->motionState->setWorldTransform(bodyTransform);
+    }
+    player->body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    player->body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+
+    // 5.2 Hunger, sprint and spray timers.
+    player->carrotsEaten = 0;
+    player->sprintTime = 0.0f;
+    player->recoveryTime = 0.0f;
+    player->sprintHungerTime = 0.0f;
+    player->sprayTime = 0.0f;
+    player->isFull = false;
+
+    // 5.3 A carrot being eaten goes out of sight.
+    if (player->heldCarrot != nullptr) {
+        player->heldCarrot->setModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(300.0f, -300.0f, 300.0f)));
+        player->heldCarrot = nullptr;
+        player->eatTimer = 0.0f;
+    }
+
+    // 6. The eagle home and circling, as constructed.
+    eagle->setModelMatrix(eagleStartMatrix);
+    eagle->state = CIRCLING;
+    eagle->circleTimer = 0.0f;
+    eagle->circleDuration = eagle->minCircleTime;
+    eagle->target = glm::vec3(0.0f);
+    eagle->targetHidden = false;
+    eagle->targetSpraying = false;
+
+    // 7.
+    gameOver = false;
+}
