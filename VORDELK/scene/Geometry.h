@@ -82,7 +82,8 @@ protected:
     void importMesh(aiMesh* mesh, const aiScene* scene);
     std::shared_ptr<Texture> importTexture(aiMaterial* material, int type);
 
-    std::string modelPath;   // for error lines that name the file
+    std::string modelPath;              // for error lines that name the file
+    unsigned int skippedFaceCount = 0;  // points and lines dropped during the import
 };
 
 // Every material texture ever loaded for a model, in load order; never shrinks.

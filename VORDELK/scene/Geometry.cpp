@@ -1,0 +1,243 @@
+// Model import (Assimp) into surfaces with GPU buffers and culling bounds, the shared list of
+// material textures, and the per-object draw with optional frustum culling.
+#include "scene/Geometry.h"
+
+#include <cstddef>
+#include <iostream>
+
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "globals.h"
+#include "scene/Camera.h"
+#include "scene/Shader.h"
+#include "scene/Texture.h"
+
+std::vector<std::shared_ptr<Texture>> loadedTextures;
+
+// ---- Surface ----
+
+Surface::Surface(const std::vector<Vertex>& vertices_, const std::vector<unsigned int>& indices_,
+                 std::shared_ptr<Texture> diffuseTexture_, std::shared_ptr<Texture> specularTexture_,
+                 std::shared_ptr<Texture> normalTexture_)
+    : vertices(vertices_),
+      indices(indices_),
+      center(0.0f),
+      boundPoint(0.0f),
+      diffuseTexture(std::move(diffuseTexture_)),
+      specularTexture(std::move(specularTexture_)),
+      normalTexture(std::move(normalTexture_)),
+      vao(0),
+      vbo(0),
+      ebo(0)
+{
+    computeBounds();
+    createBuffers();
+}
+
+Surface::~Surface()
+{
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ebo);
+    glDeleteVertexArrays(1, &vao);
+}
+
+void Surface::computeBounds()
+{
+    // A surface without vertices has no mean; it keeps (0, 0, 0) for both.
+    if (vertices.empty())
+        return;
+
+    // 1. The mean of the positions.
+    glm::vec3 sum(0.0f);
+    for (const Vertex& vertex : vertices)
+        sum += vertex.position;
+    center = sum / static_cast<float>(vertices.size());
+
+    // 2. The first vertex at the greatest distance; none away from the centre keeps (0, 0, 0).
+    float greatest = 0.0f;
+    for (const Vertex& vertex : vertices) {
+        const float distance = glm::length(vertex.position - center);
+        if (distance > greatest) {
+            greatest = distance;
+            boundPoint = vertex.position;
+        }
+    }
+}
+
+void Surface::createBuffers()
+{
+    // 1-3. Vertex array, vertex buffer, element buffer.
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+
+    glGenBuffers(1, &ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned int)),
+                 indices.data(), GL_STATIC_DRAW);
+
+    // 4. position at 0, normal at 1, texCoord at 2, all in one 32-byte record.
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, texCoord)));
+
+    // 5. The vertex array first, so it keeps its element buffer.
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// ---- Geometry ----
+
+Geometry::Geometry(const glm::mat4& model, const std::string& path)
+    : SceneObject(model), modelPath(path)
+{
+    importModel(path);
+}
+
+Geometry::~Geometry() = default;
+
+void Geometry::importModel(const std::string& path)
+{
+    // 1. Triangulate and bake node transforms; nothing is generated, joined or flipped.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
+
+    // 2. A failed import leaves an object without surfaces.
+    if (!scene || !scene->mRootNode || scene->mFlags == AI_SCENE_FLAGS_INCOMPLETE) {
+        std::cerr << "ERROR ASSIMP: " << importer.GetErrorString() << std::endl;
+        return;
+    }
+
+    // 3. Material textures are named relative to the model's directory.
+    directory = path.substr(0, path.find_last_of('/'));
+
+    // 4. Every mesh of every node; points and lines are dropped and reported once per file.
+    skippedFaceCount = 0;
+    importNode(scene->mRootNode, scene);
+    if (skippedFaceCount > 0)
+        std::cerr << "ERROR in Geometry::importModel: skipped " << skippedFaceCount
+                  << " faces that are not triangles in " << modelPath << std::endl;
+    // 5. The importer frees the scene on return; the surfaces hold their own copies.
+}
+
+void Geometry::importNode(aiNode* node, const aiScene* scene)
+{
+    for (unsigned int i = 0; i < node->mNumMeshes; ++i)
+        importMesh(scene->mMeshes[node->mMeshes[i]], scene);
+    for (unsigned int i = 0; i < node->mNumChildren; ++i)
+        importNode(node->mChildren[i], scene);
+}
+
+void Geometry::importMesh(aiMesh* mesh, const aiScene* scene)
+{
+    // 1. Vertices; a mesh without normals gets zero normals, one without coordinates (0, 0).
+    std::vector<Vertex> vertices;
+    vertices.reserve(mesh->mNumVertices);
+    const bool hasNormals = mesh->HasNormals();
+    const bool hasTexCoords = mesh->HasTextureCoords(0);
+    for (unsigned int i = 0; i < mesh->mNumVertices; ++i) {
+        Vertex vertex;
+        vertex.position = glm::vec3(mesh->mVertices[i].x, mesh->mVertices[i].y, mesh->mVertices[i].z);
+        vertex.normal = hasNormals ? glm::vec3(mesh->mNormals[i].x, mesh->mNormals[i].y, mesh->mNormals[i].z)
+                                   : glm::vec3(0.0f);
+        vertex.texCoord = hasTexCoords ? glm::vec2(mesh->mTextureCoords[0][i].x, mesh->mTextureCoords[0][i].y)
+                                       : glm::vec2(0.0f);
+        vertices.push_back(vertex);
+    }
+
+    // 2. Triangles only: a point or line left by the triangulation would upset the list.
+    std::vector<unsigned int> indices;
+    indices.reserve(static_cast<size_t>(mesh->mNumFaces) * 3);
+    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace& face = mesh->mFaces[f];
+        if (face.mNumIndices != 3) {
+            ++skippedFaceCount;
+            continue;
+        }
+        indices.insert(indices.end(), face.mIndices, face.mIndices + 3);
+    }
+
+    // 3. The material's first diffuse, specular and normal-map textures.
+    aiMaterial* material = scene->mMaterials[mesh->mMaterialIndex];
+    std::shared_ptr<Texture> diffuse = importTexture(material, aiTextureType_DIFFUSE);
+    std::shared_ptr<Texture> specular = importTexture(material, aiTextureType_SPECULAR);
+    std::shared_ptr<Texture> normals = importTexture(material, aiTextureType_NORMALS);
+
+    // 4.
+    surfaces.push_back(std::make_shared<Surface>(vertices, indices, diffuse, specular, normals));
+}
+
+std::shared_ptr<Texture> Geometry::importTexture(aiMaterial* material, int type)
+{
+    // 1.
+    aiString texturePath;
+    if (aiGetMaterialTexture(material, static_cast<aiTextureType>(type), 0, &texturePath) != AI_SUCCESS)
+        return nullptr;
+
+    // 2-3. Shared by byte-equal full path.
+    const std::string fullPath = directory + "/" + texturePath.C_Str();
+    for (const std::shared_ptr<Texture>& texture : loadedTextures)
+        if (texture->getPath() == fullPath)
+            return texture;
+
+    // 4. Announced after the load, so a load error for the file comes first.
+    std::shared_ptr<Texture> texture = std::make_shared<Texture>(fullPath, false);
+    loadedTextures.push_back(texture);
+    std::cout << "loaded texture: " << fullPath << std::endl;
+    return texture;
+}
+
+void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned int samplingMode,
+                    const glm::mat4& view)
+{
+    // 1-2. The object's matrices; the normal matrix is the transposed inverse's upper 3x3.
+    glUniformMatrix4fv(glGetUniformLocation(shader->program, "modelMat"), 1, GL_FALSE,
+                       glm::value_ptr(modelMatrix));
+    const glm::mat3 normalMatrix = glm::transpose(glm::mat3(inverseModelMatrix));
+    glUniformMatrix3fv(glGetUniformLocation(shader->program, "normalMat"), 1, GL_FALSE,
+                       glm::value_ptr(normalMatrix));
+
+    // 3. Each surface that may reach into the view.
+    for (const std::shared_ptr<Surface>& surface : surfaces) {
+        if (useCulling) {
+            const glm::vec3 c = glm::vec3(modelMatrix * glm::vec4(surface->center, 1.0f));
+            const glm::vec3 p = glm::vec3(modelMatrix * glm::vec4(surface->boundPoint, 1.0f));
+            if (!camera->isInViewFrustum(c, p, view))
+                continue;
+        }
+        ++drawnSurfaceCount;
+
+        if (surface->diffuseTexture) {
+            glUniform1i(glGetUniformLocation(shader->program, "material.diffuse"), 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, surface->diffuseTexture->id);
+            if (samplingMode <= 5)
+                Texture::applySamplingMode(samplingMode);
+        }
+
+        glBindVertexArray(surface->vao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
+    }
+}
+
+Surface* Geometry::getSurface()
+{
+    // The terrain is the only caller and has one surface; none or several has no answer.
+    return surfaces.size() == 1 ? surfaces.front().get() : nullptr;
+}

@@ -1,0 +1,77 @@
+// Textures: decode an image with FreeImagePlus, bring it to the depth the upload expects
+// (24-bit BGR for model materials, 32-bit BGRA for the sprite), upload it with a full mipmap
+// chain, and the six sampling modes the keyboard switches between.
+#include "scene/Texture.h"
+
+#include <iostream>
+
+#include <FreeImagePlus.h>
+
+namespace {
+// FreeImage keeps a file's own depth: grey and palette PNGs load as 8 bits, an opaque RGBA PNG
+// as 32, 16-bit PNGs as 48/64-bit images of another type. Converts the image in place to a
+// standard bitmap of the depth the upload reads; false when the library cannot convert it.
+bool convertToUploadDepth(fipImage& image, bool withAlpha)
+{
+    if (image.getImageType() != FIT_BITMAP && !image.convertToType(FIT_BITMAP, TRUE))
+        return false;
+    const unsigned int wanted = withAlpha ? 32u : 24u;
+    if (image.getBitsPerPixel() == wanted)
+        return true;
+    return withAlpha ? image.convertTo32Bits() != FALSE : image.convertTo24Bits() != FALSE;
+}
+}
+
+Texture::Texture(const std::string& path_, bool withAlpha)
+    : id(0), path(path_)
+{
+    // 1-2. The texture object, bound to unit 0.
+    glGenTextures(1, &id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+
+    // 3-4. Decode; a file that cannot be read (or converted) leaves an empty 0x0 image.
+    fipImage image(FIT_BITMAP, 0, 0, 0);
+    if (!image.load(path.c_str(), 0) || !convertToUploadDepth(image, withAlpha)) {
+        std::cerr << "ERROR: FreeImage could not load image file '" << path << "'." << std::endl;
+        image.clear();
+    }
+    const GLsizei width = static_cast<GLsizei>(image.getWidth());
+    const GLsizei height = static_cast<GLsizei>(image.getHeight());
+
+    // 5. FreeImage pads every row to 4 bytes, bottom row first; the run keeps unpack alignment
+    // 1 for the text renderer, so upload with 4 and put back whatever was set.
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, withAlpha ? GL_RGBA : GL_RGB, width, height, 0,
+                 withAlpha ? GL_BGRA : GL_BGR, GL_UNSIGNED_BYTE,
+                 (width > 0 && height > 0) ? image.accessPixels() : nullptr);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+
+    // 6. An empty texture has no levels to derive; asking would only raise a GL error.
+    if (width > 0 && height > 0)
+        glGenerateMipmap(GL_TEXTURE_2D);
+
+    // 7. Trilinear until a draw applies the current setting.
+    applySamplingMode(5);
+    // 8. The image is released by its destructor; the texture stays bound on unit 0.
+}
+
+Texture::~Texture()
+{
+    glDeleteTextures(1, &id);
+}
+
+void Texture::applySamplingMode(unsigned int mode)
+{
+    static const GLenum minFilters[6] = {
+        GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
+        GL_LINEAR,  GL_LINEAR_MIPMAP_NEAREST,  GL_LINEAR_MIPMAP_LINEAR,
+    };
+    if (mode > 5)
+        return;   // defined for 0..5 only; callers keep to that range
+    const GLenum magFilter = mode < 3 ? GL_NEAREST : GL_LINEAR;
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(minFilters[mode]));
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(magFilter));
+}
