@@ -1,0 +1,215 @@
+// Text renderer on the real driver: the FreeType glyph table, where a drawn string's pixels
+// land, and the missing-font path.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include <GL/glew.h>
+
+#include "GLTestContext.h"
+#include "render/TextRenderer.h"
+
+namespace {
+const int viewWidth = 320;
+const int viewHeight = 240;
+
+bool fileExists(const std::string& path)
+{
+    std::ifstream file(path);
+    return file.good();
+}
+
+// The game's font once the assets are built; the system copy of the same family otherwise.
+std::string fontPath()
+{
+    const std::string gameFont = "../data/fonts/cliff.ttf";
+    if (fileExists(gameFont))
+        return gameFont;
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+struct Box {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    bool empty() const { return maxX < 0; }
+};
+
+// Bounding box of the pixels whose red channel exceeds the threshold.
+Box litBox(const Pixels& pixels, int threshold = 100)
+{
+    Box box;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.at(x, y, 0) > threshold) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+            }
+    return box;
+}
+
+class TextRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!requireGL())
+            GTEST_SKIP();
+        glViewport(0, 0, viewWidth, viewHeight);
+        glDisable(GL_DEPTH_TEST);   // as the heads-up display draws its text
+        clear();
+    }
+    void TearDown() override { glEnable(GL_DEPTH_TEST); }
+
+    static void clear()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    static Pixels frame() { return readFramebuffer(viewWidth, viewHeight); }
+};
+
+TEST_F(TextRendererTest, GlyphTableHoldsTheFirst128CodesWithSpaceAndLetterMetrics)
+{
+    TextRenderer text(fontPath(), viewWidth, viewHeight);
+    ASSERT_EQ(text.glyphs.size(), 128u);
+    EXPECT_EQ(text.glyphs.count(static_cast<char>(-56)), 0u);
+
+    const GlyphRecord& space = text.glyphs.at(' ');
+    EXPECT_EQ(space.size, glm::ivec2(0, 0)) << "a space has no bitmap";
+    EXPECT_GT(space.advanceX >> 6, 5u) << "a space still advances the pen";
+
+    const GlyphRecord& letter = text.glyphs.at('H');
+    EXPECT_NE(letter.textureId, 0u);
+    EXPECT_GT(letter.size.x, 10);
+    EXPECT_GT(letter.size.y, 25);     // 48-pixel glyphs: a capital is about 35 rows
+    EXPECT_LT(letter.size.y, 48);
+    EXPECT_EQ(letter.bearing.y, letter.size.y) << "a capital H sits on the baseline";
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, letter.textureId);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    EXPECT_EQ(glm::ivec2(width, height), letter.size) << "the texture is exactly the bitmap";
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+TEST_F(TextRendererTest, GlyphPixelsLandWherePenAndBearingsSay)
+{
+    TextRenderer text(fontPath(), viewWidth, viewHeight);
+    const GlyphRecord h = text.glyphs.at('H');
+    const float penX = 40.0f, baseline = 100.0f;
+
+    struct Case {
+        const char* name;
+        std::string text;
+        float scale;
+        int glyphCount;   // H glyphs drawn, one pen advance of "H " apart
+    };
+    const Case cases[] = {
+        {"one glyph", "H", 1.0f, 1},
+        {"space between two glyphs", "H H", 1.0f, 2},
+        {"half size", "H H", 0.5f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        text.renderText(c.text, penX, baseline, c.scale, glm::vec3(1.0f, 1.0f, 1.0f));
+        const Box box = litBox(frame());
+        ASSERT_FALSE(box.empty());
+
+        // Pen advances cut to whole pixels before scaling, the last glyph's box after them.
+        const float step = static_cast<float>((h.advanceX >> 6) + (text.glyphs.at(' ').advanceX >> 6)) * c.scale;
+        const float left = penX + static_cast<float>(h.bearing.x) * c.scale;
+        const float right = left + static_cast<float>(c.glyphCount - 1) * step + static_cast<float>(h.size.x) * c.scale;
+        const float bottom = baseline - static_cast<float>(h.size.y - h.bearing.y) * c.scale;
+        const float top = bottom + static_cast<float>(h.size.y) * c.scale;
+        EXPECT_NEAR(box.minX, left, 1.5);
+        EXPECT_NEAR(box.maxX + 1, right, 1.5);
+        EXPECT_NEAR(box.minY, bottom, 1.5);
+        EXPECT_NEAR(box.maxY + 1, top, 1.5);
+    }
+}
+
+TEST_F(TextRendererTest, BytesAbove127GetAZeroRecordDrawNothingAndKeepThePen)
+{
+    TextRenderer text(fontPath(), viewWidth, viewHeight);
+    const char high = static_cast<char>(0xC8);
+
+    text.renderText(std::string(1, high), 40.0f, 100.0f, 1.0f, glm::vec3(1.0f));
+    EXPECT_TRUE(litBox(frame()).empty()) << "nothing visible for an unknown byte";
+    ASSERT_EQ(text.glyphs.count(high), 1u) << "the lookup inserts a record";
+    const GlyphRecord& record = text.glyphs.at(high);
+    EXPECT_EQ(record.textureId, 0u);
+    EXPECT_EQ(record.size, glm::ivec2(0, 0));
+    EXPECT_EQ(record.advanceX, 0u);
+
+    clear();
+    text.renderText("H", 40.0f, 100.0f, 1.0f, glm::vec3(1.0f));
+    const Box alone = litBox(frame());
+    clear();
+    text.renderText(std::string(1, high) + "H", 40.0f, 100.0f, 1.0f, glm::vec3(1.0f));
+    const Box afterHigh = litBox(frame());
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(afterHigh.minX, alone.minX) << "the pen did not move over the unknown byte";
+    EXPECT_EQ(afterHigh.maxX, alone.maxX);
+}
+
+TEST_F(TextRendererTest, EmptyStringDrawsNothingAndUnbindsItsState)
+{
+    TextRenderer text(fontPath(), viewWidth, viewHeight);
+    text.renderText("", 10.0f, 10.0f, 1.0f, glm::vec3(1.0f));
+    EXPECT_TRUE(litBox(frame()).empty());
+    GLint vao = -1, texture = -1;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    EXPECT_EQ(vao, 0);
+    EXPECT_EQ(texture, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextRendererTest, MissingFontReportsEveryFailureAndDrawsNothing)
+{
+    const std::string missing = "../data/fonts/no-such-font.ttf";
+    ::testing::internal::CaptureStderr();
+    TextRenderer text(missing, viewWidth, viewHeight);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+
+    auto occurrences = [&errors](const std::string& needle) {
+        int count = 0;
+        for (size_t at = errors.find(needle); at != std::string::npos; at = errors.find(needle, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(occurrences("ERROR FREETYPE: Failed to load font '" + missing + "'.\n"), 1);
+    EXPECT_EQ(occurrences("ERROR FREETYPE: Failed to load glyph for character '"), 128);
+    EXPECT_EQ(occurrences("ERROR"), 129) << errors;
+    EXPECT_NE(errors.find("character 'A'.\n"), std::string::npos);
+    EXPECT_TRUE(text.glyphs.empty());
+
+    text.renderText("VORDELK", 20.0f, 50.0f, 1.0f, glm::vec3(1.0f));
+    EXPECT_TRUE(litBox(frame()).empty());
+    EXPECT_EQ(text.glyphs.size(), 7u) << "each distinct byte got a zero record";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextRendererTest, WritesASampleLineForReview)
+{
+    TextRenderer text(fontPath(), viewWidth, viewHeight);
+    glClearColor(0.51f, 0.74f, 0.96f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    text.renderText("Carrots: 7/10", 10.0f, 200.0f, 0.5f, glm::vec3(1.0f, 1.0f, 1.0f));
+    text.renderText("You feel hungry.", 10.0f, 160.0f, 0.35f, glm::vec3(0.9f, 0.2f, 0.1f));
+    text.renderText("YOU MADE IT!!!", 10.0f, 60.0f, 0.8f, glm::vec3(0.1f, 0.1f, 0.1f));
+    const Pixels pixels = frame();
+    mkdir(binaryPath("effects").c_str(), 0755);
+    EXPECT_TRUE(writePng(binaryPath("effects/text.png"), pixels));
+    // The sky colour still shows between the letters and the dark line left dark pixels.
+    int dark = 0;
+    for (int y = 40; y < 100; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            dark += pixels.at(x, y, 2) < 60 ? 1 : 0;
+    EXPECT_GT(dark, 200);
+}
+}
