@@ -66,13 +66,19 @@ std::vector<glm::vec2> scatterPoints(unsigned int count, float spacing)
             const float r = spacing * (1.0f + unitDistribution(sampleEngine));
             const float theta = 6.2831855f * unitDistribution(sampleEngine);
             const glm::vec2 candidate(parent.x + r * std::cos(theta), parent.y + r * std::sin(theta));
-            if (candidate.x >= 0.0f && candidate.x <= 1.0f && candidate.y >= 0.0f && candidate.y <= 1.0f) {
+            // Only the square bounds a candidate; no distance to other samples is tested.
+            if (insideUnitSquare(candidate)) {
                 active.push_back(candidate);
                 result.push_back(candidate);
             }
         }
     }
     return result;
+}
+
+bool insideUnitSquare(const glm::vec2& point)
+{
+    return point.x >= 0.0f && point.x <= 1.0f && point.y >= 0.0f && point.y <= 1.0f;
 }
 
 std::vector<Vertex> terrainVertices()
@@ -156,6 +162,13 @@ bool checkTerrain(const Geometry& terrainModel, const std::string& path)
     return true;
 }
 
+glm::mat4 placedModelMatrix(const glm::vec3& position, float angle, float scale)
+{
+    glm::mat4 matrix = glm::translate(glm::mat4(1.0f), position);
+    matrix = glm::rotate(matrix, angle, glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::scale(matrix, glm::vec3(scale));
+}
+
 std::vector<PlannedObject> planPlacement(PlacedKind kind, const std::vector<glm::vec2>& samples,
                                          const std::vector<Vertex>& vertices,
                                          const PlacementBounds& bounds, std::mt19937& placementEngine)
@@ -206,13 +219,8 @@ std::vector<PlannedObject> planPlacement(PlacedKind kind, const std::vector<glm:
             break;
         }
 
-        // 3.5 Stand at (x, y, z), turned about the own vertical axis, scaled about the own origin.
-        glm::mat4 matrix = glm::translate(glm::mat4(1.0f), glm::vec3(x, y, z));
-        if (kind != PlacedKind::Carrot) {
-            matrix = glm::rotate(matrix, angle, glm::vec3(0.0f, 1.0f, 0.0f));
-            matrix = glm::scale(matrix, glm::vec3(scale));
-        }
-        planned.push_back({model, matrix});
+        // 3.5 Carrots get the pure translation (angle 0, scale 1).
+        planned.push_back({model, placedModelMatrix(glm::vec3(x, y, z), angle, scale)});
     }
     return planned;
 }

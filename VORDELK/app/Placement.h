@@ -18,6 +18,9 @@
 // Reads and advances sampleEngine with unitDistribution.
 std::vector<glm::vec2> scatterPoints(unsigned int count, float spacing);
 
+// Whether a candidate lies in the unit square, both edges included.
+bool insideUnitSquare(const glm::vec2& point);
+
 // The terrain's vertex list: its single surface's vertices, empty when the terrain is
 // missing, has no mesh or more than one.
 std::vector<Vertex> terrainVertices();
@@ -50,6 +53,10 @@ struct PlannedObject {
 struct PlacementBounds {
     float minX, maxX, minZ, maxZ;
 };
+
+// Stands an object at position, turned by angle about its own vertical axis and scaled
+// uniformly about its own origin: translate * rotateY * scale.
+glm::mat4 placedModelMatrix(const glm::vec3& position, float angle, float scale);
 
 // Maps the samples of one kind onto the terrain: the area and origin-distance filters, the
 // height, the turn and scale drawn from placementEngine (only for samples that pass) and the
