@@ -1,0 +1,58 @@
+// Particle system: the skunk's smoke cloud. A scene object whose model matrix places the
+// emitter; each respawn releases one burst of up to 30 particles that drift upwards, age,
+// die, are kept sorted back to front for blending and are drawn with one instanced draw of a
+// camera-facing quad.
+// Owns its program, its smoke texture and its two buffers (released by the destructor); the
+// vertex array goes with the context.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+#include "scene/SceneObject.h"
+
+class Shader;
+class Texture;
+
+struct Particle {
+    glm::vec3 position{0.0f};   // in the particle system's local space
+    glm::vec3 velocity{0.0f};   // units per second, local space
+    float cameraDepth = 0.0f;   // distance in front of the camera; the sort key
+    float life = 1000.0f;       // remaining seconds
+};
+
+class ParticleSystem : public SceneObject {
+public:
+    ParticleSystem(const glm::mat4& model, const std::string& texturePath, float spawnRate,
+                   float particleLifetime, float gravityFactor);
+    ~ParticleSystem() override;
+    ParticleSystem(const ParticleSystem&) = delete;
+    ParticleSystem& operator=(const ParticleSystem&) = delete;
+
+    // Emission, ageing, motion, removal and back-to-front sort; refills the instance buffer.
+    void updateParticles(float dt, const glm::mat4& view);
+    // One instanced draw of every live particle, tinted by colour.
+    void drawParticles(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& colour);
+    // Moves the emitter to a world position, drops every particle and starts a new burst.
+    void respawn(const glm::vec3& position);
+
+    GLuint particleVAO = 0;
+    GLuint particleQuadVBO = 0;         // 96 bytes: six (corner x, corner y, u, v)
+    GLuint instanceVBO = 0;             // maxParticles * 16 bytes: (position, life fraction)
+    Shader* particleShader = nullptr;
+    Texture* particleTexture = nullptr;
+    int maxParticles = 30;
+    bool spawningStopped = true;
+    float spawnRate;                    // particles per second while emitting
+    float spawnAccumulator = -1.0f;     // seconds since the last emission
+    float particleLifetime;             // seconds
+    float gravityFactor;                // multiplies (0, -9.81, 0); negative pulls upwards
+    std::vector<std::shared_ptr<Particle>> particles;   // back to front after each update
+
+private:
+    void emitParticle();
+};
