@@ -1,7 +1,8 @@
 // Player: the skunk. Its model, the rigid sphere that moves it, the scene camera it owns and
 // steers, the frame's view and projection, and the food economy (eating, sprint, spray).
 // Owns the camera (deleted by the destructor). The body, its motion state and its shape are
-// created here and released with the collision world (PhysicsWorld).
+// created here; initPhysics hands them to the collision world, which releases them. A player
+// whose body never joined a world releases them itself.
 #pragma once
 
 #include <vector>
@@ -56,9 +57,15 @@ public:
     bool isInCave;
     bool isSpraying;
     std::vector<Geometry*> gatheredCarrots;
+    bool bodyOwnedByWorld;         // set by initPhysics: the world frees body, motion state, shape
 
 private:
     glm::vec2 mouseMovement();     // cursor offset since the last frame, 0 while unfocused
     void applyZoom();
     bool cursorPrimed;             // false until a frame with focus has reset the cursor
+    glm::vec3 lastViewDirection;   // unit, camera object -> skunk; kept while that has no direction
 };
+
+// GLFW scroll callback: collects the wheel's vertical offsets in scrollAccumulator, which the
+// player's camera consumes once per frame. Registered by the Player constructor.
+void scrollCallback(GLFWwindow* window, double xOffset, double yOffset);

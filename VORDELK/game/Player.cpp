@@ -1,0 +1,334 @@
+// Player: the skunk's per-frame step: eating, the two camera modes, steering the body with
+// the keys, orbiting and zooming the camera, sprint stamina and hunger, and the spray timer.
+#include "game/Player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <GLFW/glfw3.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "globals.h"
+#include "scene/Camera.h"
+
+namespace {
+const float TURN_RATE = 3.4906585f;        // radians per second: 200 degrees
+const float MIN_FIELD_OF_VIEW = 0.5235988f;   // 30 degrees
+const float MAX_FIELD_OF_VIEW = 1.3962634f;   // 80 degrees
+const float MAX_ORBIT_PITCH = 1.4835299f;     // 85 degrees above or below the skunk's horizon
+const float MOUSE_SENSITIVITY = 0.01f;        // radians per cursor unit
+const glm::vec3 WORLD_UP(0.0f, 1.0f, 0.0f);
+
+bool pressed(GLFWwindow* window, int key) { return queryKey(window, key) == GLFW_PRESS; }
+}
+
+void scrollCallback(GLFWwindow*, double, double yOffset)
+{
+    scrollAccumulator += yOffset;
+}
+
+Player::Player(const glm::mat4& model, Camera* camera, GLFWwindow* window, const std::string& path)
+    : Geometry(model, path),
+      camera(camera),
+      window(window),
+      up(0.0f, 1.0f, 0.0f),
+      viewMatrix(1.0f),
+      projectionMatrix(1.0f),
+      lastCameraMode(0),
+      savedCameraMatrix(1.0f),
+      collisionShape(nullptr),
+      body(nullptr),
+      motionState(nullptr),
+      heldCarrot(nullptr),
+      eatDuration(1.75f),
+      carrotsNeeded(10),
+      sprayCost(3),
+      sprintLimit(2.0f),
+      sprintRecovery(5.0f),
+      sprintSecondsPerCarrot(1.0f),
+      sprayDuration(3.0f),
+      carrotsEaten(0),
+      isFull(false),
+      isOverfull(false),
+      canSprint(true),
+      eatTimer(0.0f),
+      sprintTime(0.0f),
+      recoveryTime(0.0f),
+      sprintHungerTime(0.0f),
+      sprayTime(0.0f),
+      isHidden(true),
+      isInCave(true),
+      isSpraying(false),
+      bodyOwnedByWorld(false),
+      cursorPrimed(false),
+      lastViewDirection(glm::normalize(glm::vec3(0.0f, -2.0f, -6.0f)))
+{
+    if (window) {
+        glfwSetScrollCallback(window, scrollCallback);
+    }
+
+    // The camera object starts behind and above the skunk, in front of the cave's opening.
+    const glm::vec3 start = position();
+    camera->setModelMatrix(glm::translate(glm::mat4(1.0f), start + glm::vec3(0.0f, 2.0f, 6.0f)));
+    savedCameraMatrix = camera->modelMatrix;
+
+    // The sphere that carries the skunk; it joins the world in initPhysics.
+    collisionShape = new btSphereShape(1);
+    btTransform transform;
+    transform.setIdentity();
+    transform.setOrigin(btVector3(start.x, static_cast<btScalar>(static_cast<double>(start.y) + 0.5), start.z));
+    const btScalar mass = 3;
+    btVector3 localInertia(0, 0, 0);
+    collisionShape->calculateLocalInertia(mass, localInertia);
+    motionState = new btDefaultMotionState(transform);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, motionState, collisionShape, localInertia);
+    body = new btRigidBody(info);
+    body->setActivationState(DISABLE_DEACTIVATION);
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    body->setUserPointer(this);
+    body->setFriction(10);
+}
+
+Player::~Player()
+{
+    delete camera;
+    camera = nullptr;
+    window = nullptr;
+    gatheredCarrots.clear();
+    gatheredCarrots.shrink_to_fit();
+    if (!bodyOwnedByWorld) {
+        delete body;
+        delete motionState;
+        delete collisionShape;
+    }
+    body = nullptr;
+    motionState = nullptr;
+    collisionShape = nullptr;
+}
+
+void Player::drawWithOwnCamera(Shader* shader, bool useCulling, unsigned int samplingMode, const glm::mat4& view)
+{
+    draw(shader, camera, useCulling, samplingMode, view);
+}
+
+void Player::advance(float deltaTime)
+{
+    // 1. Full once enough carrots are in.
+    if (carrotsEaten >= carrotsNeeded) {
+        isFull = true;
+    }
+
+    // 2. Eating: the held carrot hovers over the skunk and spins, then drops out of sight.
+    if (heldCarrot) {
+        if (eatDuration > eatTimer) {
+            eatTimer += deltaTime;
+            const glm::vec3 p = position();
+            heldCarrot->modelMatrix[3] = glm::vec4(p.x, p.y + 2.0f, p.z, 1.0f);
+            heldCarrot->rotateY(static_cast<float>(static_cast<double>(deltaTime) * M_PI), true);
+        } else {
+            eatTimer = 0.0f;
+            heldCarrot->translate(glm::vec3(0.0f, -300.0f, 0.0f), true);
+            heldCarrot = nullptr;
+        }
+    }
+
+    // 3. Each camera mode resumes its own camera pose.
+    if (cameraMode != lastCameraMode) {
+        const glm::mat4 current = camera->modelMatrix;
+        camera->setModelMatrix(savedCameraMatrix);
+        savedCameraMatrix = current;
+        lastCameraMode = cameraMode;
+    }
+
+    // 4. Steer, then look: over the skunk from 5 units towards the camera object, or through
+    //    the free camera.
+    if (cameraMode == 0) {
+        moveWithKeys(deltaTime);
+        const glm::vec3 p = position();
+        const glm::vec3 c = camera->position();
+        const glm::vec3 toSkunk = p - c;
+        const float length = glm::length(toSkunk);
+        if (length > 1e-5f) {
+            const glm::vec3 direction = toSkunk / length;
+            // Looking from straight above or below has no up direction for lookAt: keep the
+            // last usable one instead.
+            const glm::vec3 gaze = 5.0f * direction + WORLD_UP;
+            if (glm::length(glm::cross(glm::normalize(gaze), up)) > 1e-3f) {
+                lastViewDirection = direction;
+            }
+        }
+        const glm::vec3 eye = p - 5.0f * lastViewDirection;
+        viewMatrix = glm::lookAt(eye, p + WORLD_UP, up);
+    } else {
+        moveFreeCamera(deltaTime);
+        viewMatrix = camera->inverseModelMatrix;
+    }
+
+    // 5. The lens.
+    projectionMatrix = glm::perspective(camera->fieldOfView, camera->aspectRatio, camera->nearPlane, camera->farPlane);
+
+    // 6. The spray wears off.
+    if (isSpraying) {
+        sprayTime += deltaTime;
+        if (sprayTime > sprayDuration) {
+            isSpraying = false;
+            sprayTime = 0.0f;
+        }
+    }
+}
+
+void Player::moveWithKeys(float deltaTime)
+{
+    // 1. Sprint.
+    float speed = 8.0f;
+    bool sprinting = false;
+    if (pressed(window, GLFW_KEY_LEFT_SHIFT) && !isOverfull && canSprint) {
+        speed = 16.0f;
+        sprinting = true;
+        if (sprintTime <= sprintLimit) {
+            sprintTime += deltaTime;
+        }
+    }
+
+    // 2. Recovery after the sprint limit is passed (that frame still ran at sprint speed).
+    if (sprintTime > sprintLimit) {
+        canSprint = false;
+        recoveryTime += deltaTime;
+        if (recoveryTime >= sprintRecovery) {
+            recoveryTime = 0.0f;
+            sprintTime = 0.0f;
+            canSprint = true;
+        }
+    }
+
+    // 3. Heading: the model's local z axis.
+    const glm::vec3 f = glm::vec3(modelMatrix[2]) / glm::length(glm::vec3(modelMatrix[2]));
+
+    // 4. Velocity, set every frame; it takes effect in the next physics step. The downward
+    //    part keeps the sphere on the ground while it moves.
+    bool moving = false;
+    if (pressed(window, GLFW_KEY_W)) {
+        body->setLinearVelocity(btVector3(f.x * speed, -speed, f.z * speed));
+        moving = true;
+    } else if (pressed(window, GLFW_KEY_S)) {
+        body->setLinearVelocity(btVector3(-f.x * speed, -speed, -f.z * speed));
+        moving = true;
+    } else {
+        body->setLinearVelocity(btVector3(0, 0, 0));
+    }
+
+    // 5. The skunk is drawn where its sphere's centre is.
+    btTransform transform;
+    motionState->getWorldTransform(transform);
+    const btVector3& origin = transform.getOrigin();
+    modelMatrix[3] = glm::vec4(origin.x(), origin.y(), origin.z(), 1.0f);
+
+    // 6. Turning (the model only; the sphere does not turn).
+    if (pressed(window, GLFW_KEY_A)) {
+        rotateY(deltaTime * TURN_RATE, true);
+    } else if (pressed(window, GLFW_KEY_D)) {
+        rotateY(deltaTime * -TURN_RATE, true);
+    }
+
+    // 7. Orbit the camera object about the skunk with the mouse. The pitch stays within 85
+    //    degrees of the horizon, and is skipped while the camera object has no horizontal
+    //    offset (no axis to pitch about).
+    const glm::vec2 mouse = mouseMovement();
+    const glm::vec3 p = position();
+    const glm::vec3 v = camera->position() - p;
+    const glm::mat4 yaw = glm::rotate(glm::mat4(1.0f), mouse.x * -MOUSE_SENSITIVITY, WORLD_UP);
+    glm::mat4 pitch(1.0f);
+    const glm::vec3 side = glm::cross(v, WORLD_UP);
+    const float sideLength = glm::length(side);
+    const float distance = glm::length(v);
+    if (distance > 1e-5f && sideLength > 1e-4f * distance) {
+        const float elevation = std::asin(std::clamp(v.y / distance, -1.0f, 1.0f));
+        const float requested = mouse.y * MOUSE_SENSITIVITY;
+        float angle = 0.0f;
+        if (elevation > MAX_ORBIT_PITCH) {
+            angle = std::min(requested, 0.0f);   // already steeper (the skunk walked under it)
+        } else if (elevation < -MAX_ORBIT_PITCH) {
+            angle = std::max(requested, 0.0f);
+        } else {
+            angle = std::clamp(elevation + requested, -MAX_ORBIT_PITCH, MAX_ORBIT_PITCH) - elevation;
+        }
+        pitch = glm::rotate(glm::mat4(1.0f), angle, side / sideLength);
+    }
+    const glm::vec3 orbited = glm::vec3(pitch * yaw * glm::vec4(v, 0.0f));
+    camera->modelMatrix[3] = glm::vec4(p + orbited, 1.0f);
+
+    // 8. Zoom with the wheel.
+    applyZoom();
+
+    // 9. Sprint hunger: one carrot per second of moving sprint.
+    if (sprinting && moving) {
+        sprintHungerTime += deltaTime;
+    }
+    if (sprintHungerTime > sprintSecondsPerCarrot && carrotsEaten >= 1) {
+        carrotsEaten -= 1;
+        sprintHungerTime = 0.0f;
+        if (carrotsEaten < carrotsNeeded) {
+            isOverfull = false;
+        }
+    }
+}
+
+void Player::moveFreeCamera(float deltaTime)
+{
+    // 1. Speed.
+    const float speed = pressed(window, GLFW_KEY_LEFT_SHIFT) ? 50.0f : 10.0f;
+    // 2.-4. Fly along the camera's own axes, up and down along the world's.
+    if (pressed(window, GLFW_KEY_W)) {
+        camera->translate(glm::vec3(camera->modelMatrix[2]) * -deltaTime * speed, false);
+    } else if (pressed(window, GLFW_KEY_S)) {
+        camera->translate(glm::vec3(camera->modelMatrix[2]) * deltaTime * speed, false);
+    }
+    if (pressed(window, GLFW_KEY_A)) {
+        camera->translate(glm::vec3(camera->modelMatrix[0]) * -deltaTime * speed, false);
+    } else if (pressed(window, GLFW_KEY_D)) {
+        camera->translate(glm::vec3(camera->modelMatrix[0]) * deltaTime * speed, false);
+    }
+    if (pressed(window, GLFW_KEY_Q)) {
+        camera->translate(glm::vec3(0.0f, deltaTime * speed, 0.0f), false);
+    } else if (pressed(window, GLFW_KEY_E)) {
+        camera->translate(glm::vec3(0.0f, -deltaTime * speed, 0.0f), false);
+    }
+    // 5.-6. Look around: pitch about the camera's own x axis, then turn about the world
+    //       vertical through the camera.
+    const glm::vec2 mouse = mouseMovement();
+    camera->rotateX(mouse.y * -MOUSE_SENSITIVITY);
+    const glm::vec3 c = camera->position();
+    camera->translate(-c, false);
+    camera->rotateY(mouse.x * -MOUSE_SENSITIVITY, false);
+    camera->translate(c, false);
+    // 7. Zoom.
+    applyZoom();
+}
+
+glm::vec2 Player::mouseMovement()
+{
+    // Without focus the cursor cannot be put back, so its offset means nothing; the first
+    // reading with focus (the first frame, or the first after focus returns) only re-centres.
+    const bool focused = window == nullptr || glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
+    if (!focused) {
+        cursorPrimed = false;
+        return glm::vec2(0.0f);
+    }
+    double mx = 0.0;
+    double my = 0.0;
+    queryCursorPos(window, &mx, &my);
+    setCursorPos(window, 0.0, 0.0);
+    if (!cursorPrimed) {
+        cursorPrimed = true;
+        return glm::vec2(0.0f);
+    }
+    return glm::vec2(static_cast<float>(mx), static_cast<float>(my));
+}
+
+void Player::applyZoom()
+{
+    const float fieldOfView = camera->fieldOfView - static_cast<float>(scrollAccumulator) * 0.1f;
+    camera->fieldOfView = std::clamp(fieldOfView, MIN_FIELD_OF_VIEW, MAX_FIELD_OF_VIEW);
+    scrollAccumulator = 0.0;
+}
