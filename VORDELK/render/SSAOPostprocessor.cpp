@@ -1,0 +1,262 @@
+// Ambient occlusion: framebuffers, the sample-vector uniform buffer and the three screen passes.
+#include "render/SSAOPostprocessor.h"
+
+#include <iostream>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "globals.h"
+#include "render/SceneRenderer.h"
+#include "scene/Light.h"
+#include "scene/Shader.h"
+
+namespace {
+const float screenQuad[6][4] = {
+    {-1.0f, 1.0f, 0.0f, 1.0f},
+    {-1.0f, -1.0f, 0.0f, 0.0f},
+    {1.0f, -1.0f, 1.0f, 0.0f},
+    {-1.0f, 1.0f, 0.0f, 1.0f},
+    {1.0f, -1.0f, 1.0f, 0.0f},
+    {1.0f, 1.0f, 1.0f, 1.0f},
+};
+
+void setScreenTextureParameters()
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+}
+
+SSAOPostprocessor::SSAOPostprocessor(int width, int height)
+{
+    // 1. Both programs empty, 48 vectors (the field initialisers).
+    // 2. The screen quad: attribute 0 = x, y; attribute 1 = u, v.
+    glGenVertexArrays(1, &screenQuadVAO);
+    glGenBuffers(1, &screenQuadVBO);
+    glBindVertexArray(screenQuadVAO);
+    glBindBuffer(GL_ARRAY_BUFFER, screenQuadVBO);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(screenQuad), screenQuad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    // 3.
+    createFramebuffers(width, height);
+
+    // 4.
+    ssaoShader = new Shader("../VORDELK/shaders/ssao.vert", "../VORDELK/shaders/ssao.frag");
+    ssaoBlurShader = new Shader("../VORDELK/shaders/blur.vert", "../VORDELK/shaders/blur.frag");
+
+    // 5. Sample vectors: components in -1..1, scaled from 0.5 (first) towards 1.0 (last).
+    std::vector<glm::vec3> randomVectors;
+    randomVectors.reserve(randomVectorCount);
+    for (GLuint i = 0; i < randomVectorCount; ++i) {
+        // Three draws in a fixed order: the arguments of one call have no order in C++.
+        const int rx = gameRand();
+        const int ry = gameRand();
+        const int rz = gameRand();
+        const float range = static_cast<float>(GAME_RAND_MAX);
+        const glm::vec3 direction(static_cast<float>(rx) * 2.0f / range - 1.0f,
+                                  static_cast<float>(ry) * 2.0f / range - 1.0f,
+                                  static_cast<float>(rz) * 2.0f / range - 1.0f);
+        const float s = static_cast<float>(i) / static_cast<float>(randomVectorCount);
+        const float scale = s * 0.5f * s + 0.5f;
+        randomVectors.push_back(direction * scale);
+    }
+    static_assert(sizeof(glm::vec3) == 12, "the sample vectors are packed triples");
+
+    // 6. A block the compiler dropped has no index to bind.
+    const GLuint blockIndex = glGetUniformBlockIndex(ssaoShader->program, "RandomVectors");
+    if (blockIndex != GL_INVALID_INDEX)
+        glUniformBlockBinding(ssaoShader->program, blockIndex, 0);
+
+    // 7. 576 bytes on binding point 0 for the rest of the run.
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(randomVectors.size() * sizeof(glm::vec3));
+    GLuint randomVectorBuffer = 0;
+    glGenBuffers(1, &randomVectorBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, randomVectorBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, bytes, randomVectors.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, randomVectorBuffer, 0, bytes);
+}
+
+SSAOPostprocessor::~SSAOPostprocessor()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    releaseFramebuffers();
+    glDeleteBuffers(1, &screenQuadVBO);
+    glDeleteVertexArrays(1, &screenQuadVAO);
+    screenQuadVBO = 0;
+    screenQuadVAO = 0;
+    delete ssaoShader;   // program and both shader objects
+    ssaoShader = nullptr;
+    delete ssaoBlurShader;
+    ssaoBlurShader = nullptr;
+}
+
+void SSAOPostprocessor::releaseFramebuffers()
+{
+    // Deleting name 0 is ignored by OpenGL.
+    glDeleteFramebuffers(1, &screenDataFBO);
+    glDeleteTextures(1, &screenColorTexture);
+    glDeleteTextures(1, &viewPosTexture);
+    glDeleteRenderbuffers(1, &depthRenderbuffer);
+    glDeleteFramebuffers(1, &ssaoFBO);
+    glDeleteTextures(1, &ssaoTexture);
+    glDeleteFramebuffers(1, &ssaoBlurFBO);
+    glDeleteTextures(1, &ssaoBlurTexture);
+    screenDataFBO = screenColorTexture = viewPosTexture = depthRenderbuffer = 0;
+    ssaoFBO = ssaoTexture = ssaoBlurFBO = ssaoBlurTexture = 0;
+}
+
+void SSAOPostprocessor::createFramebuffers(int width, int height)
+{
+    // 1.
+    releaseFramebuffers();
+
+    // 2. Colour and view-space position of the geometry pass.
+    glGenTextures(1, &screenColorTexture);
+    glBindTexture(GL_TEXTURE_2D, screenColorTexture);
+    setScreenTextureParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glGenTextures(1, &viewPosTexture);
+    glBindTexture(GL_TEXTURE_2D, viewPosTexture);
+    setScreenTextureParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, width, height, 0, GL_BGR, GL_FLOAT, nullptr);
+
+    // 3.
+    glGenRenderbuffers(1, &depthRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+
+    // 4.
+    glGenFramebuffers(1, &screenDataFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenDataFBO);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenColorTexture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, viewPosTexture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        std::cerr << "ERROR in SSAOPostprocessor: ScreenData Framebuffer not complete" << std::endl;
+
+    // 5. The occlusion target.
+    glGenTextures(1, &ssaoTexture);
+    glBindTexture(GL_TEXTURE_2D, ssaoTexture);
+    setScreenTextureParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_FLOAT, nullptr);
+    glGenFramebuffers(1, &ssaoFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ssaoTexture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        std::cerr << "ERROR in SSAOPostprocessor: SSAO Framebuffer not complete" << std::endl;
+
+    // 6. The blur's intermediate.
+    glGenFramebuffers(1, &ssaoBlurFBO);
+    glGenTextures(1, &ssaoBlurTexture);
+    glBindFramebuffer(GL_FRAMEBUFFER, ssaoBlurFBO);
+    glBindTexture(GL_TEXTURE_2D, ssaoBlurTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_FLOAT, nullptr);
+    setScreenTextureParameters();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ssaoBlurTexture, 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+
+    // 7.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SSAOPostprocessor::drawScreenQuad()
+{
+    glBindVertexArray(screenQuadVAO);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+}
+
+void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
+{
+    // 1.-3. currentShader is left alone.
+    const GLuint program = ssaoShader->program;
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, "projMat"), 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1i(glGetUniformLocation(program, "random_vector_array_size"), static_cast<GLint>(randomVectorCount));
+    glUniform1i(glGetUniformLocation(program, "viewPosTexture"), 4);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, viewPosTexture);
+
+    // 4.-6.
+    glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    drawScreenQuad();
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SSAOPostprocessor::blurOcclusion()
+{
+    // 1.
+    const GLuint program = ssaoBlurShader->program;
+    glUseProgram(program);
+
+    // 2. Along x into the intermediate.
+    glBindFramebuffer(GL_FRAMEBUFFER, ssaoBlurFBO);
+    glUniform1i(glGetUniformLocation(program, "ssaoTexture"), 4);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, ssaoTexture);
+    glUniform1i(glGetUniformLocation(program, "filterHorizontally"), 1);
+    glDisable(GL_DEPTH_TEST);
+    drawScreenQuad();
+    glEnable(GL_DEPTH_TEST);
+
+    // 3. Along y back into the result.
+    glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
+    glUniform1i(glGetUniformLocation(program, "ssaoTexture"), 4);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, ssaoBlurTexture);
+    glUniform1i(glGetUniformLocation(program, "filterHorizontally"), 0);
+    glDisable(GL_DEPTH_TEST);
+    drawScreenQuad();
+    glEnable(GL_DEPTH_TEST);
+
+    // 4.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void renderSSAO()
+{
+    // 1.
+    if (!useSSAO)
+        return;
+    // 2.-3.
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, ssaoPostprocessor->screenDataFBO);
+    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, attachments);
+
+    // 4. The geometry pass is lit without shadows and without occlusion.
+    const GLuint program = currentShader->program;
+    glUniform1i(glGetUniformLocation(program, "useShadows"), 0);
+    glUniform1i(glGetUniformLocation(program, "useSSAO"), 0);
+    glUniform1i(glGetUniformLocation(program, "useVSM"), 0);
+
+    // 5. Both attachments start as the sky colour; positions there have z >= 0: no surface.
+    glClearColor(light->currentColor.r, light->currentColor.g, light->currentColor.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // 6.
+    drawScene();
+
+    // 7.-10.
+    ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix());   // the player's projectionMatrix
+    currentShader = blinnPhongShader;
+    glUseProgram(currentShader->program);
+    ssaoPostprocessor->blurOcclusion();
+    currentShader = blinnPhongShader;
+    glUseProgram(currentShader->program);
+}

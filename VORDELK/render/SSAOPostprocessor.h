@@ -1,0 +1,48 @@
+// Screen-space ambient occlusion: a geometry pass that captures each pixel's view-space
+// position, an occlusion pass over 48 fixed random sample vectors and a separable two-pass
+// blur. The result ends in ssaoTexture, which the lit pass samples on texture unit 2.
+// Owns its framebuffers, textures, renderbuffer, screen quad and both programs (released by
+// the destructor); the sample-vector uniform buffer lives until the context is destroyed.
+#pragma once
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+class Shader;
+
+class SSAOPostprocessor {
+public:
+    SSAOPostprocessor(int width, int height);   // the framebuffer size in pixels
+    ~SSAOPostprocessor();
+    SSAOPostprocessor(const SSAOPostprocessor&) = delete;
+    SSAOPostprocessor& operator=(const SSAOPostprocessor&) = delete;
+
+    // Releases the framebuffers and their attachments and builds them at the new size.
+    void createFramebuffers(int width, int height);
+    // viewPosTexture -> ssaoTexture (openness, 1 = open).
+    void computeOcclusion(glm::mat4 projection);
+    // ssaoTexture -> ssaoBlurTexture (along x) -> ssaoTexture (along y).
+    void blurOcclusion();
+
+    GLuint screenDataFBO = 0;        // colour 0 = screenColorTexture, colour 1 = viewPosTexture, depth
+    GLuint screenColorTexture = 0;   // RGB8, the geometry pass's shaded colour (never sampled)
+    GLuint viewPosTexture = 0;       // RGB16F, view-space position; sky pixels hold the clear colour
+    GLuint depthRenderbuffer = 0;
+    GLuint ssaoFBO = 0;              // colour 0 = ssaoTexture
+    GLuint ssaoTexture = 0;          // unsized RED (8-bit normalised here): the final result
+    GLuint ssaoBlurFBO = 0;          // colour 0 = ssaoBlurTexture
+    GLuint ssaoBlurTexture = 0;      // intermediate of the blur
+    GLuint screenQuadVAO = 0;
+    GLuint screenQuadVBO = 0;        // 96 bytes: six (x, y, u, v)
+    Shader* ssaoShader = nullptr;
+    Shader* ssaoBlurShader = nullptr;
+    GLuint randomVectorCount = 48;
+
+private:
+    void releaseFramebuffers();
+    void drawScreenQuad();
+};
+
+// One frame of ambient occlusion while useSSAO is set: the geometry pass with the lit program
+// (which must be current as currentShader), the occlusion and the blur.
+void renderSSAO();
