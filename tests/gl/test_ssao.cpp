@@ -87,9 +87,11 @@ glm::ivec2 toPixel(const glm::mat4& viewProjection, const glm::vec3& world)
 std::vector<glm::vec3> groundAndBox()
 {
     std::vector<glm::vec3> triangles;
+    triangles.reserve(36);
     auto quad = [&triangles](glm::vec3 centre, glm::vec3 u, glm::vec3 v) {   // normal = u x v
         const glm::vec3 a = centre - u - v, b = centre + u - v, c = centre + u + v, d = centre - u + v;
-        triangles.insert(triangles.end(), {a, b, c, a, c, d});
+        for (const glm::vec3& corner : {a, b, c, a, c, d})
+            triangles.push_back(corner);
     };
     quad(glm::vec3(0, 0, 0), glm::vec3(0, 0, 12), glm::vec3(12, 0, 0));   // up
     const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
