@@ -1,0 +1,538 @@
+// The world built by init on the hidden test window, and what runs on it: the spray and the
+// restart through the key callback, the resize, the display's win and its drawing, and
+// placement on the real terrain (timed and printed, never asserted on time).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "GLTestContext.h"
+#include "app/HUD.h"
+#include "app/Input.h"
+#include "app/Placement.h"
+#include "app/World.h"
+#include "game/Eagle.h"
+#include "game/PhysicsWorld.h"
+#include "game/Player.h"
+#include "globals.h"
+#include "render/ParticleSystem.h"
+#include "render/SSAOPostprocessor.h"
+#include "render/TextRenderer.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Shader.h"
+
+namespace {
+
+std::set<int> heldKeys;
+int scriptedKey(GLFWwindow*, int key) { return heldKeys.count(key) != 0 ? GLFW_PRESS : GLFW_RELEASE; }
+
+double initSeconds = 0.0;
+std::string initErrors;
+
+// Builds the world once for the whole test process; false without a GL context.
+bool world()
+{
+    static bool built = false;
+    if (!requireGL()) {
+        return false;
+    }
+    if (!built) {
+        built = true;
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        init();
+        initSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        initErrors = testing::internal::GetCapturedStderr();
+        std::printf("init took %.3f s: %zu carrots, %zu trees, %zu shrubs\n", initSeconds, carrots.size(),
+                    trees.size(), shrubs.size());
+    }
+    return true;
+}
+
+std::string pressKeys(std::set<int> keys)
+{
+    queryKey = scriptedKey;
+    heldKeys = std::move(keys);
+    testing::internal::CaptureStdout();
+    keyCallback(window, GLFW_KEY_W, 0, GLFW_PRESS, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    heldKeys.clear();
+    queryKey = glfwGetKey;
+    return out;
+}
+
+void expectSameMatrix(const glm::mat4& got, const glm::mat4& expected, const char* what)
+{
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_NEAR(got[c][r], expected[c][r], 1e-5f) << what << " [" << c << "][" << r << "]";
+        }
+    }
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+}
+
+} // namespace
+
+TEST(World, InitBuildsEveryObjectInPlaceAndStartsTheClock)
+{
+    if (!world()) return;
+    EXPECT_EQ(initErrors.find("ERROR"), std::string::npos) << initErrors;
+    EXPECT_LT(glfwGetTime(), initSeconds);   // reset at the end of init
+    for (const void* object : {static_cast<const void*>(textRenderer), static_cast<const void*>(particleSystem),
+                               static_cast<const void*>(ssaoPostprocessor), static_cast<const void*>(blinnPhongShader),
+                               static_cast<const void*>(light), static_cast<const void*>(terrain),
+                               static_cast<const void*>(cave), static_cast<const void*>(camera),
+                               static_cast<const void*>(player), static_cast<const void*>(eagle),
+                               static_cast<const void*>(physicsWorld), static_cast<const void*>(depthShaderVSM)}) {
+        EXPECT_NE(object, nullptr);
+    }
+    EXPECT_EQ(currentShader, blinnPhongShader);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(static_cast<GLuint>(program), blinnPhongShader->program);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(gameOver);
+
+    EXPECT_EQ(light->position(), lightStartPosition);
+    EXPECT_EQ(light->noonPosition, lightNoonPosition);
+    EXPECT_EQ(camera->aspectRatio, 320.0f / 240.0f);
+    EXPECT_FLOAT_EQ(camera->fieldOfView, 1.3962634f);
+    EXPECT_EQ(player->camera, camera);
+    EXPECT_EQ(glm::vec3(eagle->modelMatrix[3]), glm::vec3(0.0f, 30.0f, -45.0f));
+
+    // The cave stands on the ground at the origin.
+    expectSameMatrix(cave->modelMatrix,
+                     glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, groundHeight(0.0f, 0.0f, 5.0f, -0.4f), 0.0f)),
+                     "cave");
+
+    // Every placed object stands inside the area, away from the cave, on the ground.
+    float minX, maxX, minZ, maxZ;
+    terrainBounds(minX, maxX, minZ, maxZ);
+    ASSERT_LT(minX, maxX);
+    EXPECT_FALSE(carrots.empty());
+    EXPECT_FALSE(trees.empty());
+    EXPECT_FALSE(shrubs.empty());
+    struct Kind { const std::vector<std::shared_ptr<Geometry>>* list; float minDistance; };
+    for (const Kind& kind : {Kind{&carrots, 10.0f}, Kind{&trees, 7.0f}, Kind{&shrubs, 10.0f}}) {
+        for (const std::shared_ptr<Geometry>& object : *kind.list) {
+            const glm::vec3 p = object->position();
+            EXPECT_TRUE(minX < p.x && p.x < maxX && minZ < p.z && p.z < maxZ) << p.x << ", " << p.z;
+            EXPECT_GT(std::sqrt(p.x * p.x + p.z * p.z), kind.minDistance);
+            EXPECT_FALSE(object->surfaces.empty());
+        }
+    }
+}
+
+TEST(World, PlacementOnTheRealTerrainIsFast)
+{
+    if (!world()) return;
+    const std::vector<Vertex> vertices = terrainVertices();
+    ASSERT_FALSE(vertices.empty());
+    float minX, maxX, minZ, maxZ;
+    terrainBounds(minX, maxX, minZ, maxZ);
+
+    // The height look-ups alone: one scan of the vertex list per placed object.
+    std::mt19937 engine(1);
+    std::size_t planned = 0;
+    const auto planStart = std::chrono::steady_clock::now();
+    planned += planPlacement(PlacedKind::Carrot, scatterPoints(80, 0.4f), vertices, {minX, maxX, minZ, maxZ}, engine).size();
+    planned += planPlacement(PlacedKind::Tree, scatterPoints(60, 0.4f), vertices, {minX, maxX, minZ, maxZ}, engine).size();
+    planned += planPlacement(PlacedKind::Shrub, scatterPoints(40, 0.6f), vertices, {minX, maxX, minZ, maxZ}, engine).size();
+    const double planSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count();
+
+    // The whole placement, models loaded, into lists of its own.
+    std::vector<std::shared_ptr<Geometry>> keptCarrots, keptTrees, keptShrubs;
+    carrots.swap(keptCarrots);
+    trees.swap(keptTrees);
+    shrubs.swap(keptShrubs);
+    const auto placeStart = std::chrono::steady_clock::now();
+    placeObjects(minX, maxX, minZ, maxZ, engine);
+    const double placeSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - placeStart).count();
+    const std::size_t placed = carrots.size() + trees.size() + shrubs.size();
+    carrots.swap(keptCarrots);
+    trees.swap(keptTrees);
+    shrubs.swap(keptShrubs);
+
+    std::printf("terrain: %zu vertices; planning %zu objects took %.2f ms; placing %zu with their models took %.1f ms\n",
+                vertices.size(), planned, planSeconds * 1000.0, placed, placeSeconds * 1000.0);
+    EXPECT_GT(planned, 0u);
+    EXPECT_GT(placed, 0u);
+}
+
+TEST(World, SprayNeedsThreeCarrotsAndNoRunningSpray)
+{
+    if (!world()) return;
+    player->isSpraying = false;
+    player->carrotsEaten = 2;
+    EXPECT_EQ(pressKeys({GLFW_KEY_F}), "");
+    EXPECT_EQ(player->carrotsEaten, 2);
+    EXPECT_FALSE(player->isSpraying);
+    EXPECT_TRUE(particleSystem->spawningStopped);
+
+    player->carrotsEaten = 5;
+    EXPECT_EQ(pressKeys({GLFW_KEY_F}), "PARTICLE SYSTEM RESPAWNED\n");
+    EXPECT_EQ(player->carrotsEaten, 2);
+    EXPECT_TRUE(player->isSpraying);
+    EXPECT_FALSE(particleSystem->spawningStopped);
+    EXPECT_EQ(glm::vec3(particleSystem->modelMatrix[3]), player->position());
+
+    player->carrotsEaten = 6;   // a second press during the spray does nothing
+    EXPECT_EQ(pressKeys({GLFW_KEY_F}), "");
+    EXPECT_EQ(player->carrotsEaten, 6);
+    player->isSpraying = false;
+    player->carrotsEaten = 0;
+}
+
+TEST(World, RestartStartsANewGameInTheSameWorld)
+{
+    if (!world()) return;
+    // A game that ended with the skunk eaten, mid-meal, after some play.
+    glfwSetTime(45.0);
+    light->advance(20.0f);
+    const Light* oldLight = light;
+    player->rotateZ(1.570795f);
+    player->translate(glm::vec3(12.0f, 3.3f, -4.0f), false);
+    btTransform away;
+    away.setIdentity();
+    away.setRotation(btQuaternion(btVector3(0, 0, 1), 1.0f));
+    away.setOrigin(btVector3(12.0f, 4.0f, -4.0f));
+    player->body->setCenterOfMassTransform(away);
+    player->motionState->setWorldTransform(away);
+    player->body->setLinearVelocity(btVector3(3, -2, 1));
+    player->body->setAngularVelocity(btVector3(0, 5, 0));
+    player->carrotsEaten = 7;
+    player->isFull = true;
+    player->isOverfull = true;
+    player->isSpraying = true;
+    player->sprintTime = 1.5f;
+    player->recoveryTime = 2.0f;
+    player->sprintHungerTime = 0.5f;
+    player->sprayTime = 1.0f;
+    Geometry* meal = carrots.front().get();
+    player->heldCarrot = meal;
+    player->eatTimer = 0.7f;
+    const std::size_t gathered = player->gatheredCarrots.size();
+    eagle->translate(glm::vec3(5.0f, -20.0f, 30.0f), false);
+    eagle->state = ATTACKING;
+    eagle->circleTimer = 17.0f;
+    eagle->circleDuration = 22.0f;
+    eagle->target = glm::vec3(12.0f, 5.3f, -4.0f);
+    eagle->targetHidden = true;
+    eagle->targetSpraying = true;
+    const glm::mat4 home = eagle->homeMatrix;
+    gameOver = true;
+    useSSAO = false;
+    cameraMode = 1;
+
+    EXPECT_EQ(pressKeys({GLFW_KEY_BACKSPACE}), "GAME RESTARTED\n");
+
+    EXPECT_FALSE(gameOver);
+    EXPECT_LT(glfwGetTime(), 1.0);
+    // A new sun at the start of its day.
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->position(), lightStartPosition);
+    EXPECT_EQ(light->phase, 3);
+    EXPECT_EQ(light->phaseTime, 0.0f);
+    EXPECT_EQ(light->cycleDuration, 60.0f);
+    EXPECT_EQ(light->sunriseColor, glm::vec3(1.0f, 0.89f, 0.6f));
+    EXPECT_EQ(light->sunsetColor, glm::vec3(0.87f, 0.53f, 0.0f));
+    (void)oldLight;
+
+    // The skunk upright at the start, its body at rest half a unit above, motion state too.
+    expectSameMatrix(player->modelMatrix, playerStartMatrix, "player");
+    const btVector3 expectedOrigin(0.0f, 0.5f, 0.0f);
+    const btTransform& bodyTransform = player->body->getCenterOfMassTransform();
+    EXPECT_LT((bodyTransform.getOrigin() - expectedOrigin).length(), 1e-6f);
+    EXPECT_LT(bodyTransform.getRotation().getAngle(), 1e-4f);
+    btTransform motion;
+    player->motionState->getWorldTransform(motion);
+    EXPECT_LT((motion.getOrigin() - expectedOrigin).length(), 1e-6f);
+    EXPECT_LT(motion.getRotation().getAngle(), 1e-4f);
+    EXPECT_EQ(player->body->getLinearVelocity().length(), 0.0f);
+    EXPECT_EQ(player->body->getAngularVelocity().length(), 0.0f);
+
+    EXPECT_EQ(player->carrotsEaten, 0);
+    EXPECT_FALSE(player->isFull);
+    EXPECT_EQ(player->sprintTime, 0.0f);
+    EXPECT_EQ(player->recoveryTime, 0.0f);
+    EXPECT_EQ(player->sprintHungerTime, 0.0f);
+    EXPECT_EQ(player->sprayTime, 0.0f);
+    EXPECT_EQ(player->heldCarrot, nullptr);
+    EXPECT_EQ(player->eatTimer, 0.0f);
+    EXPECT_EQ(meal->position(), glm::vec3(300.0f, -300.0f, 300.0f));
+
+    // The eagle home and circling.
+    expectSameMatrix(eagle->modelMatrix, eagleStartMatrix, "eagle");
+    EXPECT_EQ(eagle->state, CIRCLING);
+    EXPECT_EQ(eagle->circleTimer, 0.0f);
+    EXPECT_EQ(eagle->circleDuration, eagle->minCircleTime);
+    EXPECT_EQ(eagle->target, glm::vec3(0.0f));
+    EXPECT_FALSE(eagle->targetHidden);
+    EXPECT_FALSE(eagle->targetSpraying);
+    EXPECT_EQ(eagle->homeMatrix, home);
+
+    // Kept: settings, camera mode, what the skunk gathered, its spray and fullness flags.
+    EXPECT_FALSE(useSSAO);
+    EXPECT_EQ(cameraMode, 1);
+    EXPECT_EQ(player->gatheredCarrots.size(), gathered);
+    EXPECT_TRUE(player->isSpraying);
+    EXPECT_TRUE(player->isOverfull);
+
+    useSSAO = true;
+    cameraMode = 0;
+    player->isSpraying = false;
+    player->isOverfull = false;
+}
+
+TEST(World, RestartWithoutAMealLeavesTheCarrotsWhereTheyAre)
+{
+    if (!world()) return;
+    player->heldCarrot = nullptr;
+    player->eatTimer = 0.3f;   // no carrot held: the timer is not touched
+    const glm::vec3 carrotAt = carrots.back()->position();
+    restartGame();
+    EXPECT_EQ(player->eatTimer, 0.3f);
+    EXPECT_EQ(carrots.back()->position(), carrotAt);
+    player->eatTimer = 0.0f;
+}
+
+TEST(World, ResizeFollowsTheFramebufferButKeepsTheCameraAspect)
+{
+    if (!world()) return;
+    const float aspect = camera->aspectRatio;
+    struct Case { int width, height; };
+    for (const Case& c : {Case{200, 100}, Case{320, 240}}) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        framebufferSizeCallback(window, c.width, c.height);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "FRAMEBUFFER RESIZED: " + std::to_string(c.width) + ", " + std::to_string(c.height) + "\n");
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(windowWidth, c.width);
+        EXPECT_EQ(windowHeight, c.height);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.height);
+        GLint texWidth = 0, texHeight = 0;
+        glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texHeight);
+        EXPECT_EQ(texWidth, c.width);
+        EXPECT_EQ(texHeight, c.height);
+        EXPECT_EQ(camera->aspectRatio, aspect);
+    }
+}
+
+TEST(World, AWinEndsTheGameOnceAndKeepsItsMessage)
+{
+    if (!world()) return;
+    restartGame();
+    player->isFull = true;
+    player->isInCave = true;
+    player->carrotsEaten = 10;
+    const std::vector<HudLine> first = hudLines(1.0 / 60.0);
+    EXPECT_TRUE(gameOver);
+    // The frame of the win still shows the running game's lines.
+    bool countdown = false, won = false;
+    for (const HudLine& line : first) {
+        countdown |= line.text.rfind("time until starvation: ", 0) == 0;
+        won |= line.text == "YOU MADE IT!!!";
+    }
+    EXPECT_TRUE(countdown);
+    EXPECT_TRUE(won);
+    // Later frames: over, only the win in the message slot, even with the eagle at the skunk.
+    eagle->target = eagle->position();
+    glfwSetTime(70.0);
+    for (int frame = 0; frame < 3; ++frame) {
+        std::vector<std::string> messages;
+        for (const HudLine& line : hudLines(1.0 / 60.0)) {
+            if (line.y == 150.0f) messages.push_back(line.text);
+            EXPECT_NE(line.text.rfind("time until starvation: ", 0), 0u);
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{"YOU MADE IT!!!"});
+        EXPECT_TRUE(gameOver);
+    }
+    // Not full: the eagle's catch shows.
+    player->isFull = false;
+    std::vector<std::string> messages;
+    for (const HudLine& line : hudLines(1.0 / 60.0)) {
+        if (line.y == 150.0f) messages.push_back(line.text);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"YOU GOT EATEN =("});
+    restartGame();
+    player->isInCave = false;
+    EXPECT_FALSE(gameOver);
+}
+
+TEST(World, DrawHudPutsTheCounterAndMessageOnScreen)
+{
+    if (!world()) return;
+    restartGame();
+    player->carrotsEaten = 3;
+    player->eatTimer = 1.0f;
+    player->heldCarrot = nullptr;
+    glViewport(0, 0, 320, 240);
+    glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawHUD(1.0 / 60.0);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    const Pixels pixels = readFramebuffer(320, 240);
+    writePng(binaryPath("hud-test.png"), pixels);
+    // The counter (orange, about y 30..60 from the bottom) and the hunger message (green, at y 300:
+    // off this small window) and nothing else but the debug lines, which start at y 440.
+    int orange = 0;
+    for (int y = 20; y < 70; ++y) {
+        for (int x = 20; x < 250; ++x) {
+            if (pixels.at(x, y, 0) > 200 && pixels.at(x, y, 1) > 120 && pixels.at(x, y, 2) < 90) ++orange;
+        }
+    }
+    EXPECT_GT(orange, 50);
+    int drawnElsewhere = 0;
+    for (int y = 80; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (pixels.at(x, y, 2) < 60 || pixels.at(x, y, 0) > 40) ++drawnElsewhere;
+        }
+    }
+    EXPECT_EQ(drawnElsewhere, 0);
+    player->carrotsEaten = 0;
+    player->eatTimer = 0.0f;
+}
+
+TEST(World, DrawHudAtTheGamesWindowSizeShowsEveryLine)
+{
+    if (!world()) return;
+    // The whole overlay at the default 1280 x 768, through a text renderer of that size.
+    restartGame();
+    player->carrotsEaten = 10;
+    player->eatTimer = 1.0f;
+    showDebugInfo = true;
+    const int width = 1280, height = 768;
+    GLuint fbo = 0, colour = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    TextRenderer* const small = textRenderer;
+    textRenderer = new TextRenderer("../data/fonts/cliff.ttf", width, height);
+    glViewport(0, 0, width, height);
+    glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawHUD(1.0 / 60.0);
+    const Pixels pixels = readFramebuffer(width, height);
+    writePng(binaryPath("hud-full.png"), pixels);
+    delete textRenderer;
+    textRenderer = small;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &colour);
+    glViewport(0, 0, 320, 240);
+
+    // Count the pixels of a colour in a band of rows.
+    auto count = [&](int y0, int y1, int x0, int x1, auto match) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (match(pixels.at(x, y, 0), pixels.at(x, y, 1), pixels.at(x, y, 2))) ++n;
+        return n;
+    };
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    auto green = [](int r, int g, int b) { return g > 120 && r < 140 && b < 140 && g > r + 20; };
+    auto orange = [](int r, int g, int b) { return r > 200 && g > 120 && g < 200 && b < 90; };
+    for (int y : {440, 460, 480, 520, 540, 560}) {
+        EXPECT_GT(count(y, y + 14, 20, 300, white), 30) << "debug line at " << y;
+    }
+    EXPECT_EQ(count(496, 516, 0, width, white), 0) << "the gap between the debug groups";
+    EXPECT_GT(count(300, 320, 295, 900, green), 50) << "hunger message";
+    EXPECT_GT(count(28, 60, 20, 400, orange), 50) << "counter";
+    EXPECT_EQ(count(140, 190, 0, width, white), 0) << "no end message while running";
+    player->carrotsEaten = 0;
+    player->eatTimer = 0.0f;
+}
+
+TEST(Terrain, AnUnfitTerrainSaysWhatIsWrongAndPlacesNothing)
+{
+    if (!world()) return;
+    const std::string dir = binaryPath("");
+    const std::string twoMeshes = dir + "/terrain-two-meshes.obj";
+    // Two materials, so the import cannot merge the two meshes into one.
+    writeFile(dir + "/terrain-two-meshes.mtl", "newmtl grass\nKd 0 1 0\nnewmtl rock\nKd 0.5 0.5 0.5\n");
+    writeFile(twoMeshes, "mtllib terrain-two-meshes.mtl\nv 0 0 0\nv 1 0 0\nv 0 0 1\nv 5 0 5\nv 6 0 5\nv 5 0 6\n"
+                         "vn 0 1 0\no a\nusemtl grass\nf 1//1 3//1 2//1\no b\nusemtl rock\nf 4//1 6//1 5//1\n");
+    const std::string loose = dir + "/terrain-loose-corner.obj";
+    writeFile(loose, "v 0 0 0\nv 1 0 0\nv 0 0 1\nv 2 0 2\nvn 0 1 0\nf 1//1 2//1 3//1\nl 3 4\n");
+    const std::string missing = dir + "/terrain-missing.obj";
+    std::remove(missing.c_str());
+    const std::string good = dir + "/terrain-good.obj";
+    writeFile(good, "v -20 1 -20\nv 20 2 -20\nv -20 3 20\nvn 0 1 0\nf 1//1 3//1 2//1\n");
+
+    struct Case { const std::string* path; bool fit; const char* says; };
+    const Case cases[] = {
+        {&missing, false, "has no mesh"},
+        {&twoMeshes, false, "has 2 meshes"},
+        {&loose, false, "not one per triangle corner"},
+        {&good, true, ""},
+    };
+    Geometry* const realTerrain = terrain;
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        Geometry model(glm::mat4(1.0f), *c.path);
+        const std::string importErrors = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        const bool fit = checkTerrain(model, *c.path);
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fit, c.fit) << *c.path << "\n" << importErrors;
+        if (c.fit) {
+            EXPECT_EQ(report, "");
+        } else {
+            EXPECT_EQ(report.rfind("ERROR", 0), 0u) << report;
+            EXPECT_NE(report.find(*c.path), std::string::npos) << report;
+            EXPECT_NE(report.find(c.says), std::string::npos) << report;
+            EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+        }
+
+        // Placement on it: nothing on a terrain without its single surface, never a crash.
+        terrain = &model;
+        float minX, maxX, minZ, maxZ;
+        terrainBounds(minX, maxX, minZ, maxZ);
+        if (model.getSurface() == nullptr) {
+            EXPECT_GT(minX, maxX) << *c.path;
+            EXPECT_EQ(groundHeight(0.0f, 0.0f, 5.0f, -0.4f), 0.0f);
+            std::vector<std::shared_ptr<Geometry>> keptCarrots, keptTrees, keptShrubs;
+            carrots.swap(keptCarrots);
+            trees.swap(keptTrees);
+            shrubs.swap(keptShrubs);
+            std::mt19937 engine(4);
+            placeObjects(minX, maxX, minZ, maxZ, engine);
+            EXPECT_TRUE(carrots.empty() && trees.empty() && shrubs.empty()) << *c.path;
+            carrots.swap(keptCarrots);
+            trees.swap(keptTrees);
+            shrubs.swap(keptShrubs);
+        }
+        terrain = realTerrain;
+    }
+}
