@@ -1,0 +1,605 @@
+// Data files made by the asset generator, read the way the game reads them: models through Assimp
+// with triangulation and pre-transformed vertices, images through FreeImagePlus, the font through
+// FreeType. Runs from the build folder, so the data lies at "../data/".
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <FreeImagePlus.h>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <glm/glm.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+const unsigned gameImportFlags = aiProcess_Triangulate | aiProcess_PreTransformVertices;   // 0x108
+
+struct LoadedModel {
+    std::unique_ptr<Assimp::Importer> importer = std::make_unique<Assimp::Importer>();
+    const aiScene* scene = nullptr;
+    std::string directory;
+};
+
+LoadedModel loadModel(const std::string& path)
+{
+    LoadedModel model;
+    model.scene = model.importer->ReadFile(path, gameImportFlags);
+    model.directory = path.substr(0, path.find_last_of('/'));
+    return model;
+}
+
+glm::vec3 toVec(const aiVector3D& v) { return {v.x, v.y, v.z}; }
+
+struct Bounds {
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+    glm::vec3 size() const { return hi - lo; }
+};
+
+Bounds boundsOf(const aiScene* scene)
+{
+    Bounds b;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        for (unsigned i = 0; i < scene->mMeshes[m]->mNumVertices; ++i) {
+            glm::vec3 p = toVec(scene->mMeshes[m]->mVertices[i]);
+            b.lo = glm::min(b.lo, p);
+            b.hi = glm::max(b.hi, p);
+        }
+    return b;
+}
+
+std::string diffuseTexturePath(const LoadedModel& model, const aiMesh* mesh)
+{
+    aiString path;
+    if (aiGetMaterialTexture(model.scene->mMaterials[mesh->mMaterialIndex], aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)
+        return "";
+    return model.directory + "/" + path.C_Str();
+}
+
+// The texture's colour at a texture coordinate (nearest texel, repeat), rgb in [0, 1].
+glm::vec3 texel(fipImage& image, glm::vec2 uv)
+{
+    float u = uv.x - std::floor(uv.x), v = uv.y - std::floor(uv.y);
+    unsigned x = std::min(static_cast<unsigned>(u * image.getWidth()), image.getWidth() - 1);
+    unsigned y = std::min(static_cast<unsigned>(v * image.getHeight()), image.getHeight() - 1);
+    RGBQUAD c;
+    image.getPixelColor(x, y, &c);
+    return glm::vec3(c.rgbRed, c.rgbGreen, c.rgbBlue) / 255.0f;
+}
+
+// Mean brightness of the model's faces selected by `pick` (centroid, face normal), weighted by area.
+template <typename Pick>
+float meanBrightness(const LoadedModel& model, fipImage& texture, Pick pick, float* pickedArea = nullptr)
+{
+    double sum = 0.0, area = 0.0;
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = model.scene->mMeshes[m];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace& face = mesh->mFaces[f];
+            glm::vec3 a = toVec(mesh->mVertices[face.mIndices[0]]), b = toVec(mesh->mVertices[face.mIndices[1]]),
+                      c = toVec(mesh->mVertices[face.mIndices[2]]);
+            glm::vec3 n = glm::cross(b - a, c - a);
+            float faceArea = 0.5f * glm::length(n);
+            if (faceArea <= 0.0f || !pick((a + b + c) / 3.0f, glm::normalize(n)))
+                continue;
+            glm::vec2 uv(0.0f);
+            for (int k = 0; k < 3; ++k)
+                uv += glm::vec2(mesh->mTextureCoords[0][face.mIndices[k]].x, mesh->mTextureCoords[0][face.mIndices[k]].y) / 3.0f;
+            glm::vec3 colour = texel(texture, uv);
+            sum += faceArea * (colour.r + colour.g + colour.b) / 3.0;
+            area += faceArea;
+        }
+    }
+    if (pickedArea)
+        *pickedArea = static_cast<float>(area);
+    return area > 0.0 ? static_cast<float>(sum / area) : -1.0f;
+}
+
+// Möller-Trumbore: distance along the ray to the nearest face of the scene, or -1 when none is hit.
+float castRay(const aiScene* scene, const glm::vec3& origin, const glm::vec3& direction)
+{
+    float nearest = -1.0f;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace& face = mesh->mFaces[f];
+            glm::vec3 a = toVec(mesh->mVertices[face.mIndices[0]]), b = toVec(mesh->mVertices[face.mIndices[1]]),
+                      c = toVec(mesh->mVertices[face.mIndices[2]]);
+            glm::vec3 e1 = b - a, e2 = c - a, p = glm::cross(direction, e2);
+            float det = glm::dot(e1, p);
+            if (std::fabs(det) < 1e-9f)
+                continue;
+            glm::vec3 s = origin - a;
+            float u = glm::dot(s, p) / det;
+            glm::vec3 q = glm::cross(s, e1);
+            float v = glm::dot(direction, q) / det;
+            float t = glm::dot(e2, q) / det;
+            if (u < 0.0f || v < 0.0f || u + v > 1.0f || t <= 0.0f)
+                continue;
+            if (nearest < 0.0f || t < nearest)
+                nearest = t;
+        }
+    }
+    return nearest;
+}
+
+// Mean absolute difference between neighbouring texels along x, in [0, 1]; with `wrapOnly` only
+// the pair that meets across the seam (last column next to the first).
+double neighbourDifference(fipImage& image, bool wrapOnly)
+{
+    double sum = 0.0;
+    unsigned count = 0;
+    const unsigned w = image.getWidth(), h = image.getHeight();
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = wrapOnly ? w - 1 : 0; x < w; ++x) {
+            RGBQUAD a, b;
+            image.getPixelColor(x, y, &a);
+            image.getPixelColor((x + 1) % w, y, &b);
+            sum += (std::abs(a.rgbRed - b.rgbRed) + std::abs(a.rgbGreen - b.rgbGreen) + std::abs(a.rgbBlue - b.rgbBlue)) / (3.0 * 255.0);
+            ++count;
+        }
+    return sum / count;
+}
+
+// ---------------------------------------------------------------- every model
+
+struct ModelCase {
+    const char* name;
+    const char* path;
+    glm::vec3 minSize;          // bounding box size, inclusive limits
+    glm::vec3 maxSize;
+    float minY, maxY;           // limits for the lowest vertex
+    bool palette;               // texture coordinates stay inside the texture (no tiling)
+};
+
+const ModelCase modelCases[] = {
+    {"terrain", "../data/models/world/terrain.dae", {195, 4, 195}, {205, 8.01f, 205}, -0.001f, 0.001f, false},
+    {"cave", "../data/models/cave/cave.dae", {4.6f, 3.8f, 5.0f}, {7.5f, 5.5f, 7.5f}, -0.8f, 0.05f, false},
+    {"carrot", "../data/models/world/carrot.dae", {0.12f, 0.5f, 0.12f}, {0.5f, 0.7f, 0.5f}, -0.02f, 0.02f, true},
+    {"tree", "../data/models/world/tree.dae", {3.5f, 7.0f, 3.5f}, {7.0f, 11.5f, 7.0f}, -1.5f, 0.0f, true},
+    // Bushes stand 0.4 below the ground: what lies lower than that is never seen.
+    {"shrub1", "../data/models/world/shrub1.dae", {2.8f, 1.2f, 2.8f}, {4.2f, 2.4f, 4.2f}, -0.6f, 0.1f, true},
+    {"shrub2", "../data/models/world/shrub2.dae", {2.8f, 1.2f, 2.8f}, {4.2f, 2.4f, 4.2f}, -0.6f, 0.1f, true},
+    {"skunk", "../data/models/skunk/skunk.dae", {1.2f, 1.3f, 3.6f}, {1.8f, 1.8f, 4.4f}, -0.03f, 0.03f, true},
+    {"eagle", "../data/models/eagle/eagle.dae", {2.0f, 0.6f, 4.0f}, {3.6f, 2.0f, 6.0f}, -1.0f, -0.2f, true},
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryModel : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(EveryModel, ImportsAsTrianglesWithNormalsAndTextureCoordinates)
+{
+    LoadedModel model = loadModel(GetParam().path);
+    ASSERT_NE(model.scene, nullptr) << model.importer->GetErrorString();
+    ASSERT_NE(model.scene->mRootNode, nullptr);
+    ASSERT_NE(model.scene->mFlags, static_cast<unsigned>(AI_SCENE_FLAGS_INCOMPLETE));
+    ASSERT_GE(model.scene->mNumMeshes, 1u);
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = model.scene->mMeshes[m];
+        EXPECT_EQ(mesh->mPrimitiveTypes, static_cast<unsigned>(aiPrimitiveType_TRIANGLE));
+        ASSERT_TRUE(mesh->HasNormals());
+        ASSERT_TRUE(mesh->HasTextureCoords(0));
+        EXPECT_EQ(mesh->mNumUVComponents[0], 2u);
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+            ASSERT_EQ(mesh->mFaces[f].mNumIndices, 3u) << "face " << f;
+        for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
+            glm::vec3 n = toVec(mesh->mNormals[i]);
+            ASSERT_NEAR(glm::length(n), 1.0f, 1e-3f) << "vertex " << i;
+            glm::vec3 uv = toVec(mesh->mTextureCoords[0][i]);
+            ASSERT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y));
+            if (GetParam().palette) {
+                ASSERT_GE(uv.x, 0.0f);
+                ASSERT_LE(uv.x, 1.0f);
+                ASSERT_GE(uv.y, 0.0f);
+                ASSERT_LE(uv.y, 1.0f);
+            }
+        }
+    }
+}
+
+TEST_P(EveryModel, FacesAreCounterClockwiseSeenFromTheSideTheirNormalsFace)
+{
+    // Back faces are culled: a face wound against its normals would vanish from the front.
+    LoadedModel model = loadModel(GetParam().path);
+    ASSERT_NE(model.scene, nullptr);
+    unsigned faces = 0, agreeing = 0;
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = model.scene->mMeshes[m];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const unsigned* id = mesh->mFaces[f].mIndices;
+            glm::vec3 geometric = glm::cross(toVec(mesh->mVertices[id[1]]) - toVec(mesh->mVertices[id[0]]),
+                                             toVec(mesh->mVertices[id[2]]) - toVec(mesh->mVertices[id[0]]));
+            glm::vec3 shading = toVec(mesh->mNormals[id[0]]) + toVec(mesh->mNormals[id[1]]) + toVec(mesh->mNormals[id[2]]);
+            ++faces;
+            agreeing += glm::dot(geometric, shading) > 0.0f;
+        }
+    }
+    // Smooth normals on lumpy shapes may lean past a few small faces; the rest must agree.
+    EXPECT_GE(agreeing, faces * 98 / 100) << agreeing << " of " << faces;
+}
+
+TEST_P(EveryModel, DiffuseTextureIsA24BitImageBesideTheModel)
+{
+    LoadedModel model = loadModel(GetParam().path);
+    ASSERT_NE(model.scene, nullptr);
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m) {
+        aiString stored;
+        ASSERT_EQ(aiGetMaterialTexture(model.scene->mMaterials[model.scene->mMeshes[m]->mMaterialIndex],
+                                       aiTextureType_DIFFUSE, 0, &stored),
+                  AI_SUCCESS);
+        std::string name = stored.C_Str();
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;   // relative, in the model's own folder
+        fipImage image;
+        ASSERT_TRUE(image.load((model.directory + "/" + name).c_str())) << name;
+        EXPECT_EQ(image.getBitsPerPixel(), 24u);
+        EXPECT_EQ(image.getImageType(), FIT_BITMAP);
+        EXPECT_GE(image.getWidth(), 64u);
+        EXPECT_GE(image.getHeight(), 64u);
+    }
+}
+
+TEST_P(EveryModel, FitsItsSizeAndStandsOnItsOrigin)
+{
+    const ModelCase& c = GetParam();
+    LoadedModel model = loadModel(c.path);
+    ASSERT_NE(model.scene, nullptr);
+    Bounds b = boundsOf(model.scene);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_GE(b.size()[axis], c.minSize[axis]) << "axis " << axis;
+        EXPECT_LE(b.size()[axis], c.maxSize[axis]) << "axis " << axis;
+    }
+    EXPECT_GE(b.lo.y, c.minY);
+    EXPECT_LE(b.lo.y, c.maxY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, EveryModel, ::testing::ValuesIn(modelCases),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- terrain
+
+class Terrain : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto started = std::chrono::steady_clock::now();
+        model = new LoadedModel(loadModel("../data/models/world/terrain.dae"));
+        importSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    static void TearDownTestSuite()
+    {
+        delete model;
+        model = nullptr;
+    }
+    static const aiMesh* mesh() { return model->scene && model->scene->mNumMeshes == 1 ? model->scene->mMeshes[0] : nullptr; }
+    static LoadedModel* model;
+    static double importSeconds;
+};
+LoadedModel* Terrain::model = nullptr;
+double Terrain::importSeconds = 0.0;
+
+TEST_F(Terrain, IsOneMeshOfUnjoinedTrianglesInOrder)
+{
+    ASSERT_NE(model->scene, nullptr);
+    ASSERT_EQ(model->scene->mNumMeshes, 1u);
+    const aiMesh* m = mesh();
+    EXPECT_EQ(m->mNumVertices % 3, 0u);
+    ASSERT_EQ(m->mNumVertices, 3 * m->mNumFaces);
+    for (unsigned k = 0; k < m->mNumFaces; ++k) {
+        const aiFace& face = m->mFaces[k];
+        ASSERT_EQ(face.mIndices[0], 3 * k) << "face " << k;
+        ASSERT_EQ(face.mIndices[1], 3 * k + 1) << "face " << k;
+        ASSERT_EQ(face.mIndices[2], 3 * k + 2) << "face " << k;
+    }
+}
+
+TEST_F(Terrain, TrianglesTakenByThreesCoverTheGroundOnceFacingUp)
+{
+    // The collision mesh reads vertices 3k..3k+2 as triangle k, ignoring the index list.
+    const aiMesh* m = mesh();
+    ASSERT_NE(m, nullptr);
+    double area = 0.0;
+    for (unsigned k = 0; 3 * k + 2 < m->mNumVertices; ++k) {
+        glm::vec3 a = toVec(m->mVertices[3 * k]), b = toVec(m->mVertices[3 * k + 1]), c = toVec(m->mVertices[3 * k + 2]);
+        glm::vec3 n = glm::cross(b - a, c - a);
+        ASSERT_GT(n.y, 0.0f) << "triangle " << k << " faces down or is degenerate";
+        area += 0.5 * n.y;   // area projected onto the ground plane
+        for (int corner = 0; corner < 3; ++corner)
+            ASSERT_GT(m->mNormals[3 * k + corner].y, 0.3f) << "triangle " << k;
+    }
+    Bounds b = boundsOf(model->scene);
+    double extent = static_cast<double>(b.size().x) * b.size().z;
+    EXPECT_NEAR(area, extent, extent * 1e-3);
+}
+
+TEST_F(Terrain, SpansTheWorldWithVerticesCloseEnoughForTheHeightLookUp)
+{
+    const aiMesh* m = mesh();
+    ASSERT_NE(m, nullptr);
+    Bounds b = boundsOf(model->scene);
+    EXPECT_NEAR(b.lo.x, -100.0f, 2.0f);
+    EXPECT_NEAR(b.hi.x, 100.0f, 2.0f);
+    EXPECT_NEAR(b.lo.z, -100.0f, 2.0f);
+    EXPECT_NEAR(b.hi.z, 100.0f, 2.0f);
+    // A look-up with tolerance 0.5 (strict) finds a vertex anywhere only if no gap reaches 1.
+    std::set<float> xs, zs;
+    for (unsigned i = 0; i < m->mNumVertices; ++i) {
+        xs.insert(m->mVertices[i].x);
+        zs.insert(m->mVertices[i].z);
+    }
+    for (const std::set<float>* coordinates : {&xs, &zs}) {
+        float widest = 0.0f;
+        for (auto it = std::next(coordinates->begin()); it != coordinates->end(); ++it)
+            widest = std::max(widest, *it - *std::prev(it));
+        EXPECT_LT(widest, 1.0f);
+        EXPECT_GT(widest, 0.5f);   // and no finer than needed: the file stays lean
+    }
+}
+
+TEST_F(Terrain, RollingHillsWithinZeroToEightAndFlatAroundTheCave)
+{
+    const aiMesh* m = mesh();
+    ASSERT_NE(m, nullptr);
+    float highest = 0.0f;
+    for (unsigned i = 0; i < m->mNumVertices; ++i) {
+        glm::vec3 p = toVec(m->mVertices[i]);
+        ASSERT_GE(p.y, 0.0f);
+        ASSERT_LE(p.y, 8.0f);
+        highest = std::max(highest, p.y);
+        if (p.x * p.x + p.z * p.z < 8.0f * 8.0f) {
+            ASSERT_EQ(p.y, 0.0f) << "at " << p.x << ", " << p.z;
+        }
+    }
+    EXPECT_GT(highest, 5.0f);   // hills, not a plain
+    // The cave's stand: the first vertex within 5 of the origin, as world construction finds it.
+    for (unsigned i = 0; i < m->mNumVertices; ++i) {
+        glm::vec3 p = toVec(m->mVertices[i]);
+        if (-5.0f < p.x && p.x < 5.0f && -5.0f < p.z && p.z < 5.0f) {
+            EXPECT_EQ(p.y, 0.0f);
+            break;
+        }
+    }
+}
+
+TEST_F(Terrain, ImportsQuickly)
+{
+    // Imported at every start of the game.
+    ASSERT_NE(model->scene, nullptr);
+    EXPECT_LT(importSeconds, 3.0);
+    EXPECT_LT(std::filesystem::file_size("../data/models/world/terrain.dae"), 8u * 1024 * 1024);
+}
+
+TEST_F(Terrain, TextureRepeatsAcrossTheGroundWithoutSeamsAndHasFineDetail)
+{
+    const aiMesh* m = mesh();
+    ASSERT_NE(m, nullptr);
+    float lo = 1e9f, hi = -1e9f;
+    for (unsigned i = 0; i < m->mNumVertices; ++i) {
+        lo = std::min(lo, m->mTextureCoords[0][i].x);
+        hi = std::max(hi, m->mTextureCoords[0][i].x);
+    }
+    EXPECT_GT(hi - lo, 10.0f);   // many repeats over 200 units
+    fipImage image;
+    ASSERT_TRUE(image.load(diffuseTexturePath(*model, m).c_str()));
+    double inside = neighbourDifference(image, false), seam = neighbourDifference(image, true);
+    EXPECT_GT(inside, 0.02);            // detail that the filtering modes can tell apart
+    EXPECT_LT(seam, inside * 2.0);      // the last column runs on into the first
+}
+
+// ---------------------------------------------------------------- cave
+
+class Cave : public ::testing::Test {
+protected:
+    void SetUp() override { model = loadModel("../data/models/cave/cave.dae"); }
+    LoadedModel model;
+};
+
+TEST_F(Cave, WallsStandWhereTheCollidersAre)
+{
+    // Colliders: back wall box centred at z -2.5 (half depth 0.15), side walls at x -2 and +2
+    // (half width 0.15), 2 high either side of the origin; drawn walls stand about 4 above it.
+    ASSERT_NE(model.scene, nullptr);
+    for (float y : {0.5f, 1.5f, 2.5f, 3.5f}) {
+        for (float x : {-1.2f, 0.0f, 1.2f}) {
+            float back = castRay(model.scene, {x, y, 0.0f}, {0, 0, -1});
+            ASSERT_GT(back, 0.0f) << "no back wall at x " << x << " y " << y;
+            EXPECT_NEAR(-back, -2.5f, 0.45f) << "x " << x << " y " << y;
+        }
+        for (float z : {-1.8f, 0.0f, 1.8f}) {
+            for (float side : {-1.0f, 1.0f}) {
+                float d = castRay(model.scene, {0.0f, y, z}, {side, 0, 0});
+                ASSERT_GT(d, 0.0f) << "no side wall at side " << side << " z " << z << " y " << y;
+                EXPECT_NEAR(d, 2.0f, 0.45f) << "side " << side << " z " << z << " y " << y;
+            }
+        }
+    }
+}
+
+TEST_F(Cave, IsOpenTowardsPositiveZ)
+{
+    ASSERT_NE(model.scene, nullptr);
+    for (float y : {0.5f, 1.5f, 2.5f, 3.5f})
+        for (float x : {-1.2f, -0.6f, 0.0f, 0.6f, 1.2f})
+            EXPECT_LT(castRay(model.scene, {x, y, -1.5f}, {0, 0, 1}), 0.0f) << "blocked at x " << x << " y " << y;
+}
+
+// ---------------------------------------------------------------- creatures and plants
+
+TEST(Skunk, NoseForwardTailBehindBlackWithAWhiteStripe)
+{
+    LoadedModel model = loadModel("../data/models/skunk/skunk.dae");
+    ASSERT_NE(model.scene, nullptr);
+    Bounds b = boundsOf(model.scene);
+    // Origin on the ground under the body's centre.
+    EXPECT_NEAR((b.lo.x + b.hi.x) * 0.5f, 0.0f, 0.05f);
+    EXPECT_NEAR((b.lo.z + b.hi.z) * 0.5f, 0.0f, 0.4f);
+    // The nose is the frontmost point (+z), low and on the middle line; the tail rises behind.
+    glm::vec3 front(0, 0, -1e9f), top(0, -1e9f, 0);
+    const aiMesh* mesh = model.scene->mMeshes[0];
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m)
+        for (unsigned i = 0; i < model.scene->mMeshes[m]->mNumVertices; ++i) {
+            glm::vec3 p = toVec(model.scene->mMeshes[m]->mVertices[i]);
+            if (p.z > front.z)
+                front = p;
+            if (p.y > top.y)
+                top = p;
+        }
+    EXPECT_NEAR(front.x, 0.0f, 0.1f);
+    EXPECT_LT(front.y, 1.1f);
+    EXPECT_LT(top.z, -0.8f);
+    fipImage texture;
+    ASSERT_TRUE(texture.load(diffuseTexturePath(model, mesh).c_str()));
+    float ridgeArea = 0.0f, sideArea = 0.0f;
+    float ridge = meanBrightness(model, texture, [](const glm::vec3& c, const glm::vec3& n) {
+        return n.y > 0.8f && std::fabs(c.x) < 0.12f && c.z > -0.6f && c.z < 0.6f;
+    }, &ridgeArea);
+    float flanks = meanBrightness(model, texture, [](const glm::vec3& c, const glm::vec3& n) {
+        return std::fabs(n.x) > 0.8f && c.z > -0.6f && c.z < 0.6f && c.y > 0.4f;
+    }, &sideArea);
+    ASSERT_GT(ridgeArea, 0.0f);
+    ASSERT_GT(sideArea, 0.0f);
+    EXPECT_GT(ridge, 0.7f);    // white along the back
+    EXPECT_LT(flanks, 0.25f);  // black fur on the sides
+}
+
+TEST(Eagle, BeakTowardsNegativeXWhiteHeadBrownWings)
+{
+    LoadedModel model = loadModel("../data/models/eagle/eagle.dae");
+    ASSERT_NE(model.scene, nullptr);
+    Bounds b = boundsOf(model.scene);
+    EXPECT_GT(b.size().z, b.size().x);   // spread wings across, body along x
+    EXPECT_LT(glm::length((b.lo + b.hi) * 0.5f), 0.5f);   // origin at its centre
+    glm::vec3 tip(1e9f, 0, 0);
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m)
+        for (unsigned i = 0; i < model.scene->mMeshes[m]->mNumVertices; ++i) {
+            glm::vec3 p = toVec(model.scene->mMeshes[m]->mVertices[i]);
+            if (p.x < tip.x)
+                tip = p;
+        }
+    EXPECT_NEAR(tip.z, 0.0f, 0.1f);   // the beak, on the middle line
+    EXPECT_LT(tip.x, -1.0f);
+    fipImage texture;
+    ASSERT_TRUE(texture.load(diffuseTexturePath(model, model.scene->mMeshes[0]).c_str()));
+    float head = meanBrightness(model, texture, [](const glm::vec3& c, const glm::vec3&) {
+        return c.x < -0.75f && c.x > -1.15f && c.y > 0.1f;
+    });
+    float wings = meanBrightness(model, texture, [](const glm::vec3& c, const glm::vec3&) { return std::fabs(c.z) > 0.8f; });
+    EXPECT_GT(head, 0.7f);
+    EXPECT_GT(wings, 0.05f);
+    EXPECT_LT(wings, 0.4f);
+}
+
+TEST(Tree, TrunkFitsItsColliderUnderAFullCanopy)
+{
+    LoadedModel model = loadModel("../data/models/world/tree.dae");
+    ASSERT_NE(model.scene, nullptr);
+    float canopyReach = 0.0f;
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m)
+        for (unsigned i = 0; i < model.scene->mMeshes[m]->mNumVertices; ++i) {
+            glm::vec3 p = toVec(model.scene->mMeshes[m]->mVertices[i]);
+            float r = std::sqrt(p.x * p.x + p.z * p.z);
+            if (p.y < 3.0f) {
+                ASSERT_LE(r, 0.6f) << "trunk wider than its collider at y " << p.y;
+            } else {
+                canopyReach = std::max(canopyReach, r);
+            }
+        }
+    EXPECT_GT(canopyReach, 2.0f);
+}
+
+struct RadiusCase {
+    const char* name;
+    const char* path;
+    float minRadius, maxRadius;
+};
+
+void PrintTo(const RadiusCase& c, std::ostream* os) { *os << c.name; }
+
+class HorizontalRadius : public ::testing::TestWithParam<RadiusCase> {};
+
+TEST_P(HorizontalRadius, IsWithinLimits)
+{
+    // Bushes must hide a skunk inside their 2-unit sensor; the carrot is a small root.
+    LoadedModel model = loadModel(GetParam().path);
+    ASSERT_NE(model.scene, nullptr);
+    float reach = 0.0f;
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m)
+        for (unsigned i = 0; i < model.scene->mMeshes[m]->mNumVertices; ++i) {
+            glm::vec3 p = toVec(model.scene->mMeshes[m]->mVertices[i]);
+            reach = std::max(reach, std::sqrt(p.x * p.x + p.z * p.z));
+        }
+    EXPECT_GE(reach, GetParam().minRadius);
+    EXPECT_LE(reach, GetParam().maxRadius);
+}
+
+const RadiusCase radiusCases[] = {
+    {"shrub1", "../data/models/world/shrub1.dae", 1.5f, 2.0f},
+    {"shrub2", "../data/models/world/shrub2.dae", 1.5f, 2.0f},
+    {"carrot", "../data/models/world/carrot.dae", 0.08f, 0.25f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Assets, HorizontalRadius, ::testing::ValuesIn(radiusCases),
+                         [](const ::testing::TestParamInfo<RadiusCase>& info) { return std::string(info.param.name); });
+
+TEST(Shrubs, AreTwoDifferentBushes)
+{
+    LoadedModel one = loadModel("../data/models/world/shrub1.dae"), two = loadModel("../data/models/world/shrub2.dae");
+    ASSERT_NE(one.scene, nullptr);
+    ASSERT_NE(two.scene, nullptr);
+    EXPECT_NE(one.scene->mMeshes[0]->mNumVertices, two.scene->mMeshes[0]->mNumVertices);
+}
+
+// ---------------------------------------------------------------- smoke and font
+
+TEST(Smoke, IsA32BitPuffFadingToNothingAtItsEdge)
+{
+    fipImage image;
+    ASSERT_TRUE(image.load("../data/models/skunk/smoke.png"));
+    ASSERT_EQ(image.getBitsPerPixel(), 32u);
+    const unsigned w = image.getWidth(), h = image.getHeight();
+    ASSERT_GE(w, 16u);
+    ASSERT_EQ(w, h);
+    RGBQUAD c;
+    for (unsigned i = 0; i < w; ++i) {
+        for (auto [x, y] : {std::pair{i, 0u}, std::pair{i, h - 1}, std::pair{0u, i}, std::pair{w - 1, i}}) {
+            image.getPixelColor(x, y, &c);
+            ASSERT_EQ(c.rgbReserved, 0) << "edge pixel " << x << ", " << y;
+        }
+    }
+    image.getPixelColor(w / 2, h / 2, &c);
+    EXPECT_GT(c.rgbReserved, 128);
+    unsigned halfway = 0, centre = c.rgbReserved;
+    image.getPixelColor(w / 2 + w / 4, h / 2, &c);
+    halfway = c.rgbReserved;
+    EXPECT_GT(halfway, 0u);         // soft, not a hard disc
+    EXPECT_LT(halfway, centre);
+}
+
+TEST(Font, HasAGlyphForEveryPrintableCharacter)
+{
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(library, "../data/fonts/cliff.ttf", 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 48), 0);
+    for (unsigned long code = 0; code < 128; ++code) {
+        ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0) << "code " << code;
+        if (code > 32 && code < 127) {
+            EXPECT_NE(FT_Get_Char_Index(face, code), 0u) << "code " << code;
+            EXPECT_GT(face->glyph->bitmap.width, 0u) << "code " << code;
+            EXPECT_GT(face->glyph->bitmap.rows, 0u) << "code " << code;
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// vordelk_assetgen: writes every data file of the game (models, their textures, the smoke sprite and
+// the HUD font) under the data folder, and review pictures under the build folder.
+// Usage: vordelk_assetgen <data folder> <build folder>. Deterministic: the same bytes every run.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "collada.h"
+#include "image.h"
+#include "models.h"
+#include "preview.h"
+#include "textures.h"
+
+namespace fs = std::filesystem;
+
+static const char* fontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The terrain's heights as grey levels (0 black .. 8 white), the clearing around the origin marked red.
+static Image heightFieldPicture(int size)
+{
+    Image image(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float wx = -terrainHalfExtent + 2.0f * terrainHalfExtent * (x + 0.5f) / size;
+            float wz = -terrainHalfExtent + 2.0f * terrainHalfExtent * (y + 0.5f) / size;
+            float h = terrainHeight(wx, wz) / 8.0f;
+            glm::vec4 c(h, h, h, 1.0f);
+            if (wx * wx + wz * wz < 64.0f)
+                c = glm::vec4(0.5f + 0.5f * h, 0.1f, 0.1f, 1.0f);
+            image.at(x, y) = c;
+        }
+    return image;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "USAGE: vordelk_assetgen <data folder> <build folder>\n");
+        return 1;
+    }
+    auto started = std::chrono::steady_clock::now();
+    const fs::path data = argv[1];
+    const fs::path review = fs::path(argv[2]) / "assets";
+    std::error_code error;
+    for (const char* folder : {"models/world", "models/cave", "models/skunk", "models/eagle", "fonts"})
+        fs::create_directories(data / folder, error);
+    fs::create_directories(review, error);
+
+    bool ok = true;
+    std::vector<ModelAsset (*)()> builders = {buildTerrain, buildCave, buildCarrot, buildTree,
+                                              buildShrub1,  buildShrub2, buildSkunk, buildEagle};
+    for (auto build : builders) {
+        ModelAsset asset = build();
+        fs::path model = data / asset.modelPath;
+        fs::path texture = model.parent_path() / asset.textureName;
+        ok = saveRGB(asset.texture, texture.string()) && ok;
+        ok = writeCollada(model.string(), asset.mesh, asset.textureName) && ok;
+        ok = saveRGB(asset.texture, (review / ("palette_" + asset.name + ".png")).string()) && ok;
+        for (size_t v = 0; v < asset.views.size(); ++v) {
+            std::string name = "preview_" + asset.name + (v ? "_" + std::to_string(v + 1) : "") + ".png";
+            ok = renderPreview(model.string(), asset.views[v], (review / name).string()) && ok;
+        }
+        std::printf("assetgen: %s: %zu triangles\n", asset.modelPath.c_str(), asset.mesh.triangles.size());
+    }
+    ok = saveRGBA(makeSmokeTexture(64), (data / "models/skunk/smoke.png").string()) && ok;
+    ok = saveRGB(heightFieldPicture(400), (review / "heightfield.png").string()) && ok;
+
+    const fs::path font = data / "fonts/cliff.ttf", partialFont = data / ("fonts/cliff.ttf." + std::to_string(getpid()) + ".part");
+    fs::copy_file(fontSource, partialFont, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(partialFont, font, error);
+    if (error) {
+        std::fprintf(stderr, "ERROR in assetgen: could not copy the font '%s': %s\n", fontSource, error.message().c_str());
+        ok = false;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("assetgen: data written to %s in %.2f s\n", data.string().c_str(), seconds);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+// Shapes and model meshes of the asset generator. A Shape is an indexed, closed-where-possible
+// triangle set with counter-clockwise outward faces; a ModelMesh is what gets exported: one vertex
+// record per triangle corner (or shared, for the terrain) with position, normal and texture coordinate.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+struct Shape {
+    std::vector<glm::vec3> points;
+    std::vector<glm::uvec3> triangles;   // counter-clockwise seen from outside
+};
+
+struct MeshVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 texCoord;
+};
+
+struct ModelMesh {
+    std::string name;
+    std::vector<MeshVertex> vertices;
+    std::vector<glm::uvec3> triangles;
+};
+
+// ---- shape builders ----
+// A tube along `path` with one radius per path point; a radius of 0 at an end closes it in a point.
+Shape sweep(const std::vector<glm::vec3>& path, const std::vector<float>& radii, int segments);
+// A unit sphere subdivided from an icosahedron `levels` times.
+Shape icosphere(int levels);
+// A box split into cells of about `cell` units on every face.
+Shape gridBox(const glm::vec3& lo, const glm::vec3& hi, float cell);
+// A convex outline in the x/z plane extruded to thickness along y (centred on y = 0).
+Shape slab(const std::vector<glm::vec2>& outlineXZ, float thickness);
+
+// ---- shape operations ----
+Shape transformed(const Shape& shape, const glm::mat4& m);   // keeps faces outward under mirroring
+Shape deformed(const Shape& shape, const std::function<glm::vec3(const glm::vec3&)>& f);
+std::vector<glm::vec3> smoothNormals(const Shape& shape);
+
+// ---- painting shapes into a model with a palette ----
+enum class Shading { Smooth, Flat };
+
+// Chooses a palette cell from a triangle's centroid and face normal (model space).
+using CellChooser = std::function<int(const glm::vec3& centroid, const glm::vec3& normal)>;
+
+struct PaletteLayout {
+    int cellsPerRow = 4;
+    float halfSize = 1.0f;     // the model's extent is mapped into each cell's interior
+};
+
+// Appends the shape as unjoined triangles; texture coordinates point into the chosen cell, projected
+// along the face's main axis so that the cell's texture detail lies on the surface.
+void paintShape(ModelMesh& mesh, const Shape& shape, Shading shading, const PaletteLayout& layout,
+                const CellChooser& chooseCell);
+inline CellChooser oneCell(int cell)
+{
+    return [cell](const glm::vec3&, const glm::vec3&) { return cell; };
+}
+
+// Appends the shape as unjoined triangles with texture coordinates projected along each face's main
+// axis at one texture repeat per `unitsPerRepeat` (for tiling textures such as rock).
+void paintTiled(ModelMesh& mesh, const Shape& shape, Shading shading, float unitsPerRepeat);
+
+// A smooth curve through the control points (Catmull-Rom), `steps` samples per span, with the
+// radii interpolated linearly alongside; for sweep().
+void smoothPath(const std::vector<glm::vec3>& controls, const std::vector<float>& controlRadii, int steps,
+                std::vector<glm::vec3>& path, std::vector<float>& radii);
