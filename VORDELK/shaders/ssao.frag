@@ -26,14 +26,21 @@ const float radius = 0.8;      // world units the samples reach
 const float bias = 0.03;       // depth tolerance against self-occlusion
 const float strength = 2.0;    // how dark a fully enclosed point gets
 
-float packedFloat(int index)
+// Sample vectors 4k .. 4k+3 fill exactly the three vec4 slots 3k .. 3k+2; this pixel's one is
+// picked by its place in the 2x2 pattern. Indexing the block only by the loop counter (the
+// same for every pixel) keeps the reads cheap on a software rasteriser.
+vec3 sampleVector(int group, int quarter)
 {
-    return v[index / 4][index % 4];
-}
-
-vec3 sampleVector(int i)
-{
-    return vec3(packedFloat(3 * i), packedFloat(3 * i + 1), packedFloat(3 * i + 2));
+    vec4 a = v[3 * group];
+    vec4 b = v[3 * group + 1];
+    vec4 c = v[3 * group + 2];
+    if (quarter == 0)
+        return a.xyz;
+    if (quarter == 1)
+        return vec3(a.w, b.xy);
+    if (quarter == 2)
+        return vec3(b.zw, c.x);
+    return c.yzw;
 }
 
 // Of the two one-sided differences along an axis, the one that stays on this surface: the
@@ -81,8 +88,9 @@ void main()
     int quarter = (pixel.x & 1) + 2 * (pixel.y & 1);
     int count = 0;
     float occlusion = 0.0;
-    for (int i = quarter; i < random_vector_array_size; i += 4) {
-        vec3 offset = sampleVector(i);
+    int groups = min(random_vector_array_size, 48) / 4;
+    for (int group = 0; group < groups; ++group) {
+        vec3 offset = sampleVector(group, quarter);
         if (dot(offset, normal) < 0.0)   // the hemisphere above the surface
             offset = -offset;
         vec3 samplePosition = position + normal * bias + offset * radius;
