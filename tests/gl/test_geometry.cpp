@@ -530,4 +530,47 @@ TEST_F(GeometryTest, NormalMatrixIsTheTransposedInverse)
     glUseProgram(0);
 }
 
+TEST_F(GeometryTest, GameModelsMeetWhatTheGameReliesOn)
+{
+    if (!requireGL())
+        return;
+    if (!std::filesystem::exists(binaryPath("../data/models")))
+        GTEST_SKIP() << "no generated data under ../data/models";
+    const std::string models[] = {
+        "../data/models/world/terrain.dae", "../data/models/cave/cave.dae",   "../data/models/world/carrot.dae",
+        "../data/models/world/tree.dae",    "../data/models/world/shrub1.dae", "../data/models/world/shrub2.dae",
+        "../data/models/skunk/skunk.dae",   "../data/models/eagle/eagle.dae",
+    };
+    for (const std::string& relative : models) {
+        SCOPED_TRACE(relative);
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        Geometry model(glm::mat4(1.0f), binaryPath(relative));
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_FALSE(model.surfaces.empty());
+        for (const std::shared_ptr<Surface>& surface : model.surfaces) {
+            const std::vector<Vertex> vertices = surface->getVertices();
+            EXPECT_FALSE(vertices.empty());
+            EXPECT_EQ(surface->getIndices().size() % 3, 0u);
+            size_t withoutNormal = 0;
+            for (const Vertex& v : vertices)
+                if (glm::length(v.normal) < 0.5f)
+                    ++withoutNormal;
+            EXPECT_EQ(withoutNormal, 0u);
+        }
+    }
+    // The terrain: one surface, one vertex per triangle corner in triangle order.
+    ::testing::internal::CaptureStdout();
+    Geometry terrainModel(glm::mat4(1.0f), binaryPath("../data/models/world/terrain.dae"));
+    ::testing::internal::GetCapturedStdout();
+    const Surface* ground = terrainModel.getSurface();
+    ASSERT_NE(ground, nullptr);
+    const std::vector<unsigned int> indices = ground->getIndices();
+    EXPECT_EQ(ground->getVertices().size() % 3, 0u);
+    ASSERT_EQ(indices.size(), ground->getVertices().size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        ASSERT_EQ(indices[i], i);
+}
+
 }   // namespace
