@@ -1,0 +1,18 @@
+// The scene traversal and the lit pass: drawScene (shared by the shadow, occlusion and lit
+// passes), renderScene (the lit frame into the window) and renderQuad (a full-screen quad).
+// Owns quadVAO/quadVBO, created on the first renderQuad and kept until the context goes.
+#pragma once
+
+#include <glm/glm.hpp>
+
+// Draws every world object that exists with the program in currentShader (already in use).
+void drawScene();
+// The lit pass into the bound (default) framebuffer, cleared to the light's colour.
+void renderScene();
+// Full-screen triangle strip; attribute 0 = vec3 position, 1 = vec2 texture coordinate.
+void renderQuad();
+
+// The frame's view and projection as every pass reads them: the player's, or, while no
+// player exists (partial worlds), the scene camera's own pose and lens; identity without both.
+glm::mat4 sceneViewMatrix();
+glm::mat4 sceneProjectionMatrix();

@@ -1,0 +1,424 @@
+// The scene traversal, the lit pass and the screen quad, drawn on the real driver with small
+// worlds built from the OBJ fixtures under tests/fixtures/render/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "GLTestContext.h"
+#include "game/Eagle.h"
+#include "game/Player.h"
+#include "globals.h"
+#include "render/SceneRenderer.h"
+#include "scene/Camera.h"
+#include "scene/Geometry.h"
+#include "scene/Light.h"
+#include "scene/Shader.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+std::string fixture(const std::string& name) { return sourcePath("tests/fixtures/render/" + name); }
+
+glm::mat4 placed(const glm::vec3& position, const glm::vec3& scale = glm::vec3(1.0f))
+{
+    return glm::scale(glm::translate(glm::mat4(1.0f), position), scale);
+}
+
+void setUniform(const char* name, const glm::vec3& v)
+{
+    glUniform3f(glGetUniformLocation(currentShader->program, name), v.x, v.y, v.z);
+}
+
+void setUniform(const char* name, const glm::mat4& m)
+{
+    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, name), 1, GL_FALSE, glm::value_ptr(m));
+}
+
+GLuint makeTexture(GLenum internalFormat, int width, int height, GLenum format, const std::vector<float>& texels)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_FLOAT, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return texture;
+}
+
+int brightness(const Pixels& pixels, int x, int y)
+{
+    return pixels.at(x, y, 0) + pixels.at(x, y, 1) + pixels.at(x, y, 2);
+}
+
+// A small world under a grey-white sun, seen by the scene camera; no player unless a test
+// makes one. The lit program is current, with the uniforms the frame loop would set.
+class SceneRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!requireGL())
+            GTEST_SKIP();
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        windowWidth = kWidth;
+        windowHeight = kHeight;
+        glViewport(0, 0, kWidth, kHeight);
+
+        useShadows = false;
+        useSSAO = false;
+        useVSM = false;
+        drawWireframe = false;
+        useTransparency = false;
+        useFrustumCulling = false;
+        textureSamplingMode = 5;
+
+        blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert",
+                                      "../VORDELK/shaders/textured_blinnphong.frag");
+        currentShader = blinnPhongShader;
+        glUseProgram(currentShader->program);
+
+        light = new Light(placed(lightStartPosition), lightNoonPosition, glm::vec3(0.9f), glm::vec3(0.9f), 60.0f);
+        setLightColor(glm::vec3(0.9f, 0.9f, 0.9f));
+        setUniform("material.specular", glm::vec3(0.0f));
+        setUniform("lightVP", glm::mat4(1.0f));
+        glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
+
+        // Surfaces without a texture draw with whatever unit 0 holds: a white texel.
+        whiteTexture = makeTexture(GL_RGBA32F, 1, 1, GL_RGBA, {1.0f, 1.0f, 1.0f, 1.0f});
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture);
+
+        camera = new Camera(glm::mat4(1.0f), glm::radians(60.0f), float(kWidth) / kHeight, 0.1f, 300.0f);
+        lookFrom(glm::vec3(0.0f, 6.0f, 14.0f), glm::vec3(0.0f, 0.0f, 0.0f));
+    }
+
+    void TearDown() override
+    {
+        delete terrain;
+        delete cave;
+        delete eagle;
+        terrain = nullptr;
+        cave = nullptr;
+        eagle = nullptr;
+        carrots.clear();
+        shrubs.clear();
+        trees.clear();
+        if (player) {
+            delete player;   // also deletes the camera it holds
+            player = nullptr;
+            camera = nullptr;
+        }
+        delete camera;
+        camera = nullptr;
+        delete light;
+        light = nullptr;
+        delete blinnPhongShader;
+        blinnPhongShader = nullptr;
+        currentShader = nullptr;
+        if (whiteTexture)
+            glDeleteTextures(1, &whiteTexture);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+
+    void setLightColor(const glm::vec3& color)
+    {
+        light->currentColor = color;
+        setUniform("light.position", light->position());
+        setUniform("light.ambient", 0.3f * color);
+        setUniform("light.diffuse", color);
+        setUniform("light.specular", 0.8f * color);
+    }
+
+    // Puts the scene camera (and the player's matrices, when there is a player) at eye.
+    void lookFrom(const glm::vec3& eye, const glm::vec3& target)
+    {
+        const glm::mat4 view = glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
+        camera->setModelMatrix(glm::inverse(view));
+        if (player) {
+            player->viewMatrix = view;
+            player->projectionMatrix = sceneProjectionMatrix();
+        }
+        setUniform("viewMat", sceneViewMatrix());
+    }
+
+    // The window pixel that a world point lands on.
+    glm::ivec2 pixelOf(const glm::vec3& world) const
+    {
+        const glm::vec4 clip = sceneProjectionMatrix() * sceneViewMatrix() * glm::vec4(world, 1.0f);
+        const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+        return glm::ivec2(int((ndc.x * 0.5f + 0.5f) * kWidth), int((ndc.y * 0.5f + 0.5f) * kHeight));
+    }
+
+    GLuint whiteTexture = 0;
+};
+
+TEST_F(SceneRendererTest, SkyPixelsAreTheLightColourAndGroundIsLit)
+{
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    setLightColor(glm::vec3(0.2f, 0.4f, 0.6f));
+    renderScene();
+    const Pixels frame = readFramebuffer(kWidth, kHeight);
+
+    // The top rows look above the horizon of the 60-unit ground.
+    for (int x = 0; x < kWidth; x += 40) {
+        EXPECT_NEAR(frame.at(x, kHeight - 1, 0), 51, 1) << "x " << x;
+        EXPECT_NEAR(frame.at(x, kHeight - 1, 1), 102, 1) << "x " << x;
+        EXPECT_NEAR(frame.at(x, kHeight - 1, 2), 153, 1) << "x " << x;
+    }
+    // The white ground in front of the camera is lit in that colour (ambient plus the sun's
+    // diffuse, more than the sky's own value), not left as sky.
+    const glm::ivec2 ground = pixelOf(glm::vec3(0.0f));
+    EXPECT_GT(frame.at(ground.x, ground.y, 2), 153 + 10);
+    EXPECT_NEAR(frame.at(ground.x, ground.y, 0) * 3, frame.at(ground.x, ground.y, 2), 6);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneRendererTest, AWorldWithoutObjectsDrawsOnlyTheSky)
+{
+    drawnSurfaceCount = 99;
+    setLightColor(glm::vec3(0.5f, 0.25f, 0.75f));
+    renderScene();
+    EXPECT_EQ(drawnSurfaceCount, 0);
+    const Pixels frame = readFramebuffer(kWidth, kHeight);
+    EXPECT_NEAR(frame.at(kWidth / 2, kHeight / 2, 0), 128, 1);
+    EXPECT_NEAR(frame.at(kWidth / 2, kHeight / 2, 1), 64, 1);
+    EXPECT_NEAR(frame.at(kWidth / 2, kHeight / 2, 2), 191, 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneRendererTest, LitProgramHasTheWholeInterface)
+{
+    const GLuint program = blinnPhongShader->program;
+    for (const char* name : {"modelMat", "normalMat", "material.diffuse", "material.specular", "material.shininess",
+                             "light.position", "light.ambient", "light.diffuse", "light.specular", "viewMat",
+                             "viewProjMat", "cameraPos", "lightVP", "shadowMap", "useAlpha", "useShadows",
+                             "useSSAO", "useVSM", "ssaoTexture"})
+        EXPECT_NE(glGetUniformLocation(program, name), -1) << name;
+    EXPECT_EQ(glGetAttribLocation(program, "position"), 0);
+    EXPECT_EQ(glGetAttribLocation(program, "normal"), 1);
+    EXPECT_EQ(glGetAttribLocation(program, "texCoord"), 2);
+}
+
+struct CountCase {
+    const char* name;
+    bool culling;
+    bool lookAway;
+    int expected;
+};
+
+class DrawnSurfaceCountTest : public SceneRendererTest, public ::testing::WithParamInterface<CountCase> {
+};
+
+// terrain 1 + cave 2 (never culled) + carrots 2 + player 1 + shrub 1 + tree 2 + eagle 1.
+TEST_P(DrawnSurfaceCountTest, CountsWhatIsDrawn)
+{
+    const CountCase& c = GetParam();
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    cave = new Geometry(placed(glm::vec3(0.0f, 0.0f, -2.0f)), fixture("twoparts.obj"));
+    ASSERT_EQ(cave->surfaces.size(), 2u);
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-2.0f, 0.0f, 0.0f)), fixture("box.obj")));
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(2.0f, 0.0f, 0.0f)), fixture("box.obj")));
+    shrubs.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f, 0.0f, 2.0f)), fixture("box.obj")));
+    trees.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f, 0.0f, -4.0f)), fixture("twoparts.obj")));
+    eagle = new Eagle(placed(glm::vec3(0.0f, 3.0f, 0.0f)), fixture("box.obj"));
+    player = new Player(placed(glm::vec3(0.0f, 0.0f, 0.0f)), camera, window, fixture("box.obj"));
+
+    useFrustumCulling = c.culling;
+    if (c.lookAway)   // everything lies more than 50 degrees to the left of the view direction
+        lookFrom(glm::vec3(0.0f, 2.0f, 30.0f), glm::vec3(40.0f, 2.0f, 0.0f));
+    else
+        lookFrom(glm::vec3(0.0f, 6.0f, 14.0f), glm::vec3(0.0f));
+    renderScene();
+    EXPECT_EQ(drawnSurfaceCount, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Culling, DrawnSurfaceCountTest,
+                         ::testing::Values(CountCase{"OffLookingAway", false, true, 10},
+                                           CountCase{"OnLookingAtThem", true, false, 10},
+                                           CountCase{"OnLookingAway", true, true, 3}),
+                         [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SceneRendererTest, WireframeDrawsLinesAndLeavesFillBehind)
+{
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(4.0f)), fixture("box.obj")));
+    const glm::vec3 sky(0.2f, 0.4f, 0.6f);
+    setLightColor(sky);
+    auto countNonSky = [&]() {
+        renderScene();
+        const Pixels frame = readFramebuffer(kWidth, kHeight);
+        int count = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (std::abs(frame.at(x, y, 2) - 153) > 2 || std::abs(frame.at(x, y, 0) - 51) > 2)
+                    ++count;
+        return count;
+    };
+    const int filled = countNonSky();
+    drawWireframe = true;
+    const int lines = countNonSky();
+
+    GLint mode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines * 4, filled) << "lines " << lines << " filled " << filled;
+}
+
+TEST_F(SceneRendererTest, SecondOutputIsTheViewSpacePositionWithAlphaOne)
+{
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    // Straight down from 10 units above the origin.
+    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f, 10.0f, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+    camera->setModelMatrix(glm::inverse(view));
+    setUniform("viewMat", view);
+
+    GLuint targets[2] = {0, 0};
+    glGenTextures(2, targets);
+    for (GLuint target : targets) {
+        glBindTexture(GL_TEXTURE_2D, target);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWidth, kHeight, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    GLuint depth = 0;
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targets[0], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targets[1], 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, buffers);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    // Cleared to a colour that is no position, then drawn with blending on as in every pass.
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawScene();
+
+    // A point 3 units right of and 2 units "up" (towards -z) from the centre of the view.
+    const glm::ivec2 probe = pixelOf(glm::vec3(3.0f, 0.0f, -2.0f));
+    float position[4] = {0, 0, 0, 0};
+    float color[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glReadPixels(probe.x, probe.y, 1, 1, GL_RGBA, GL_FLOAT, position);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(probe.x, probe.y, 1, 1, GL_RGBA, GL_FLOAT, color);
+    EXPECT_NEAR(position[0], 3.0f, 0.1f);
+    EXPECT_NEAR(position[1], 2.0f, 0.1f);
+    EXPECT_NEAR(position[2], -10.0f, 0.01f);
+    EXPECT_FLOAT_EQ(position[3], 1.0f);
+    EXPECT_FLOAT_EQ(color[3], 1.0f);
+    EXPECT_GT(color[0], 0.5f);   // lit white ground, not the clear colour
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteTextures(2, targets);
+}
+
+TEST_F(SceneRendererTest, TextureAlphaReachesBlendingOnlyWithTransparency)
+{
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    const GLuint halfClear = makeTexture(GL_RGBA32F, 1, 1, GL_RGBA, {1.0f, 1.0f, 1.0f, 0.5f});
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, halfClear);
+    setLightColor(glm::vec3(0.0f, 0.0f, 1.0f));   // sky blue only; lit ground has no red either
+    setUniform("light.ambient", glm::vec3(1.0f, 0.0f, 0.0f));   // ...except through the ambient
+    const glm::ivec2 ground = pixelOf(glm::vec3(0.0f));
+
+    renderScene();
+    const int opaqueRed = readFramebuffer(kWidth, kHeight).at(ground.x, ground.y, 0);
+    useTransparency = true;
+    renderScene();
+    const int blendedRed = readFramebuffer(kWidth, kHeight).at(ground.x, ground.y, 0);
+
+    EXPECT_EQ(opaqueRed, 255);
+    EXPECT_NEAR(blendedRed, 128, 2);   // half the ground's red over a sky without red
+    glDeleteTextures(1, &halfClear);
+}
+
+TEST_F(SceneRendererTest, AmbientOcclusionDarkensOnlyWhenOn)
+{
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    // Occlusion result: the left half fully occluded, the right half open.
+    std::vector<float> occlusion(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            occlusion[static_cast<size_t>(y) * kWidth + x] = x < kWidth / 2 ? 0.0f : 1.0f;
+    glActiveTexture(GL_TEXTURE2);
+    const GLuint ssao = makeTexture(GL_R8, kWidth, kHeight, GL_RED, occlusion);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Two ground points mirrored about the view's centre line look the same unoccluded.
+    const glm::ivec2 left = pixelOf(glm::vec3(-2.0f, 0.0f, 0.0f));
+    const glm::ivec2 right = pixelOf(glm::vec3(2.0f, 0.0f, 0.0f));
+    renderScene();
+    Pixels frame = readFramebuffer(kWidth, kHeight);
+    EXPECT_NEAR(brightness(frame, left.x, left.y), brightness(frame, right.x, right.y), 3);
+
+    useSSAO = true;
+    renderScene();
+    frame = readFramebuffer(kWidth, kHeight);
+    EXPECT_LT(brightness(frame, left.x, left.y) * 10, brightness(frame, right.x, right.y) * 7);
+    glDeleteTextures(1, &ssao);
+}
+
+TEST_F(SceneRendererTest, QuadIsMadeOnceAndCoversTheViewport)
+{
+    Shader quadShader("../VORDELK/shaders/quad_debug.vert", "../VORDELK/shaders/quad_debug.frag");
+    glUseProgram(quadShader.program);
+    const GLuint grey = makeTexture(GL_RGBA32F, 1, 1, GL_RGBA, {0.5f, 0.0f, 0.0f, 1.0f});
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, grey);
+    glDisable(GL_DEPTH_TEST);
+
+    const bool firstCallOfTheRun = quadVAO == 0;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderQuad();
+    const unsigned int vao = quadVAO;
+    const unsigned int vbo = quadVBO;
+    EXPECT_NE(vao, 0u);
+    EXPECT_NE(vbo, 0u);
+    if (firstCallOfTheRun) {
+        GLint size = 0;
+        glBindBuffer(GL_ARRAY_BUFFER, quadVBO);
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        EXPECT_EQ(size, 80);
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderQuad();
+    EXPECT_EQ(quadVAO, vao);
+    EXPECT_EQ(quadVBO, vbo);
+    GLint bound = -1;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    const Pixels frame = readFramebuffer(kWidth, kHeight);
+    for (const glm::ivec2 p : {glm::ivec2(0, 0), glm::ivec2(kWidth - 1, 0), glm::ivec2(0, kHeight - 1),
+                               glm::ivec2(kWidth - 1, kHeight - 1), glm::ivec2(kWidth / 2, kHeight / 2)})
+        EXPECT_NEAR(frame.at(p.x, p.y, 1), 128, 1) << p.x << "," << p.y;
+    glEnable(GL_DEPTH_TEST);
+    glDeleteTextures(1, &grey);
+}
+
+}  // namespace

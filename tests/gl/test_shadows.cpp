@@ -1,0 +1,494 @@
+// Shadow maps on the real driver: the map's objects, its contents, the shadows the lit pass
+// draws from it under percentage-closer and variance filtering, and the debug view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "GLTestContext.h"
+#include "app/Placement.h"
+#include "globals.h"
+#include "render/SceneRenderer.h"
+#include "render/ShadowMaps.h"
+#include "scene/Camera.h"
+#include "scene/Geometry.h"
+#include "scene/Light.h"
+#include "scene/Shader.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+std::string fixture(const std::string& name) { return sourcePath("tests/fixtures/render/" + name); }
+
+glm::mat4 placed(const glm::vec3& position, const glm::vec3& scale = glm::vec3(1.0f))
+{
+    return glm::scale(glm::translate(glm::mat4(1.0f), position), scale);
+}
+
+int brightness(const Pixels& pixels, const glm::ivec2& p)
+{
+    return pixels.at(p.x, p.y, 0) + pixels.at(p.x, p.y, 1) + pixels.at(p.x, p.y, 2);
+}
+
+// The three shadow settings of the keyboard cycle.
+enum class Mode { Off, PCF, VSM };
+const char* modeName(Mode mode) { return mode == Mode::Off ? "off" : mode == Mode::PCF ? "pcf" : "vsm"; }
+
+// A world under the sun at its start position (-100, 150, 0): shadows fall towards +x.
+class ShadowTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        if (!requireGL())
+            GTEST_SKIP();
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        windowWidth = kWidth;
+        windowHeight = kHeight;
+        glViewport(0, 0, kWidth, kHeight);
+        drawWireframe = false;
+        useTransparency = false;
+        useFrustumCulling = false;
+        useSSAO = false;
+        debugShadowMap = false;
+        textureSamplingMode = 5;
+
+        // The map and its programs are made once per run, as in the game.
+        if (shadowMapFBO == 0)
+            initShadowMaps();
+        blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert",
+                                      "../VORDELK/shaders/textured_blinnphong.frag");
+        // Grey enough that lit white ground stays below full white, so any darkening shows.
+        light = new Light(placed(lightStartPosition), lightNoonPosition, glm::vec3(0.6f), glm::vec3(0.6f), 60.0f);
+        camera = new Camera(glm::mat4(1.0f), glm::radians(60.0f), float(kWidth) / kHeight, 0.1f, 300.0f);
+        lookFrom(glm::vec3(2.0f, 7.0f, 12.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glGenTextures(1, &whiteTexture);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+
+        terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    }
+
+    void TearDown() override
+    {
+        delete terrain;
+        delete cave;
+        terrain = nullptr;
+        cave = nullptr;
+        carrots.clear();
+        trees.clear();
+        delete camera;
+        camera = nullptr;
+        delete light;
+        light = nullptr;
+        delete blinnPhongShader;
+        blinnPhongShader = nullptr;
+        currentShader = nullptr;
+        if (whiteTexture)
+            glDeleteTextures(1, &whiteTexture);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void lookFrom(const glm::vec3& eye, const glm::vec3& target)
+    {
+        camera->setModelMatrix(glm::inverse(glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f))));
+    }
+
+    glm::ivec2 pixelOf(const glm::vec3& world, int width = kWidth, int height = kHeight) const
+    {
+        const glm::vec4 clip = sceneProjectionMatrix() * sceneViewMatrix() * glm::vec4(world, 1.0f);
+        const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+        return glm::ivec2(int((ndc.x * 0.5f + 0.5f) * width), int((ndc.y * 0.5f + 0.5f) * height));
+    }
+
+    // One frame as the frame loop draws it: shadow pass when on, the lit program's per-frame
+    // uniforms, the lit pass into the bound framebuffer (the window unless target is given).
+    void renderFrame(Mode mode, GLuint target = 0)
+    {
+        useShadows = mode != Mode::Off;
+        useVSM = mode == Mode::VSM;
+        lightVP = glm::mat4(1.0f);
+        if (useShadows)
+            renderShadowMap(lightVP);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+
+        currentShader = blinnPhongShader;
+        glUseProgram(currentShader->program);
+        const GLuint program = currentShader->program;
+        const glm::vec3 color = light->currentColor;
+        const glm::vec3 position = light->position();
+        glUniform3f(glGetUniformLocation(program, "material.specular"), 0.2f, 0.2f, 0.2f);
+        glUniform3f(glGetUniformLocation(program, "light.position"), position.x, position.y, position.z);
+        glUniform3fv(glGetUniformLocation(program, "light.ambient"), 1, glm::value_ptr(0.3f * color));
+        glUniform3fv(glGetUniformLocation(program, "light.diffuse"), 1, glm::value_ptr(color));
+        glUniform3fv(glGetUniformLocation(program, "light.specular"), 1, glm::value_ptr(0.8f * color));
+        glUniformMatrix4fv(glGetUniformLocation(program, "viewMat"), 1, GL_FALSE, glm::value_ptr(sceneViewMatrix()));
+        glUniformMatrix4fv(glGetUniformLocation(program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+        glUniform1i(glGetUniformLocation(program, "shadowMap"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        renderScene();
+    }
+
+    // The map's moments (first two channels) at the texel that a world point falls on.
+    glm::vec2 momentsAt(const glm::vec3& world) const
+    {
+        const glm::vec4 clip = lightVP * glm::vec4(world, 1.0f);
+        const int x = int((clip.x * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
+        const int y = int((clip.y * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
+        return momentsAtTexel(x, y);
+    }
+
+    glm::vec2 momentsAtTexel(int x, int y) const
+    {
+        float texel[3] = {0, 0, 0};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowMapFBO);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(x, y, 1, 1, GL_RGB, GL_FLOAT, texel);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return glm::vec2(texel[0], texel[1]);
+    }
+
+    glm::mat4 lightVP = glm::mat4(1.0f);
+    GLuint whiteTexture = 0;
+};
+
+// Light-space depth (0 at the near plane, 1 at the far plane) of a world point.
+float lightDepth(const glm::mat4& lightVP, const glm::vec3& world)
+{
+    return (lightVP * glm::vec4(world, 1.0f)).z * 0.5f + 0.5f;
+}
+
+TEST_F(ShadowTest, MapsAreBuiltWithADepthBufferSoTheNearestSurfaceCanWin)
+{
+    ASSERT_NE(depthShader, nullptr);
+    ASSERT_NE(quadDebugShader, nullptr);
+    ASSERT_NE(depthShaderVSM, nullptr);
+    ASSERT_NE(shadowBlurShader, nullptr);
+
+    struct Expected {
+        GLuint texture;
+        GLint format;
+    };
+    for (const Expected& e : {Expected{shadowMapTexture, GL_RGB32F}, Expected{shadowBlurTexture, GL_RGB16F}}) {
+        GLint width = 0, height = 0, format = 0;
+        glBindTexture(GL_TEXTURE_2D, e.texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(width, 2048);
+        EXPECT_EQ(height, 2048);
+        EXPECT_EQ(format, e.format);
+    }
+    for (GLuint fbo : {shadowMapFBO, shadowBlurFBO}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMapFBO);
+    GLint type = 0, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    EXPECT_EQ(type, GL_RENDERBUFFER);
+    EXPECT_EQ(static_cast<unsigned int>(name), shadowMapDepthBuffer);
+    GLint width = 0, height = 0;
+    glBindRenderbuffer(GL_RENDERBUFFER, shadowMapDepthBuffer);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    EXPECT_EQ(width, 2048);
+    EXPECT_EQ(height, 2048);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(ShadowTest, LightViewProjectionLooksAtTheOriginFromTheSun)
+{
+    // From the sun's start: the origin in the middle of the map at its distance from the sun.
+    const glm::mat4 start = lightViewProjection(lightStartPosition);
+    const glm::vec4 origin = start * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(origin.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(origin.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(origin.z * 0.5f + 0.5f, (glm::length(lightStartPosition) - 75.0f) / 175.0f, 1e-5f);
+    // The footprint is 200 units wide: 100 units sideways (along z here) is the map's edge.
+    EXPECT_NEAR(std::fabs((start * glm::vec4(0.0f, 0.0f, 100.0f, 1.0f)).x), 1.0f, 1e-5f);
+
+    // Straight overhead the look-at has no up vector of its own; the matrix must stay finite.
+    const glm::mat4 zenith = lightViewProjection(glm::vec3(0.0f, 150.0f, 0.0f));
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_TRUE(std::isfinite(zenith[c][r])) << c << "," << r;
+    const glm::vec4 below = zenith * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(below.z * 0.5f + 0.5f, 75.0f / 175.0f, 1e-5f);
+}
+
+TEST_F(ShadowTest, MapHoldsLightDepthAndItsSquareAndRestoresTheWindow)
+{
+    renderShadowMap(lightVP);
+    EXPECT_EQ(lightVP, lightViewProjection(light->position()));
+
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], kWidth);
+    EXPECT_EQ(viewport[3], kHeight);
+    GLint framebuffer = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);
+
+    for (const glm::vec3 point : {glm::vec3(0.0f), glm::vec3(20.0f, 0.0f, -10.0f), glm::vec3(-25.0f, 0.0f, 25.0f)}) {
+        const glm::vec2 moments = momentsAt(point);
+        const float expected = lightDepth(lightVP, point);
+        EXPECT_NEAR(moments.x, expected, 2e-4f) << point.x << "," << point.z;
+        EXPECT_NEAR(moments.y, moments.x * moments.x, 1e-5f) << point.x << "," << point.z;
+    }
+}
+
+TEST_F(ShadowTest, NearestSurfaceToTheSunWinsWhateverTheDrawingOrder)
+{
+    // A tower drawn early (a carrot), a wide hill drawn after it (the cave) in its shadow.
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-6.0f, 0.0f, 0.0f), glm::vec3(1.0f, 10.0f, 1.0f)),
+                                                 fixture("box.obj")));
+    cave = new Geometry(placed(glm::vec3(0.0f), glm::vec3(6.0f, 2.0f, 6.0f)), fixture("box.obj"));
+    renderShadowMap(lightVP);
+    // The tower's top, seen from the sun, lies in front of the hill's top.
+    const glm::vec3 towerTop(-6.0f, 10.0f, 0.0f);
+    EXPECT_NEAR(momentsAt(towerTop).x, lightDepth(lightVP, towerTop), 3e-4f);
+}
+
+class ShadowModeTest : public ShadowTest, public ::testing::WithParamInterface<Mode> {
+};
+
+TEST_P(ShadowModeTest, BoxOverGroundShadowsTheGroundBesideItWithoutAcne)
+{
+    // A 2-unit box at the origin; the sun from -x throws its shadow over x = 1 .. 2.3. Behind
+    // it a wall 0.1 thin facing the sun, whose shadow a depth bias too large would cut off at
+    // its foot.
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(4.0f, 0.0f, -6.0f), glm::vec3(0.1f, 2.0f, 3.0f)),
+                                                 fixture("box.obj")));
+    renderFrame(Mode::Off);
+    const Pixels off = readFramebuffer(kWidth, kHeight);
+    renderFrame(GetParam());
+    const Pixels on = readFramebuffer(kWidth, kHeight);
+
+    // Ground well away from the box: lit the same with and without shadows (no acne), and
+    // flat ground looks the same everywhere in the sun.
+    const glm::ivec2 litGround = pixelOf(glm::vec3(-2.0f, 0.0f, 2.5f));
+    for (float x = -4.0f; x <= 5.0f; x += 0.5f)
+        for (float z : {-2.5f, 2.5f}) {
+            const glm::ivec2 p = pixelOf(glm::vec3(x, 0.0f, z));
+            EXPECT_NEAR(brightness(on, p), brightness(off, p), 6) << "ground " << x << "," << z;
+        }
+    // The box's sunlit faces (top, and the side facing the sun) do not shadow themselves.
+    for (const glm::vec3 face : {glm::vec3(0.3f, 2.0f, 0.3f), glm::vec3(-1.0f, 1.0f, 0.5f)}) {
+        const glm::ivec2 p = pixelOf(face);
+        EXPECT_NEAR(brightness(on, p), brightness(off, p), 6) << "face " << face.x << "," << face.y;
+    }
+    // In the shadow: darker than lit ground, also right at the foot of the box and of the thin
+    // wall (no peter-panning).
+    for (const glm::vec3 shadowed :
+         {glm::vec3(1.7f, 0.0f, 0.0f), glm::vec3(1.1f, 0.0f, 0.5f), glm::vec3(4.3f, 0.0f, -6.0f)}) {
+        const glm::ivec2 p = pixelOf(shadowed);
+        EXPECT_NEAR(brightness(off, p), brightness(off, litGround), 15) << "shadows off at " << shadowed.x;
+        EXPECT_LT(brightness(on, p) * 10, brightness(on, litGround) * 6) << "shadowed at " << shadowed.x;
+    }
+}
+
+TEST_P(ShadowModeTest, TallObjectNearerTheSunShadowsTheHillDrawnAfterIt)
+{
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-6.0f, 0.0f, 0.0f), glm::vec3(1.0f, 10.0f, 1.0f)),
+                                                 fixture("box.obj")));
+    cave = new Geometry(placed(glm::vec3(0.0f), glm::vec3(6.0f, 2.0f, 6.0f)), fixture("box.obj"));
+    lookFrom(glm::vec3(4.0f, 12.0f, 12.0f), glm::vec3(-1.0f, 2.0f, 0.0f));
+    renderFrame(GetParam());
+    const Pixels frame = readFramebuffer(kWidth, kHeight);
+    // The tower's top throws its shadow onto the hill's top at about x = -0.7; the hill's
+    // top beside that stripe is in the sun.
+    const glm::ivec2 shadowed = pixelOf(glm::vec3(-1.2f, 2.0f, 0.0f));
+    const glm::ivec2 lit = pixelOf(glm::vec3(-1.2f, 2.0f, 2.0f));
+    EXPECT_LT(brightness(frame, shadowed) * 10, brightness(frame, lit) * 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filtering, ShadowModeTest, ::testing::Values(Mode::PCF, Mode::VSM),
+                         [](const ::testing::TestParamInfo<Mode>& info) { return std::string(modeName(info.param)); });
+
+TEST_F(ShadowTest, OnlyTheVarianceModeBlursTheMap)
+{
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    // Texels across the box's top edge at x = 1, where box top meets ground in the map.
+    auto largestVariance = [&](Mode mode) {
+        useVSM = mode == Mode::VSM;
+        renderShadowMap(lightVP);
+        const glm::vec4 clip = lightVP * glm::vec4(1.0f, 2.0f, 0.0f, 1.0f);
+        const int x = int((clip.x * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
+        const int y = int((clip.y * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
+        float largest = 0.0f;
+        for (int dx = -4; dx <= 4; ++dx) {
+            const glm::vec2 moments = momentsAtTexel(x + dx, y);
+            largest = std::max(largest, moments.y - moments.x * moments.x);
+        }
+        return largest;
+    };
+    // The step between box top and ground is about 0.011 in map depth: blurred, its variance
+    // reaches a good part of that squared; unblurred, only the slope term within one texel.
+    EXPECT_LT(largestVariance(Mode::PCF), 1e-6f);
+    EXPECT_GT(largestVariance(Mode::VSM), 1e-5f);
+}
+
+TEST_F(ShadowTest, DebugViewShowsTheMapDepthOnlyWhenEnabled)
+{
+    renderFrame(Mode::PCF);
+    const Pixels before = readFramebuffer(kWidth, kHeight);
+    drawShadowMapDebug();
+    const Pixels unchanged = readFramebuffer(kWidth, kHeight);
+    EXPECT_EQ(unchanged.rgb, before.rgb);
+
+    debugShadowMap = true;
+    drawShadowMapDebug();
+    debugShadowMap = false;
+    const Pixels debug = readFramebuffer(kWidth, kHeight);
+    // The middle of the window shows the middle of the map: the origin's depth from the sun.
+    const int expected = int(std::lround(lightDepth(lightVP, glm::vec3(0.0f)) * 255.0f));
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(debug.at(kWidth / 2, kHeight / 2, channel), expected, 2);
+}
+
+// Renders one view in the three modes into a width x height target, writes each frame to
+// build-lit/effects/<prefix>_<mode>.png for people to look at, and returns the frames.
+std::vector<Pixels> writeScreenshots(ShadowTest& test, const std::string& prefix, int width, int height)
+{
+    GLuint color = 0, depth = 0, fbo = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    windowWidth = width;
+    windowHeight = height;
+    glViewport(0, 0, width, height);
+
+    mkdir(binaryPath("effects").c_str(), 0755);
+    std::vector<Pixels> frames;
+    for (Mode mode : {Mode::Off, Mode::PCF, Mode::VSM}) {
+        test.renderFrame(mode, fbo);
+        frames.push_back(readFramebuffer(width, height));
+        EXPECT_TRUE(writePng(binaryPath("effects/" + prefix + "_" + modeName(mode) + ".png"), frames.back()));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+    windowWidth = kWidth;
+    windowHeight = kHeight;
+    glViewport(0, 0, kWidth, kHeight);
+    return frames;
+}
+
+// Shadows only ever darken: no pixel of a shadowed frame is brighter than without shadows,
+// and some part of the frame is clearly darker.
+void expectShadowsOnlyDarken(const Pixels& off, const Pixels& shadowed, const char* mode)
+{
+    int brighter = 0;
+    int darker = 0;
+    for (int y = 0; y < off.height; ++y)
+        for (int x = 0; x < off.width; ++x) {
+            const int difference = brightness(shadowed, {x, y}) - brightness(off, {x, y});
+            brighter += difference > 6 ? 1 : 0;
+            darker += difference < -60 ? 1 : 0;
+        }
+    EXPECT_EQ(brighter, 0) << mode;
+    EXPECT_GT(darker, off.width * off.height / 200) << mode;
+}
+
+TEST_F(ShadowTest, WritesScreenshotsOfBoxesInTheThreeModes)
+{
+    constexpr int width = 960;
+    constexpr int height = 720;
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-6.0f, 0.0f, -3.0f), glm::vec3(1.0f, 10.0f, 1.0f)),
+                                                 fixture("box.obj")));
+    cave = new Geometry(placed(glm::vec3(-1.0f, 0.0f, -5.0f), glm::vec3(6.0f, 2.0f, 4.0f)), fixture("box.obj"));
+    trees.push_back(std::make_shared<Geometry>(placed(glm::vec3(5.0f, 0.0f, 3.0f), glm::vec3(0.6f, 3.0f, 0.6f)),
+                                               fixture("box.obj")));
+    // An afternoon sun over a checkered ground, so that acne or gaps would show.
+    light->currentColor = glm::vec3(0.51f, 0.74f, 0.96f);
+    std::vector<float> checker;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float shade = ((x + y) % 2) ? 0.85f : 0.65f;
+            checker.insert(checker.end(), {shade, shade * 0.95f, shade * 0.8f, 1.0f});
+        }
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 32, 32, 0, GL_RGBA, GL_FLOAT, checker.data());
+    camera->aspectRatio = float(width) / height;
+    lookFrom(glm::vec3(9.0f, 9.0f, 14.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+
+    const std::vector<Pixels> frames = writeScreenshots(*this, "shadows", width, height);
+    expectShadowsOnlyDarken(frames[0], frames[1], "pcf");
+    expectShadowsOnlyDarken(frames[0], frames[2], "vsm");
+}
+
+TEST_F(ShadowTest, WritesScreenshotsOfTheGameWorldInTheThreeModes)
+{
+    struct stat info;
+    if (stat("../data/models/world/terrain.dae", &info) != 0)
+        GTEST_SKIP() << "no game data under ../data (built by the assets target)";
+    constexpr int width = 960;
+    constexpr int height = 576;
+    delete terrain;
+    terrain = new Geometry(glm::mat4(1.0f), "../data/models/world/terrain.dae");
+    const std::vector<Vertex> ground = terrainVertices();
+    ASSERT_FALSE(ground.empty());
+    auto standing = [&](float x, float z, float scale) {
+        return placed(glm::vec3(x, groundHeight(ground, x, z, 5.0f, 0.0f), z), glm::vec3(scale));
+    };
+    cave = new Geometry(standing(0.0f, 0.0f, 1.0f), "../data/models/cave/cave.dae");
+    for (const glm::vec2 p : {glm::vec2(8.0f, -6.0f), glm::vec2(-10.0f, -12.0f), glm::vec2(14.0f, 6.0f)})
+        trees.push_back(std::make_shared<Geometry>(standing(p.x, p.y, 1.0f), "../data/models/world/tree.dae"));
+    shrubs.push_back(std::make_shared<Geometry>(standing(5.0f, 5.0f, 1.0f), "../data/models/world/shrub1.dae"));
+    shrubs.push_back(std::make_shared<Geometry>(standing(-6.0f, 4.0f, 1.0f), "../data/models/world/shrub2.dae"));
+    carrots.push_back(std::make_shared<Geometry>(standing(3.0f, 8.0f, 1.0f), "../data/models/world/carrot.dae"));
+    // Mid-morning: the sun halfway along its path, in the noon colour.
+    light->setModelMatrix(placed(glm::vec3(-40.0f, 150.0f, 0.0f)));
+    light->currentColor = glm::vec3(0.51f, 0.74f, 0.96f);
+    camera->aspectRatio = float(width) / height;
+    const float eyeHeight = groundHeight(ground, 6.0f, 22.0f, 5.0f, 0.0f) + 7.0f;
+    lookFrom(glm::vec3(6.0f, eyeHeight, 22.0f), glm::vec3(0.0f, eyeHeight - 7.0f, 0.0f));
+
+    const std::vector<Pixels> frames = writeScreenshots(*this, "world", width, height);
+    expectShadowsOnlyDarken(frames[0], frames[1], "pcf");
+    expectShadowsOnlyDarken(frames[0], frames[2], "vsm");
+
+    // As close as the game's follow camera (5 units), by the shrub in front of the cave.
+    const float shrubGround = groundHeight(ground, 5.0f, 5.0f, 5.0f, 0.0f);
+    lookFrom(glm::vec3(7.0f, shrubGround + 3.0f, 9.5f), glm::vec3(3.0f, shrubGround + 1.0f, 2.0f));
+    const std::vector<Pixels> near = writeScreenshots(*this, "world_near", width, height);
+    expectShadowsOnlyDarken(near[0], near[1], "pcf near");
+    expectShadowsOnlyDarken(near[0], near[2], "vsm near");
+}
+
+}  // namespace
