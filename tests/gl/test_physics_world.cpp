@@ -475,6 +475,34 @@ TEST_F(PhysicsWorldTest, TwoCarrotsTouchedTogetherAreGatheredOneAfterTheOther)
     EXPECT_FALSE(inWorld(secondBody));
 }
 
+TEST_F(PhysicsWorldTest, GameTerrainCarriesTheSkunkOutOfItsCave)
+{
+    // The generated world: the terrain and the cave at the origin, the skunk starting in the pen.
+    const std::string terrainPath = "../data/models/world/terrain.dae";
+    if (!std::filesystem::exists(terrainPath) || !std::filesystem::exists("../data/models/cave/cave.dae"))
+        GTEST_SKIP() << "no generated data under ../data";
+    WorldSpec spec;
+    spec.terrainPath = terrainPath;
+    spec.cavePosition = {0, 0, 0};
+    build(spec);
+    ASSERT_NE(terrain->getSurface(), nullptr);
+    const size_t corners = terrain->getSurface()->getVertices().size();
+    ASSERT_NE(physicsWorld->terrainMesh, nullptr);
+    EXPECT_EQ(static_cast<size_t>(physicsWorld->terrainMesh->getNumTriangles()), corners / 3);
+
+    heldKeys = {GLFW_KEY_W};
+    frames(120);   // 16 units towards +z, out through the pen's opening
+    const glm::vec3 p = player->position();
+    EXPECT_GT(p.z, 8.0f);
+    // Resting on the drawn surface: 1 above the collider under it.
+    btCollisionWorld::ClosestRayResultCallback ray(btVector3(p.x, 200, p.z), btVector3(p.x, -200, p.z));
+    ray.m_collisionFilterMask = btBroadphaseProxy::StaticFilter;   // not the skunk's own sphere
+    physicsWorld->dynamicsWorld->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+    ASSERT_TRUE(ray.hasHit());
+    EXPECT_EQ(ray.m_collisionObject, physicsWorld->terrainBody);
+    EXPECT_NEAR(p.y, ray.m_hitPointWorld.y() + 1.0f, 0.25f);
+}
+
 // Every Bullet allocation made while installed, until freed again.
 std::set<void*> liveBlocks;
 void* trackedAlloc(size_t size)
