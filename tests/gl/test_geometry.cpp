@@ -192,6 +192,16 @@ TEST_F(GeometryTest, MissingMaterialImageStillLoadsTheModel)
     ASSERT_TRUE(model.surfaces[0]->diffuseTexture);
     EXPECT_EQ(model.surfaces[0]->diffuseTexture->getPath(), texturePath);
     EXPECT_EQ(model.surfaces[0]->getIndices().size(), 3u);
+
+    // It draws, with the empty texture bound, and raises no GL error.
+    Shader shader(write("plain.vert", VERTEX_SOURCE), write("plain.frag", FRAGMENT_SOURCE));
+    glUseProgram(shader.program);
+    Camera camera(glm::mat4(1.0f), 1.3962634f, 1.0f, 0.2f, 200.0f);
+    drawnSurfaceCount = 0;
+    model.draw(&shader, &camera, false, 5, glm::mat4(1.0f));
+    EXPECT_EQ(drawnSurfaceCount, 1);
+    EXPECT_EQ(boundTextureOnUnit0(), static_cast<GLint>(model.surfaces[0]->diffuseTexture->id));
+    glUseProgram(0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // The empty texture is shared like any other: a second model does not retry the file.
