@@ -1,4 +1,5 @@
-// Plain light-space depth of the scene (kept for tools; the game's shadow pass stores moments).
+// Plain light-space depth of the scene. Built with the other shadow programs but not drawn
+// with: the shadow pass stores depth moments through depth_shader_vsm.
 #version 330 core
 
 layout(location = 0) in vec3 position;
