@@ -48,7 +48,9 @@ int openWindow(bool fullscreen)
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
 
-    window = glfwCreateWindow(windowWidth, windowHeight, "VORDELK", fullscreen ? monitor : nullptr, nullptr);
+    // GLFW asserts on a negative size instead of refusing it: refuse every empty size here.
+    if (windowWidth > 0 && windowHeight > 0)
+        window = glfwCreateWindow(windowWidth, windowHeight, "VORDELK", fullscreen ? monitor : nullptr, nullptr);
     if (!window) {
         std::cerr << "ERROR: Failed to open GLFW window.\n";
         glfwTerminate();

@@ -61,7 +61,7 @@ Player::Player(const glm::mat4& model, Camera* camera, GLFWwindow* window, const
       isInCave(true),
       isSpraying(false),
       bodyOwnedByWorld(false),
-      cursorPrimed(false),
+      focusedReadings(0),
       lastViewDirection(glm::normalize(glm::vec3(0.0f, -2.0f, -6.0f)))
 {
     if (window) {
@@ -312,15 +312,18 @@ glm::vec2 Player::mouseMovement()
     // reading with focus (the first frame, or the first after focus returns) only re-centres.
     const bool focused = window == nullptr || glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
     if (!focused) {
-        cursorPrimed = false;
+        focusedReadings = 0;
         return glm::vec2(0.0f);
     }
     double mx = 0.0;
     double my = 0.0;
     queryCursorPos(window, &mx, &my);
     setCursorPos(window, 0.0, 0.0);
-    if (!cursorPrimed) {
-        cursorPrimed = true;
+    // The window system reports focus before GLFW has handled the focus event, on which it
+    // captures the cursor and the cursor position can jump to the pointer's place in the
+    // window: the first two readings with focus only re-centre.
+    if (focusedReadings < 2) {
+        ++focusedReadings;
         return glm::vec2(0.0f);
     }
     return glm::vec2(static_cast<float>(mx), static_cast<float>(my));

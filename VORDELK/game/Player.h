@@ -62,7 +62,7 @@ public:
 private:
     glm::vec2 mouseMovement();     // cursor offset since the last frame, 0 while unfocused
     void applyZoom();
-    bool cursorPrimed;             // false until a frame with focus has reset the cursor
+    int focusedReadings;           // cursor readings taken with focus since it was (re)gained
     glm::vec3 lastViewDirection;   // unit, camera object -> skunk; kept while that has no direction
 };
 

@@ -100,7 +100,7 @@ TEST(Startup, WindowedGamePrintsVersionsAndEndsOnEscape)
     const std::string out = game.output();
     EXPECT_EQ(out.rfind("OpenGL ", 0), 0u) << out;
     // The world is built and frames run before Escape is honoured.
-    ASSERT_TRUE(game.waitForOutput("loaded texture: ", 60.0)) << game.errors();
+    ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
     // Escape is polled once a frame: hold it long enough for a slow software-rendered frame.
     game.holdKey("Escape", 1.0);
     EXPECT_EQ(game.waitForExit(60.0), 0) << game.errors();

@@ -153,6 +153,18 @@ bool GameProcess::holdKey(const std::string& keyName, double seconds)
     return keyUp(keyName) && pressed;
 }
 
+bool GameProcess::waitUntilFramesRun(double timeoutSeconds)
+{
+    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+        holdKey("F10", 0.3);
+        if (waitForOutput(line, 0.5))
+            return true;
+    }
+    return output().find(line) != std::string::npos;
+}
+
 bool GameProcess::resizeWindow(int width, int height)
 {
     const std::string id = windowId();

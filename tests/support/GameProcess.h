@@ -33,6 +33,8 @@ public:
     // Holds a key down for a while: keys polled once a frame miss a press shorter than a frame.
     bool holdKey(const std::string& keyName, double seconds);
     bool resizeWindow(int width, int height);
+    // Waits until the frame loop answers keys: F10 changes nothing but prints its line.
+    bool waitUntilFramesRun(double timeoutSeconds);
 
     pid_t pid = -1;
 

@@ -80,6 +80,12 @@ protected:
     }
     // The skunk's heading in the ground plane (its local z axis).
     glm::vec3 heading() const { return glm::normalize(glm::vec3(player->modelMatrix[2])); }
+    // The first two cursor readings with focus only re-centre the cursor.
+    void primeCursor()
+    {
+        player->advance(0.01f);
+        player->advance(0.01f);
+    }
 
     Player* player;
 };
@@ -277,12 +283,16 @@ TEST_F(PlayerTest, ViewLooksOverTheSkunkFromFiveUnitsTowardsTheCamera)
     expectNear(player->viewMatrix, glm::lookAt(eye, p + glm::vec3(0, 1, 0), glm::vec3(0, 1, 0)), 1e-5f);
 }
 
-TEST_F(PlayerTest, FirstFrameIgnoresTheCursorThenTheMouseOrbitsTheCamera)
+TEST_F(PlayerTest, FirstTwoReadingsIgnoreTheCursorThenTheMouseOrbitsTheCamera)
 {
-    cursorX = 100.0;   // where the cursor happened to be before the game took it over
-    player->advance(0.01f);
-    EXPECT_NEAR(glm::length(player->camera->position() - glm::vec3(0, 2, 6)), 0.0f, 1e-5f);
-    EXPECT_EQ(cursorX, 0.0);   // put back for the next reading
+    // Where the cursor happened to be before the game took it over, and the jump the window
+    // system gives it when it captures the cursor on the focus event.
+    for (double jump : {100.0, 320.0}) {
+        cursorX = jump;
+        player->advance(0.01f);
+        EXPECT_NEAR(glm::length(player->camera->position() - glm::vec3(0, 2, 6)), 0.0f, 1e-5f) << jump;
+        EXPECT_EQ(cursorX, 0.0);   // put back for the next reading
+    }
 
     cursorX = 50.0;   // half a radian of yaw, to the right
     player->advance(0.01f);
@@ -294,7 +304,7 @@ TEST_F(PlayerTest, FirstFrameIgnoresTheCursorThenTheMouseOrbitsTheCamera)
 
 TEST_F(PlayerTest, OrbitPitchStaysWithinEightyFiveDegrees)
 {
-    player->advance(0.01f);
+    primeCursor();
     const float radius = glm::length(player->camera->position() - player->position());
     for (double dy : {40.0, 400.0, -4000.0, 4000.0}) {
         cursorY = dy;
@@ -313,7 +323,7 @@ TEST_F(PlayerTest, OrbitPitchStaysWithinEightyFiveDegrees)
 
 TEST_F(PlayerTest, CameraStraightAboveOrOnTheSkunkGivesNoNaN)
 {
-    player->advance(0.01f);
+    primeCursor();
     const glm::mat4 before = player->viewMatrix;
     for (const glm::vec3& offset : {glm::vec3(0, 5, 0), glm::vec3(0, -5, 0), glm::vec3(0, 0, 0)}) {
         player->camera->modelMatrix[3] = glm::vec4(player->position() + offset, 1.0f);
@@ -329,7 +339,7 @@ TEST_F(PlayerTest, CameraStraightAboveOrOnTheSkunkGivesNoNaN)
 
 TEST_F(PlayerTest, SwitchingCameraModeTwiceRestoresBothPoses)
 {
-    player->advance(0.01f);
+    primeCursor();
     cursorX = 80.0;
     player->advance(0.01f);   // orbit the player camera somewhere
     cursorX = 0.0;
