@@ -145,6 +145,7 @@ bool GameProcess::xdotool(const std::vector<std::string>& arguments)
 bool GameProcess::key(const std::string& keys) { return xdotool({"key", keys}); }
 bool GameProcess::keyDown(const std::string& keyName) { return xdotool({"keydown", keyName}); }
 bool GameProcess::keyUp(const std::string& keyName) { return xdotool({"keyup", keyName}); }
+bool GameProcess::keyEvents(const std::vector<std::string>& events) { return xdotool(events); }
 
 bool GameProcess::holdKey(const std::string& keyName, double seconds)
 {

@@ -30,6 +30,9 @@ public:
     bool key(const std::string& keys);            // press and release, e.g. "F6" or "Escape"
     bool keyDown(const std::string& keyName);
     bool keyUp(const std::string& keyName);
+    // Several key events in one xdotool call, e.g. {"keydown F11", "keydown F2", "keyup F2"}:
+    // they reach the game within milliseconds, well inside the X key-repeat delay (~0.66 s).
+    bool keyEvents(const std::vector<std::string>& events);
     // Holds a key down for a while: keys polled once a frame miss a press shorter than a frame.
     bool holdKey(const std::string& keyName, double seconds);
     bool resizeWindow(int width, int height);
