@@ -173,9 +173,12 @@ void SSAOPostprocessor::createFramebuffers(int width, int height)
 
 void SSAOPostprocessor::drawScreenQuad()
 {
+    // Both screen programs write alpha 1 over every pixel: blending would change nothing.
+    glDisable(GL_BLEND);
     glBindVertexArray(screenQuadVAO);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
+    glEnable(GL_BLEND);
 }
 
 void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
@@ -228,30 +231,35 @@ void SSAOPostprocessor::blurOcclusion()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void renderSSAO()
+void renderSSAOGeometry()
 {
-    // 1.
-    if (!useSSAO)
-        return;
     // 2.-3.
     glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoPostprocessor->screenDataFBO);
     const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, attachments);
-
     // 4. The geometry pass is lit without shadows and without occlusion.
     const GLuint program = currentShader->program;
     glUniform1i(glGetUniformLocation(program, "useShadows"), 0);
     glUniform1i(glGetUniformLocation(program, "useSSAO"), 0);
     glUniform1i(glGetUniformLocation(program, "useVSM"), 0);
-
     // 5. Both attachments start as the sky colour; positions there have z >= 0: no surface.
     glClearColor(light->currentColor.r, light->currentColor.g, light->currentColor.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    // 6.
+    // 6. Positions carry alpha 1 and the colour attachment is never sampled: blending would
+    // only read back both attachments per fragment, so it is off for this pass.
+    glDisable(GL_BLEND);
     drawScene();
+    glEnable(GL_BLEND);
+}
 
+void renderSSAO()
+{
+    // 1.
+    if (!useSSAO)
+        return;
+    // 2.-6.
+    renderSSAOGeometry();
     // 7.-10.
     ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix());   // the player's projectionMatrix
     currentShader = blinnPhongShader;

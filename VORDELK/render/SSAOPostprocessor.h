@@ -46,3 +46,6 @@ private:
 // One frame of ambient occlusion while useSSAO is set: the geometry pass with the lit program
 // (which must be current as currentShader), the occlusion and the blur.
 void renderSSAO();
+// Its first step alone: the scene with the lit program into screenDataFBO, which captures the
+// view-space positions (the benchmark times each step of renderSSAO apart).
+void renderSSAOGeometry();

@@ -115,8 +115,12 @@ void renderScene()
         glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoTexture);
     glActiveTexture(GL_TEXTURE0);
 
-    // 4.
+    // 4. Without transparency every fragment has alpha 1, and blending it over the
+    // multisampled window would only read back each sample to keep none of it.
+    if (!useTransparency)
+        glDisable(GL_BLEND);
     drawScene();
+    glEnable(GL_BLEND);
 }
 
 void renderQuad()

@@ -69,7 +69,7 @@ void initShadowMaps()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void renderShadowMap(glm::mat4& lightVP)
+void drawShadowMap(glm::mat4& lightVP)
 {
     // 1.
     const glm::vec3 lightPosition = light ? light->position() : lightStartPosition;
@@ -80,14 +80,22 @@ void renderShadowMap(glm::mat4& lightVP)
     currentShader = depthShaderVSM;
     glUseProgram(currentShader->program);
     glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-    // 5.-6.
+    // 5.-6. The moments are written with alpha 1, so blending would only read back each texel
+    // to keep none of it: off for the pass, which saves a read of the float map per fragment.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
     drawScene();
-    // 7. Kept although no pass samples the chain (the map's filters do not use mipmaps).
-    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    // 8.-10.
+    glEnable(GL_BLEND);
+    // 7. No mipmap chain is regenerated: both filters of the map are GL_LINEAR, so no pass
+    // ever reads a level other than 0 (the chain allocated at start-up stays as it is).
+    // 8.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void renderShadowMap(glm::mat4& lightVP)
+{
+    drawShadowMap(lightVP);
+    // 9.-10.
     if (useVSM)
         blurShadowMap();
     glViewport(0, 0, windowWidth, windowHeight);
@@ -99,6 +107,7 @@ void blurShadowMap()
     // light: the quad must not be tested against it, or near texels would keep their old moments.
     glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);   // alpha 1 everywhere: blending would change nothing
     currentShader = shadowBlurShader;
     glUseProgram(currentShader->program);
     const GLint horizontal = glGetUniformLocation(currentShader->program, "horizontal");
@@ -115,6 +124,7 @@ void blurShadowMap()
     glBindTexture(GL_TEXTURE_2D, shadowBlurTexture);
     renderQuad();
     // 5.
+    glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -14,6 +14,9 @@ void initShadowMaps();
 // Renders the scene from the light into shadowMapTexture (blurred when useVSM); lightVP is
 // overwritten with the light's view-projection. Restores the window's viewport.
 void renderShadowMap(glm::mat4& lightVP);
+// The first half of renderShadowMap: the moments into shadowMapTexture, without the blur and
+// with the map's viewport still set (the benchmark times the two halves apart).
+void drawShadowMap(glm::mat4& lightVP);
 // Separable blur of the map through shadowBlurTexture and back; called by renderShadowMap.
 void blurShadowMap();
 // Shows the map's depth over the whole window when debugShadowMap is set.

@@ -3,7 +3,10 @@
 #include "scene/Geometry.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <map>
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
@@ -111,8 +114,71 @@ Geometry::Geometry(const glm::mat4& model, const std::string& path)
 
 Geometry::~Geometry() = default;
 
+namespace {
+// Surfaces never change after the import, so every Geometry of one model file can share them:
+// the hundred placed trees, shrubs and carrots then import and upload each file once. Entries
+// do not keep the surfaces alive (the last Geometry holding them releases their buffers) and
+// are keyed by the file's size and time too, so a file written anew is imported anew.
+struct ImportedModel {
+    std::uintmax_t fileSize = 0;
+    std::filesystem::file_time_type writeTime;
+    std::string directory;
+    unsigned int skippedFaceCount = 0;
+    std::vector<std::weak_ptr<Surface>> surfaces;
+};
+std::map<std::string, ImportedModel> importedModels;
+
+bool fileStamp(const std::string& path, std::uintmax_t& size, std::filesystem::file_time_type& writeTime)
+{
+    std::error_code error;
+    size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    writeTime = std::filesystem::last_write_time(path, error);
+    return !error;
+}
+}
+
+bool Geometry::reuseImport(const std::string& path)
+{
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type writeTime;
+    const auto entry = importedModels.find(path);
+    if (entry == importedModels.end() || !fileStamp(path, size, writeTime) || entry->second.fileSize != size
+        || entry->second.writeTime != writeTime)
+        return false;
+    std::vector<std::shared_ptr<Surface>> shared;
+    for (const std::weak_ptr<Surface>& surface : entry->second.surfaces) {
+        shared.push_back(surface.lock());
+        if (!shared.back())
+            return false;   // released since: import again
+    }
+    surfaces = std::move(shared);
+    directory = entry->second.directory;
+    skippedFaceCount = entry->second.skippedFaceCount;
+    if (skippedFaceCount > 0)
+        std::cerr << "ERROR in Geometry::importModel: skipped " << skippedFaceCount
+                  << " faces that are not triangles in " << modelPath << std::endl;
+    return true;
+}
+
+void Geometry::rememberImport(const std::string& path)
+{
+    ImportedModel model;
+    if (!fileStamp(path, model.fileSize, model.writeTime))
+        return;
+    model.directory = directory;
+    model.skippedFaceCount = skippedFaceCount;
+    for (const std::shared_ptr<Surface>& surface : surfaces)
+        model.surfaces.push_back(surface);
+    importedModels[path] = std::move(model);
+}
+
 void Geometry::importModel(const std::string& path)
 {
+    // The same file imported before, still in use and unchanged: share its surfaces.
+    if (reuseImport(path))
+        return;
     // 1. Triangulate and bake node transforms; nothing is generated, joined or flipped.
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
@@ -133,6 +199,7 @@ void Geometry::importModel(const std::string& path)
         std::cerr << "ERROR in Geometry::importModel: skipped " << skippedFaceCount
                   << " faces that are not triangles in " << modelPath << std::endl;
     // 5. The importer frees the scene on return; the surfaces hold their own copies.
+    rememberImport(path);
 }
 
 void Geometry::importNode(aiNode* node, const aiScene* scene)

@@ -1,7 +1,8 @@
 // Geometry: a scene object whose shape is imported from a model file with Assimp; each mesh
 // becomes a Surface (GPU buffers, culling bounds, shared material textures).
-// A Geometry owns its surfaces; a Surface owns its vao/vbo/ebo; material textures are shared
-// with the global list loadedTextures, which keeps each file loaded once for the whole run.
+// Geometries of one model file share its surfaces (imported once while any of them lives);
+// a Surface owns its vao/vbo/ebo; material textures are shared with the global list
+// loadedTextures, which keeps each file loaded once for the whole run.
 #pragma once
 
 #include <memory>
@@ -81,6 +82,10 @@ protected:
     void importNode(aiNode* node, const aiScene* scene);
     void importMesh(aiMesh* mesh, const aiScene* scene);
     std::shared_ptr<Texture> importTexture(aiMaterial* material, int type);
+    // Shares the surfaces of an earlier, still living import of the same unchanged file;
+    // false when there is none. rememberImport records a successful import for that.
+    bool reuseImport(const std::string& path);
+    void rememberImport(const std::string& path);
 
     std::string modelPath;              // for error lines that name the file
     unsigned int skippedFaceCount = 0;  // points and lines dropped during the import

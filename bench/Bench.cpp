@@ -1,0 +1,658 @@
+// VORDELK's benchmark: builds the real world with fixed seeds in a window on the (virtual)
+// display, flies a fixed camera path over it and prints where the time of start-up and of
+// every frame goes. Never passes or fails on time: it prints figures and writes bench.json.
+//
+//   vordelk_bench [--frames N] [--pass-frames N] [--size WxH] [--out FILE] [--pictures DIR]
+//                 [--only NAME,NAME]
+//   vordelk_bench --compare BEFORE.png AFTER.png DIFF.png [TOLERANCE]
+//
+// Run from the build directory (the game's relative paths), e.g. bench/run.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "Images.h"
+#include "app/Frame.h"
+#include "app/HUD.h"
+#include "app/Input.h"
+#include "app/Placement.h"
+#include "app/Startup.h"
+#include "game/Contacts.h"
+#include "game/Eagle.h"
+#include "game/PhysicsWorld.h"
+#include "game/Player.h"
+#include "globals.h"
+#include "render/ParticleSystem.h"
+#include "render/SSAOPostprocessor.h"
+#include "render/SceneRenderer.h"
+#include "render/ShadowMaps.h"
+#include "render/TextRenderer.h"
+#include "scene/Camera.h"
+#include "scene/Geometry.h"
+#include "scene/Light.h"
+#include "scene/Shader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the whole process, every thread of the software rasteriser included: the work a
+// frame costs, which other programs on a busy machine disturb far less than the wall time.
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;   // kilobytes on Linux
+}
+
+// ---- fixed inputs: no key is ever down, the cursor never moves ----
+int noKey(GLFWwindow*, int) { return GLFW_RELEASE; }
+void stillCursor(GLFWwindow*, double* x, double* y)
+{
+    if (x)
+        *x = 0.0;
+    if (y)
+        *y = 0.0;
+}
+void ignoreCursor(GLFWwindow*, double, double) {}
+
+const unsigned int SAMPLE_SEED = 20240611u;
+const long long PLACEMENT_SEED = 4242;
+// Every frame advances the game by one physics step, whatever the wall time.
+const double FRAME_STEP = 1.0 / 60.0;
+// The game clock stays here (the sun still moves with each update's dt): far from the
+// 59 s of starvation whatever the number of frames.
+const double PINNED_CLOCK = 5.0;
+
+// ---- statistics ----
+struct Figures {
+    double median = 0.0;
+    double p95 = 0.0;
+};
+
+Figures figuresOf(std::vector<double> values)
+{
+    Figures figures;
+    if (values.empty())
+        return figures;
+    std::sort(values.begin(), values.end());
+    figures.median = values[values.size() / 2];
+    const size_t index95 = std::min(values.size() - 1, static_cast<size_t>(std::ceil(0.95 * values.size())) - 1);
+    figures.p95 = values[index95];
+    return figures;
+}
+
+// ---- the fixed camera path: one slow circle around the cave, a little above the ground ----
+glm::mat4 cameraPose(int frame, int frameCount)
+{
+    const float turn = 6.2831853f * static_cast<float>(frame) / static_cast<float>(std::max(frameCount, 1));
+    const float radius = 24.0f;
+    const glm::vec3 eyeGround(radius * std::cos(turn), 0.0f, radius * std::sin(turn));
+    const float eyeHeight = groundHeight(eyeGround.x, eyeGround.z, 3.0f, 0.0f) + 7.0f;
+    const glm::vec3 eye(eyeGround.x, eyeHeight, eyeGround.z);
+    const glm::vec3 target(0.0f, groundHeight(0.0f, 0.0f, 5.0f, 0.0f) + 1.0f, 0.0f);
+    return glm::inverse(glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+// ---- configurations: the defaults and each change from them ----
+struct Configuration {
+    const char* name;
+    std::function<void()> apply;
+};
+
+void defaultSettings()
+{
+    useShadows = true;
+    useVSM = false;
+    useSSAO = true;
+    useFrustumCulling = false;
+    drawWireframe = false;
+    useTransparency = false;
+    debugShadowMap = false;
+    showDebugInfo = true;
+    textureSamplingMode = 5;
+}
+
+std::vector<Configuration> configurations()
+{
+    return {
+        {"default", [] {}},
+        {"shadows_off", [] { useShadows = false; }},
+        {"vsm", [] { useVSM = true; }},
+        {"occlusion_off", [] { useSSAO = false; }},
+        {"culling_on", [] { useFrustumCulling = true; }},
+        {"wireframe", [] { drawWireframe = true; }},
+        {"effects_off", [] { useShadows = false; useSSAO = false; }},
+    };
+}
+
+// ---- timer queries, one per pass, read after the frame's swap; each pass is finished before
+// the next starts, so these frames run a little slower than the game's own ----
+const char* const PASS_NAMES[] = {"shadow_map", "shadow_blur", "occlusion_geometry", "occlusion",
+                                  "occlusion_blur", "lit", "particles", "hud", "swap"};
+constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
+
+struct PassTimer {
+    GLuint queries[PASS_COUNT] = {};
+    bool used[PASS_COUNT] = {};
+    PassTimer() { glGenQueries(PASS_COUNT, queries); }
+    ~PassTimer() { glDeleteQueries(PASS_COUNT, queries); }
+    PassTimer(const PassTimer&) = delete;
+    PassTimer& operator=(const PassTimer&) = delete;
+    void reset() { std::fill(std::begin(used), std::end(used), false); }
+    template <typename Work>
+    void time(int pass, Work work)
+    {
+        // Software GL defers rasterisation until something needs the result, so without the
+        // finish a pass's work would be counted in whichever later pass reads its output.
+        glBeginQuery(GL_TIME_ELAPSED, queries[pass]);
+        work();
+        glFinish();
+        glEndQuery(GL_TIME_ELAPSED);
+        used[pass] = true;
+    }
+    double milliseconds(int pass) const
+    {
+        if (!used[pass])
+            return 0.0;
+        GLuint64 nanoseconds = 0;
+        glGetQueryObjectui64v(queries[pass], GL_QUERY_RESULT, &nanoseconds);
+        return static_cast<double>(nanoseconds) / 1.0e6;
+    }
+};
+
+struct FrameBreakdown {
+    double passes[PASS_COUNT] = {};
+    double physics = 0.0;   // CPU: the physics step
+    double update = 0.0;    // CPU: the game update
+    double submit = 0.0;    // CPU: every pass's calls up to the swap
+};
+
+void useLitProgram()
+{
+    currentShader = blinnPhongShader;
+    glUseProgram(blinnPhongShader->program);
+}
+
+// The frame of runFrame (app/Frame.cpp) step by step in the same order, with a timer query
+// around each pass and the CPU time of the game's steps. The end-of-game test is left out:
+// the benchmark's clock never reaches it and nobody is caught on the path.
+FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
+{
+    FrameBreakdown breakdown;
+    timer.reset();
+    const float dt = static_cast<float>(FRAME_STEP);
+    useLitProgram();
+    if (!gameOver) {
+        Clock::time_point start = Clock::now();
+        stepPhysics(dt);
+        breakdown.physics = millisecondsSince(start);
+        start = Clock::now();
+        update(dt);
+        breakdown.update = millisecondsSince(start);
+    }
+    const Clock::time_point submitStart = Clock::now();
+    glm::mat4 lightVP(1.0f);
+    if (useShadows) {
+        timer.time(0, [&] { drawShadowMap(lightVP); });
+        if (useVSM)
+            timer.time(1, [] { blurShadowMap(); });
+        glViewport(0, 0, windowWidth, windowHeight);
+    }
+    useLitProgram();
+    const glm::mat4 view = player->viewMatrix;
+    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+    glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    if (useSSAO) {
+        timer.time(2, [] { renderSSAOGeometry(); });
+        timer.time(3, [] { ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix()); });
+        useLitProgram();
+        timer.time(4, [] { ssaoPostprocessor->blurOcclusion(); });
+        useLitProgram();
+    }
+    timer.time(5, [] {
+        renderScene();
+        drawShadowMapDebug();
+    });
+    timer.time(6, [] {
+        particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+    });
+    timer.time(7, [&] { drawHUD(FRAME_STEP); });
+    breakdown.submit = millisecondsSince(submitStart);
+    timer.time(8, [] { glfwSwapBuffers(window); });
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
+    glfwPollEvents();
+    if (readResults)
+        for (int pass = 0; pass < PASS_COUNT; ++pass)
+            breakdown.passes[pass] = timer.milliseconds(pass);
+    return breakdown;
+}
+
+// One frame of the game itself, with its clock held so that it sees one physics step of time.
+void gameFrame(FrameClock& clock)
+{
+    glfwSetTime(PINNED_CLOCK);
+    clock.lastFrameTime = PINNED_CLOCK - FRAME_STEP;
+    runFrame(clock);
+}
+
+struct ConfigurationResult {
+    std::string name;
+    Figures frame;
+    Figures cpu;   // process CPU time per frame
+    double gameSpeed = 0.0;
+    std::map<std::string, double> passes;   // medians
+};
+
+// A fresh game with the configuration's settings, the camera at the path's start.
+void startConfiguration(const Configuration& configuration)
+{
+    restartGame();
+    defaultSettings();
+    configuration.apply();
+    cameraMode = 1;
+    gameOver = false;
+}
+
+ConfigurationResult measure(const Configuration& configuration, int frames, int passFrames)
+{
+    ConfigurationResult result;
+    result.name = configuration.name;
+    startConfiguration(configuration);
+    FrameClock clock;
+    const int warmUp = 5;
+    std::vector<double> frameTimes, cpuTimes;
+    for (int i = -warmUp; i < frames; ++i) {
+        camera->setModelMatrix(cameraPose(std::max(i, 0), frames));
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = processCpuMilliseconds();
+        gameFrame(clock);
+        if (i >= 0) {
+            frameTimes.push_back(millisecondsSince(start));
+            cpuTimes.push_back(processCpuMilliseconds() - cpuStart);
+        }
+    }
+    result.frame = figuresOf(frameTimes);
+    result.cpu = figuresOf(cpuTimes);
+    result.gameSpeed = std::min(1.0, FRAME_STEP * 1000.0 / std::max(result.frame.median, 1e-9));
+
+    // The same path again, fewer frames, each pass under a timer query.
+    startConfiguration(configuration);
+    PassTimer timer;
+    std::vector<std::vector<double>> passTimes(PASS_COUNT);
+    std::vector<double> physics, updates, submits;
+    for (int i = -2; i < passFrames; ++i) {
+        camera->setModelMatrix(cameraPose(std::max(i, 0) * frames / std::max(passFrames, 1), frames));
+        const FrameBreakdown breakdown = timedFrame(timer, i >= 0);
+        if (i < 0)
+            continue;
+        for (int pass = 0; pass < PASS_COUNT; ++pass)
+            passTimes[pass].push_back(breakdown.passes[pass]);
+        physics.push_back(breakdown.physics);
+        updates.push_back(breakdown.update);
+        submits.push_back(breakdown.submit);
+    }
+    for (int pass = 0; pass < PASS_COUNT; ++pass)
+        result.passes[PASS_NAMES[pass]] = figuresOf(passTimes[pass]).median;
+    result.passes["cpu_physics"] = figuresOf(physics).median;
+    result.passes["cpu_update"] = figuresOf(updates).median;
+    result.passes["cpu_submit"] = figuresOf(submits).median;
+    return result;
+}
+
+// The floor: the same window doing only clear and swap.
+Figures measureFloor(int frames)
+{
+    std::vector<double> frameTimes;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    for (int i = -5; i < frames; ++i) {
+        const Clock::time_point start = Clock::now();
+        glClearColor(0.3f, 0.5f, 0.8f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+        if (i >= 0)
+            frameTimes.push_back(millisecondsSince(start));
+    }
+    return figuresOf(frameTimes);
+}
+
+// Two fixed views of the default frame, plus the occlusion result of the first, as PNGs.
+void writePictures(const std::string& directory)
+{
+    struct View {
+        const char* name;
+        int frame;
+    };
+    const View views[] = {{"view_a", 0}, {"view_b", 100}};
+    for (const View& view : views) {
+        startConfiguration(configurations().front());
+        PassTimer timer;
+        for (int i = 0; i < 4; ++i) {
+            glfwSetTime(PINNED_CLOCK);
+            camera->setModelMatrix(cameraPose(view.frame, 300));
+            // The last frame is read before its swap, from the back buffer.
+            if (i < 3) {
+                timedFrame(timer, false);
+                continue;
+            }
+            // Same frame as timedFrame up to the HUD; read, then swap.
+            const float dt = static_cast<float>(FRAME_STEP);
+            useLitProgram();
+            stepPhysics(dt);
+            update(dt);
+            glm::mat4 lightVP(1.0f);
+            if (useShadows)
+                renderShadowMap(lightVP);
+            useLitProgram();
+            const glm::mat4 viewMatrix = player->viewMatrix;
+            glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(viewMatrix));
+            glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+            glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+            renderSSAO();
+            renderScene();
+            particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+            glfwSetTime(PINNED_CLOCK);   // the HUD's countdown reads the same in every picture
+            drawHUD(FRAME_STEP);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+            const std::string base = directory + "/" + view.name;
+            writePicture(base + ".png", readPicture(windowWidth, windowHeight));
+            writePicture(base + "_occlusion.png",
+                         readRedTexture(ssaoPostprocessor->ssaoTexture, windowWidth, windowHeight));
+            glfwSwapBuffers(window);
+            glfwPollEvents();
+            std::cout << "wrote " << base << ".png and " << base << "_occlusion.png" << std::endl;
+        }
+    }
+}
+
+// ---- start-up: the steps of init (app/World.cpp) in its order, each timed ----
+struct StartupPhase {
+    std::string name;
+    double milliseconds;
+};
+
+std::vector<StartupPhase> timedStartup(double windowMilliseconds)
+{
+    std::vector<StartupPhase> phases;
+    phases.push_back({"window_and_context", windowMilliseconds});
+    auto timed = [&phases](const char* name, const std::function<void()>& step) {
+        const Clock::time_point start = Clock::now();
+        step();
+        phases.push_back({name, millisecondsSince(start)});
+    };
+    int width = 0;
+    int height = 0;
+    timed("shadow_maps_and_their_shaders", [] {
+        glEnable(GL_DEPTH_TEST);
+        initShadowMaps();
+    });
+    glfwGetFramebufferSize(window, &width, &height);
+    gameOver = false;
+    timed("text_renderer", [&] {
+        textRenderer = new TextRenderer("../data/fonts/cliff.ttf", static_cast<unsigned int>(width),
+                                        static_cast<unsigned int>(height));
+    });
+    timed("particles", [] {
+        particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
+    });
+    timed("occlusion_postprocessor", [&] { ssaoPostprocessor = new SSAOPostprocessor(width, height); });
+    timed("lit_shader", [] {
+        blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert",
+                                      "../VORDELK/shaders/textured_blinnphong.frag");
+        currentShader = blinnPhongShader;
+        glUseProgram(blinnPhongShader->program);
+    });
+    light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
+                      glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
+    const char* const terrainPath = "../data/models/world/terrain.dae";
+    timed("import_terrain", [&] {
+        terrain = new Geometry(glm::mat4(1.0f), terrainPath);
+        checkTerrain(*terrain, terrainPath);
+    });
+    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    terrainBounds(minX, maxX, minZ, maxZ);
+    timed("import_cave", [] {
+        cave = new Geometry(glm::mat4(1.0f), "../data/models/cave/cave.dae");
+        const float caveHeight = groundHeight(0.0f, 0.0f, 5.0f, -0.4f);
+        cave->setModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, caveHeight, 0.0f)));
+    });
+    timed("placement", [&] {
+        std::mt19937 placementEngine(static_cast<std::uint32_t>(placementSeedOverride));
+        placeObjects(minX, maxX, minZ, maxZ, placementEngine);
+    });
+    camera = new Camera(glm::mat4(1.0f), 1.3962634f, static_cast<float>(width) / static_cast<float>(height),
+                        0.2f, 200.0f);
+    timed("import_skunk", [] { player = new Player(playerStartMatrix, camera, window, "../data/models/skunk/skunk.dae"); });
+    timed("import_eagle", [] { eagle = new Eagle(eagleStartMatrix, "../data/models/eagle/eagle.dae"); });
+    timed("collision_world", [] { initPhysics(); });
+    glfwSetTime(0.0);
+    timed("first_frame", [] {
+        FrameClock clock;
+        runFrame(clock);
+        glFinish();
+    });
+    return phases;
+}
+
+std::string jsonNumber(double value)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(3) << value;
+    return text.str();
+}
+
+int compareCommand(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::cerr << "USAGE: vordelk_bench --compare BEFORE.png AFTER.png DIFF.png [TOLERANCE]" << std::endl;
+        return 2;
+    }
+    const int tolerance = argc > 5 ? std::atoi(argv[5]) : 8;
+    Picture before, after;
+    if (!loadPicture(argv[2], before) || !loadPicture(argv[3], after)) {
+        std::cerr << "ERROR: cannot read both pictures" << std::endl;
+        return 2;
+    }
+    PictureDifference difference;
+    if (!comparePictures(before, after, tolerance, argv[4], difference)) {
+        std::cerr << "ERROR: the pictures differ in size" << std::endl;
+        return 2;
+    }
+    std::cout << "max channel difference " << difference.maxChannel << ", mean " << jsonNumber(difference.meanChannel)
+              << ", pixels over " << tolerance << ": " << jsonNumber(100.0 * difference.shareOverTolerance) << " %"
+              << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--compare")
+        return compareCommand(argc, argv);
+
+    int frames = 300;
+    int passFrames = 60;
+    windowWidth = 1280;
+    windowHeight = 768;
+    std::string outPath = "bench.json";
+    std::string pictureDirectory;
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--frames")
+            frames = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--pass-frames")
+            passFrames = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--size")
+            std::sscanf(value.c_str(), "%dx%d", &windowWidth, &windowHeight);
+        else if (option == "--out")
+            outPath = value;
+        else if (option == "--pictures")
+            pictureDirectory = value;
+        else if (option == "--only")
+            only = "," + value + ",";
+        else {
+            std::cerr << "unknown option " << option << std::endl;
+            return 2;
+        }
+    }
+
+    // Fixed seeds and inputs: the same world and the same path on every run.
+    sampleEngine.seed(SAMPLE_SEED);
+    placementSeedOverride = PLACEMENT_SEED;
+    queryKey = noKey;
+    queryCursorPos = stillCursor;
+    setCursorPos = ignoreCursor;
+
+    const Clock::time_point processStart = Clock::now();
+    const int startError = openWindow(false);
+    if (startError != 0)
+        return startError;
+    const double windowMilliseconds = millisecondsSince(processStart);
+    const std::vector<StartupPhase> phases = timedStartup(windowMilliseconds);
+    const double startupMilliseconds = millisecondsSince(processStart);
+    const double startupPeak = peakResidentMegabytes();
+
+    if (!pictureDirectory.empty())
+        writePictures(pictureDirectory);
+
+    std::vector<ConfigurationResult> results;
+    for (const Configuration& configuration : configurations()) {
+        if (!only.empty() && only.find("," + std::string(configuration.name) + ",") == std::string::npos)
+            continue;
+        std::cerr << "measuring " << configuration.name << "..." << std::endl;
+        results.push_back(measure(configuration, frames, passFrames));
+    }
+    std::cerr << "measuring the floor..." << std::endl;
+    const Figures floor = measureFloor(frames);
+
+    // ---- the table ----
+    std::cout << "\nVORDELK benchmark, " << windowWidth << " x " << windowHeight << ", " << frames
+              << " frames per configuration (passes: median of " << passFrames << " frames)\n\n";
+    std::cout << "start-up                          ms\n";
+    for (const StartupPhase& phase : phases)
+        std::cout << "  " << std::left << std::setw(32) << phase.name << std::right << std::setw(8)
+                  << jsonNumber(phase.milliseconds) << "\n";
+    std::cout << "  " << std::left << std::setw(32) << "total" << std::right << std::setw(8)
+              << jsonNumber(startupMilliseconds) << "\n";
+    std::cout << "  peak memory after start-up: " << jsonNumber(startupPeak) << " MiB\n\n";
+
+    std::cout << std::left << std::setw(16) << "configuration" << std::right << std::setw(10) << "median"
+              << std::setw(10) << "p95" << std::setw(9) << "cpu" << std::setw(8) << "speed";
+    for (const char* pass : PASS_NAMES)
+        std::cout << std::setw(10) << std::string(pass).substr(0, 9);
+    std::cout << std::setw(9) << "physics" << std::setw(9) << "update" << std::setw(9) << "submit" << "\n";
+    for (const ConfigurationResult& result : results) {
+        std::cout << std::left << std::setw(16) << result.name << std::right << std::setw(10)
+                  << jsonNumber(result.frame.median) << std::setw(10) << jsonNumber(result.frame.p95) << std::setw(9)
+                  << jsonNumber(result.cpu.median) << std::setw(8)
+                  << std::setprecision(2) << std::fixed << result.gameSpeed;
+        for (const char* pass : PASS_NAMES)
+            std::cout << std::setw(10) << jsonNumber(result.passes.at(pass));
+        std::cout << std::setw(9) << jsonNumber(result.passes.at("cpu_physics")) << std::setw(9)
+                  << jsonNumber(result.passes.at("cpu_update")) << std::setw(9)
+                  << jsonNumber(result.passes.at("cpu_submit")) << "\n";
+    }
+    std::cout << std::left << std::setw(16) << "floor" << std::right << std::setw(10) << jsonNumber(floor.median)
+              << std::setw(10) << jsonNumber(floor.p95) << "   (clear and swap only)\n";
+    const ConfigurationResult* defaults = nullptr;
+    for (const ConfigurationResult& result : results)
+        if (result.name == "default")
+            defaults = &result;
+    if (defaults)
+        std::cout << "\ndefault frame = " << jsonNumber(defaults->frame.median / std::max(floor.median, 1e-9))
+                  << " x the floor\n";
+    std::cout << "peak memory: " << jsonNumber(peakResidentMegabytes()) << " MiB\n";
+
+    // ---- bench.json ----
+    std::ofstream json(outPath);
+    json << "{\n";
+    json << "  \"width\": " << windowWidth << ",\n  \"height\": " << windowHeight << ",\n";
+    json << "  \"frames\": " << frames << ",\n  \"pass_frames\": " << passFrames << ",\n";
+    if (defaults) {
+        json << "  \"default_ms\": " << jsonNumber(defaults->frame.median) << ",\n";
+        json << "  \"default_p95_ms\": " << jsonNumber(defaults->frame.p95) << ",\n";
+        json << "  \"default_cpu_ms\": " << jsonNumber(defaults->cpu.median) << ",\n";
+        json << "  \"game_speed\": " << jsonNumber(defaults->gameSpeed) << ",\n";
+    }
+    json << "  \"floor_ms\": " << jsonNumber(floor.median) << ",\n";
+    json << "  \"floor_p95_ms\": " << jsonNumber(floor.p95) << ",\n";
+    json << "  \"startup_ms\": " << jsonNumber(startupMilliseconds) << ",\n";
+    json << "  \"peak_rss_mib\": " << jsonNumber(peakResidentMegabytes()) << ",\n";
+    json << "  \"startup_peak_rss_mib\": " << jsonNumber(startupPeak) << ",\n";
+    json << "  \"startup\": {";
+    for (size_t i = 0; i < phases.size(); ++i)
+        json << (i ? ", " : "") << "\"" << phases[i].name << "_ms\": " << jsonNumber(phases[i].milliseconds);
+    json << "},\n";
+    if (defaults) {
+        json << "  \"passes\": {";
+        bool first = true;
+        for (const auto& pass : defaults->passes) {
+            json << (first ? "" : ", ") << "\"" << pass.first << "_ms\": " << jsonNumber(pass.second);
+            first = false;
+        }
+        json << "},\n";
+    }
+    json << "  \"configurations\": {\n";
+    for (size_t i = 0; i < results.size(); ++i) {
+        const ConfigurationResult& result = results[i];
+        json << "    \"" << result.name << "\": {\"median_ms\": " << jsonNumber(result.frame.median)
+             << ", \"p95_ms\": " << jsonNumber(result.frame.p95)
+             << ", \"cpu_ms\": " << jsonNumber(result.cpu.median) << ", \"game_speed\": " << jsonNumber(result.gameSpeed)
+             << ", \"passes\": {";
+        bool first = true;
+        for (const auto& pass : result.passes) {
+            json << (first ? "" : ", ") << "\"" << pass.first << "_ms\": " << jsonNumber(pass.second);
+            first = false;
+        }
+        json << "}}" << (i + 1 < results.size() ? "," : "") << "\n";
+    }
+    json << "  }\n}\n";
+    std::cout << "wrote " << outPath << std::endl;
+
+    cleanup();
+    glfwTerminate();
+    return 0;
+}
