@@ -211,12 +211,13 @@ struct Stepper {
 
 // ---- placing the actors ----
 
-// Stands the skunk at ground point (x, z) facing heading (radians about y; 0 faces +z): the
-// model and its sphere (radius 1, resting on the ground), at rest.
+// Stands the skunk at ground point (x, z) facing heading (radians about y; 0 faces +z), at
+// rest. The collision surface lies 1 below the drawn ground, so the sphere (radius 1) rests
+// with its centre, which is also the model's origin, on the drawn ground.
 void placeSkunk(float x, float z, float heading)
 {
     const float ground = groundHeight(x, z, 1.5f, 0.0f);
-    const glm::vec3 centre(x, ground + 1.0f, z);
+    const glm::vec3 centre(x, ground, z);
     player->setModelMatrix(glm::translate(glm::mat4(1.0f), centre) *
                            glm::rotate(glm::mat4(1.0f), heading, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)));
