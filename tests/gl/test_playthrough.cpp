@@ -429,10 +429,10 @@ TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWins)
         const glm::vec3 at = player->position();
         if (player->carrotsEaten > lastEaten) {
             ++gatherings;
-            std::printf("  %5.2f s: carrot %d gathered at (%.1f, %.1f)\n", glfwGetTime(), gatherings, at.x, at.z);
+            std::printf("  %5.2f s: carrot %d gathered at (%.1f, %.1f)\n", game.frameTime, gatherings, at.x, at.z);
         }
         if (eagle->state != eagleBefore)
-            std::printf("  %5.2f s: eagle %s, skunk at (%.1f, %.1f)%s\n", glfwGetTime(),
+            std::printf("  %5.2f s: eagle %s, skunk at (%.1f, %.1f)%s\n", game.frameTime,
                         eagle->state == ATTACKING ? "dives" : eagle->state == RETREATING ? "turns away" : "circles again",
                         at.x, at.z, player->isHidden ? ", hidden" : "");
         lastEaten = player->carrotsEaten;
