@@ -158,18 +158,21 @@ struct ModelCase {
     glm::vec3 maxSize;
     float minY, maxY;           // limits for the lowest vertex
     bool palette;               // texture coordinates stay inside the texture (no tiling)
+    unsigned maxTriangles;      // every pass of every frame draws each placed copy: the frame-time budget
 };
 
+// Triangle budgets: the terrain's is its grid at the spacing the height look-up needs; trees (about
+// 60), bushes (40) and carrots (about 85) are drawn many times over in each of the frame's passes.
 const ModelCase modelCases[] = {
-    {"terrain", "../data/models/world/terrain.dae", {195, 4, 195}, {205, 8.01f, 205}, -0.001f, 0.001f, false},
-    {"cave", "../data/models/cave/cave.dae", {4.6f, 3.8f, 5.0f}, {7.5f, 5.5f, 7.5f}, -0.8f, 0.05f, false},
-    {"carrot", "../data/models/world/carrot.dae", {0.12f, 0.5f, 0.12f}, {0.5f, 0.7f, 0.5f}, -0.02f, 0.02f, true},
-    {"tree", "../data/models/world/tree.dae", {3.5f, 7.0f, 3.5f}, {7.0f, 11.5f, 7.0f}, -1.5f, 0.0f, true},
+    {"terrain", "../data/models/world/terrain.dae", {195, 4, 195}, {205, 8.01f, 205}, -0.001f, 0.001f, false, 83232},
+    {"cave", "../data/models/cave/cave.dae", {4.6f, 3.8f, 5.0f}, {7.5f, 5.5f, 7.5f}, -0.8f, 0.05f, false, 1500},
+    {"carrot", "../data/models/world/carrot.dae", {0.12f, 0.5f, 0.12f}, {0.5f, 0.7f, 0.5f}, -0.02f, 0.02f, true, 60},
+    {"tree", "../data/models/world/tree.dae", {3.5f, 7.0f, 3.5f}, {7.0f, 11.5f, 7.0f}, -1.5f, 0.0f, true, 400},
     // Bushes stand 0.4 below the ground: what lies lower than that is never seen.
-    {"shrub1", "../data/models/world/shrub1.dae", {2.8f, 1.2f, 2.8f}, {4.2f, 2.4f, 4.2f}, -0.6f, 0.1f, true},
-    {"shrub2", "../data/models/world/shrub2.dae", {2.8f, 1.2f, 2.8f}, {4.2f, 2.4f, 4.2f}, -0.6f, 0.1f, true},
-    {"skunk", "../data/models/skunk/skunk.dae", {1.2f, 1.3f, 3.6f}, {1.8f, 1.8f, 4.4f}, -0.03f, 0.03f, true},
-    {"eagle", "../data/models/eagle/eagle.dae", {2.0f, 0.6f, 4.0f}, {3.6f, 2.0f, 6.0f}, -1.0f, -0.2f, true},
+    {"shrub1", "../data/models/world/shrub1.dae", {2.8f, 1.2f, 2.8f}, {4.2f, 2.4f, 4.2f}, -0.6f, 0.1f, true, 350},
+    {"shrub2", "../data/models/world/shrub2.dae", {2.8f, 1.2f, 2.8f}, {4.2f, 2.4f, 4.2f}, -0.6f, 0.1f, true, 350},
+    {"skunk", "../data/models/skunk/skunk.dae", {1.2f, 1.3f, 3.6f}, {1.8f, 1.8f, 4.4f}, -0.03f, 0.03f, true, 1200},
+    {"eagle", "../data/models/eagle/eagle.dae", {2.0f, 0.6f, 4.0f}, {3.6f, 2.0f, 6.0f}, -1.0f, -0.2f, true, 600},
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
@@ -259,6 +262,21 @@ TEST_P(EveryModel, FitsItsSizeAndStandsOnItsOrigin)
     }
     EXPECT_GE(b.lo.y, c.minY);
     EXPECT_LE(b.lo.y, c.maxY);
+}
+
+TEST_P(EveryModel, StaysWithinItsTriangleBudget)
+{
+    // Counted after import with the game's flags, as the GPU receives them (three vertices each).
+    LoadedModel model = loadModel(GetParam().path);
+    ASSERT_NE(model.scene, nullptr);
+    unsigned triangles = 0, vertices = 0;
+    for (unsigned m = 0; m < model.scene->mNumMeshes; ++m) {
+        triangles += model.scene->mMeshes[m]->mNumFaces;
+        vertices += model.scene->mMeshes[m]->mNumVertices;
+    }
+    EXPECT_GT(triangles, 0u);
+    EXPECT_LE(triangles, GetParam().maxTriangles);
+    EXPECT_LE(vertices, 3 * GetParam().maxTriangles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, EveryModel, ::testing::ValuesIn(modelCases),

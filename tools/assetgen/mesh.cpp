@@ -108,7 +108,32 @@ static void addGridFace(Shape& s, const glm::vec3& o, const glm::vec3& u, const 
         }
 }
 
-Shape gridBox(const glm::vec3& lo, const glm::vec3& hi, float cell)
+Shape uvSphere(int segments, int rings)
+{
+    Shape s;
+    s.points.push_back({0, 1, 0});
+    for (int r = 1; r < rings; ++r) {
+        float polar = 3.1415927f * r / rings;
+        for (int j = 0; j < segments; ++j) {
+            float a = 6.2831853f * j / segments;
+            s.points.push_back({std::sin(polar) * std::cos(a), std::cos(polar), std::sin(polar) * std::sin(a)});
+        }
+    }
+    s.points.push_back({0, -1, 0});
+    const unsigned south = static_cast<unsigned>(s.points.size() - 1);
+    auto id = [segments](int r, int j) { return static_cast<unsigned>(1 + (r - 1) * segments + (j % segments)); };
+    for (int j = 0; j < segments; ++j) {
+        s.triangles.push_back({0, id(1, j + 1), id(1, j)});
+        s.triangles.push_back({south, id(rings - 1, j), id(rings - 1, j + 1)});
+        for (int r = 1; r + 1 < rings; ++r) {
+            s.triangles.push_back({id(r, j), id(r, j + 1), id(r + 1, j)});
+            s.triangles.push_back({id(r, j + 1), id(r + 1, j + 1), id(r + 1, j)});
+        }
+    }
+    return s;
+}
+
+Shape gridBox(const glm::vec3& lo, const glm::vec3& hi, float cell, bool bottom)
 {
     Shape s;
     glm::vec3 size = hi - lo;
@@ -118,7 +143,8 @@ Shape gridBox(const glm::vec3& lo, const glm::vec3& hi, float cell)
     glm::vec3 ex(size.x, 0, 0), ey(0, size.y, 0), ez(0, 0, size.z);
     addGridFace(s, lo, ez, ey, nz, ny);                       // -x
     addGridFace(s, lo + ex, ey, ez, ny, nz);                  // +x
-    addGridFace(s, lo, ex, ez, nx, nz);                       // -y
+    if (bottom)
+        addGridFace(s, lo, ex, ez, nx, nz);                   // -y
     addGridFace(s, lo + ey, ez, ex, nz, nx);                  // +y
     addGridFace(s, lo, ey, ex, ny, nx);                       // -z
     addGridFace(s, lo + ez, ex, ey, nx, ny);                  // +z
@@ -155,6 +181,56 @@ Shape slab(const std::vector<glm::vec2>& outlineXZ, float thickness)
         add(i, n + k, n + i, outward);
     }
     return s;
+}
+
+Shape leaf(const std::vector<glm::vec2>& rightEdgeXZ, const glm::vec2& tipXZ, float thickness)
+{
+    // Points: right edge, left edge (mirrored in x), tip; upper face first, then the lower one.
+    Shape s;
+    const unsigned n = static_cast<unsigned>(rightEdgeXZ.size());
+    const unsigned perFace = 2 * n + 1;
+    for (float y : {0.5f * thickness, -0.5f * thickness}) {
+        for (const auto& p : rightEdgeXZ)
+            s.points.push_back({p.x, y, p.y});
+        for (const auto& p : rightEdgeXZ)
+            s.points.push_back({-p.x, y, p.y});
+        s.points.push_back({tipXZ.x, y, tipXZ.y});
+    }
+    auto add = [&](unsigned a, unsigned b, unsigned c, float up) {
+        if (faceNormal(s.points[a], s.points[b], s.points[c]).y * up < 0.0f)
+            std::swap(b, c);
+        s.triangles.push_back({a, b, c});
+    };
+    for (unsigned face = 0; face < 2; ++face) {
+        const unsigned o = face * perFace;
+        const float up = face == 0 ? 1.0f : -1.0f;
+        for (unsigned i = 0; i + 1 < n; ++i) {
+            add(o + i, o + i + 1, o + n + i, up);
+            add(o + i + 1, o + n + i + 1, o + n + i, up);
+        }
+        add(o + n - 1, o + 2 * n, o + 2 * n - 1, up);
+    }
+    return s;
+}
+
+Shape shrinkWrap(const Shape& sphere, const glm::vec3& centre, const std::vector<Clump>& clumps)
+{
+    Shape out = sphere;
+    for (auto& p : out.points) {
+        glm::vec3 d = glm::normalize(p);
+        float reach = 0.0f;
+        for (const auto& c : clumps) {
+            // The ray centre + t d in the clump's unit-sphere space: |o + t v| = 1, far root.
+            glm::vec3 o = (centre - c.centre) / c.radii, v = d / c.radii;
+            float a = glm::dot(v, v), b = glm::dot(o, v), k = glm::dot(o, o) - 1.0f;
+            float disc = b * b - a * k;
+            if (disc < 0.0f)
+                continue;
+            reach = glm::max(reach, (-b + std::sqrt(disc)) / a);
+        }
+        p = centre + d * reach;
+    }
+    return out;
 }
 
 Shape transformed(const Shape& shape, const glm::mat4& m)

@@ -31,10 +31,29 @@ struct ModelMesh {
 Shape sweep(const std::vector<glm::vec3>& path, const std::vector<float>& radii, int segments);
 // A unit sphere subdivided from an icosahedron `levels` times.
 Shape icosphere(int levels);
-// A box split into cells of about `cell` units on every face.
-Shape gridBox(const glm::vec3& lo, const glm::vec3& hi, float cell);
+// A unit sphere of `segments` meridians and `rings` latitude bands, poles on the y axis: a sphere
+// whose triangle count (2 * segments * (rings - 1)) can be chosen finer than the icosphere's steps.
+Shape uvSphere(int segments, int rings);
+// A box split into cells of about `cell` units on every face; without `bottom` the -y face is left
+// open (for rock that stands in the ground, whose underside nobody sees).
+Shape gridBox(const glm::vec3& lo, const glm::vec3& hi, float cell, bool bottom = true);
 // A convex outline in the x/z plane extruded to thickness along y (centred on y = 0).
 Shape slab(const std::vector<glm::vec2>& outlineXZ, float thickness);
+// A thin leaf in the x/z plane with a face on either side (y up and y down) and no rim: the strip
+// runs between the left and right edge points, pair by pair from the base, and closes in `tip`.
+// Both edges hold the same number of points; the two faces lie `thickness` apart.
+Shape leaf(const std::vector<glm::vec2>& rightEdgeXZ, const glm::vec2& tipXZ, float thickness);
+
+// One ellipsoid of a clumped outline: centre and radii.
+struct Clump {
+    glm::vec3 centre;
+    glm::vec3 radii;
+};
+// A single closed skin over a union of clumps: each point of the unit sphere `sphere` is pushed
+// from `centre` along its direction out to where that ray leaves the union for the last time.
+// The canopy of many overlapping blobs keeps its lumpy outline without the hidden inner faces.
+// `centre` must lie inside at least one clump.
+Shape shrinkWrap(const Shape& sphere, const glm::vec3& centre, const std::vector<Clump>& clumps);
 
 // ---- shape operations ----
 Shape transformed(const Shape& shape, const glm::mat4& m);   // keeps faces outward under mirroring

@@ -29,6 +29,27 @@ Shape blob(const glm::vec3& at, const glm::vec3& radii, int levels, float lumpin
     });
 }
 
+// Pushes every point of a shape out from or in towards `centre` by noise: lumps on a skin.
+Shape lumpy(const Shape& s, const glm::vec3& centre, float amount, unsigned seed)
+{
+    return deformed(s, [&](const glm::vec3& p) {
+        float n = fractal3(p * 0.9f + glm::vec3(static_cast<float>(seed) * 3.1f), 2, seed) - 0.5f;
+        return centre + (p - centre) * (1.0f + amount * n);
+    });
+}
+
+// A unit sphere whose bands crowd towards the top (y = 1): for shapes that stand sunk in the ground,
+// whose underside nobody sees. `crowding` 1 leaves the bands even.
+Shape domeSphere(int segments, int rings, float crowding)
+{
+    return deformed(uvSphere(segments, rings), [crowding](const glm::vec3& p) {
+        float polar = std::acos(glm::clamp(p.y, -1.0f, 1.0f));
+        float warped = 3.1415927f * std::pow(polar / 3.1415927f, crowding);
+        float around = std::atan2(p.z, p.x);
+        return glm::vec3(std::sin(warped) * std::cos(around), std::cos(warped), std::sin(warped) * std::sin(around));
+    });
+}
+
 Shape tube(const std::vector<glm::vec3>& controls, const std::vector<float>& radii, int steps, int segments)
 {
     std::vector<glm::vec3> path;
@@ -122,10 +143,12 @@ ModelAsset buildCave()
             return p + (d - 0.5f) * amount;
         });
     };
-    const float cell = 0.3f;
-    Shape back = rough(gridBox({-2.8f, -0.3f, -3.2f}, {2.8f, 4.4f, -2.35f}, cell), 0.45f, 41u);
-    Shape right = rough(gridBox({1.85f, -0.3f, -3.1f}, {2.7f, 4.2f, 2.4f}, cell), 0.45f, 44u);
-    Shape left = rough(gridBox({-2.7f, -0.3f, -3.1f}, {-1.85f, 4.3f, 2.4f}, cell), 0.45f, 47u);
+    // Cells of about 0.75 follow the roughness, whose noise varies over a few units; the buried
+    // undersides are left open.
+    const float cell = 0.75f;
+    Shape back = rough(gridBox({-2.8f, -0.3f, -3.2f}, {2.8f, 4.4f, -2.35f}, cell, false), 0.45f, 41u);
+    Shape right = rough(gridBox({1.85f, -0.3f, -3.1f}, {2.7f, 4.2f, 2.4f}, cell, false), 0.45f, 44u);
+    Shape left = rough(gridBox({-2.7f, -0.3f, -3.1f}, {-1.85f, 4.3f, 2.4f}, cell, false), 0.45f, 47u);
     Shape roof = rough(gridBox({-3.0f, 4.0f, -3.4f}, {3.0f, 4.7f, -0.9f}, cell), 0.5f, 50u);
     for (const Shape* s : {&back, &right, &left, &roof})
         paintTiled(a.mesh, *s, Shading::Flat, 2.5f);
@@ -154,17 +177,16 @@ ModelAsset buildCarrot()
                                       {{0.25f, 0.62f, 0.15f}, {0.15f, 0.45f, 0.08f}, Pattern::Leaves},
                                       {{0.14f, 0.42f, 0.08f}, {0.1f, 0.3f, 0.05f}, Pattern::Leaves}};
     PaletteLayout layout{paletteCellsPerRow, 0.35f};
-    // Root: tip down at the origin, shoulders at 0.4.
-    Shape root = sweep({{0, 0, 0}, {0, 0.05f, 0}, {0, 0.14f, 0}, {0, 0.24f, 0}, {0, 0.32f, 0}, {0, 0.37f, 0},
-                        {0, 0.405f, 0}, {0, 0.42f, 0}},
-                       {0.0f, 0.03f, 0.06f, 0.085f, 0.1f, 0.105f, 0.085f, 0.0f}, 12);
+    // Root: tip down at the origin, shoulders at 0.4; six smooth sides read as round at its size.
+    Shape root = sweep({{0, 0, 0}, {0, 0.12f, 0}, {0, 0.26f, 0}, {0, 0.37f, 0}, {0, 0.42f, 0}},
+                       {0.0f, 0.055f, 0.09f, 0.105f, 0.0f}, 6);
     paintShape(a.mesh, root, Shading::Smooth, layout,
                [](const glm::vec3& c, const glm::vec3&) { return c.y < 0.12f ? RootTip : Root; });
-    // Leaves: thin blades fanning up and out from the top.
-    for (int i = 0; i < 6; ++i) {
-        float turn = 6.2831853f * i / 6.0f + 0.3f;
+    // Leaves: four thin blades fanning up and out from the top.
+    for (int i = 0; i < 4; ++i) {
+        float turn = 6.2831853f * i / 4.0f + 0.3f;
         float length = i % 2 ? 0.2f : 0.24f;
-        Shape blade = slab({{-0.018f, 0.0f}, {0.018f, 0.0f}, {0.028f, length * 0.6f}, {0.0f, length}, {-0.028f, length * 0.6f}}, 0.012f);
+        Shape blade = leaf({{0.018f, 0.0f}, {0.03f, length * 0.6f}}, {0.0f, length}, 0.01f);
         // Lay the blade along +y, lean it outwards, turn it about the stem.
         glm::mat4 m = glm::translate(glm::mat4(1.0f), {0, 0.4f, 0});
         m = glm::rotate(m, turn, {0, 1, 0});
@@ -194,30 +216,29 @@ ModelAsset buildTree()
                                       {{0.12f, 0.3f, 0.08f}, {0.07f, 0.2f, 0.05f}, Pattern::Leaves}};
     PaletteLayout layout{paletteCellsPerRow, 4.8f};
     // Trunk: radius 0.5 at the ground (the collider is 0.6), starting below it since trees are sunk.
+    // Seven sides with smooth normals read as round; its top ends inside the canopy.
     Shape trunk = tube({{0, -1.2f, 0}, {0, 0.0f, 0}, {0.05f, 2.0f, 0.05f}, {0.2f, 4.0f, 0.1f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
-                       {0.52f, 0.5f, 0.38f, 0.28f, 0.18f, 0.0f}, 4, 10);
+                       {0.52f, 0.5f, 0.38f, 0.28f, 0.18f, 0.0f}, 1, 7);
     paintShape(a.mesh, trunk, Shading::Smooth, layout,
                [](const glm::vec3& c, const glm::vec3&) { return c.y < 0.6f ? BarkDark : Bark; });
-    const glm::vec3 branchEnds[] = {{1.6f, 5.4f, 0.6f}, {-1.4f, 5.6f, -0.5f}, {0.2f, 5.2f, -1.5f}, {-0.5f, 5.3f, 1.4f}};
-    for (const auto& end : branchEnds) {
-        glm::vec3 start(0.12f, 3.6f + 0.3f * end.y - 1.5f, 0.05f);
-        Shape branch = tube({start, glm::mix(start, end, 0.5f) + glm::vec3(0, 0.3f, 0), end}, {0.16f, 0.1f, 0.0f}, 3, 6);
-        paintShape(a.mesh, branch, Shading::Smooth, layout, oneCell(Bark));
-    }
-    // Canopy: overlapping lumpy clumps; darker where they face down, lighter on top.
-    const glm::vec4 clumps[] = {{0.0f, 6.6f, 0.0f, 2.3f}, {1.5f, 5.8f, 0.6f, 1.6f}, {-1.4f, 5.9f, -0.5f, 1.7f},
-                                {0.3f, 5.7f, -1.5f, 1.5f}, {-0.5f, 5.6f, 1.5f, 1.5f}, {0.2f, 8.0f, 0.2f, 1.5f},
-                                {1.0f, 7.3f, -0.9f, 1.3f}, {-1.0f, 7.2f, 0.9f, 1.3f}};
-    unsigned seed = 80u;
-    for (const auto& c : clumps) {
-        Shape clump = blob(glm::vec3(c), glm::vec3(c.w, c.w * 0.85f, c.w), 2, 0.45f, seed++);
-        paintShape(a.mesh, clump, Shading::Smooth, layout, [](const glm::vec3& p, const glm::vec3& n) {
-            if (n.y < -0.25f)
-                return static_cast<int>(LeavesDark);
-            float v = valueNoise3(p * 1.3f, 90u) + 0.4f * n.y;
-            return static_cast<int>(v > 0.75f ? LeavesLight : LeavesMid);
-        });
-    }
+    // Canopy: one skin over overlapping clumps, so the lumpy outline costs no hidden inner faces;
+    // darker where it faces down, lighter on top.
+    const std::vector<Clump> clumps = {{{0.0f, 6.6f, 0.0f}, glm::vec3(2.3f, 1.95f, 2.3f)},
+                                       {{1.5f, 5.8f, 0.6f}, glm::vec3(1.6f, 1.36f, 1.6f)},
+                                       {{-1.4f, 5.9f, -0.5f}, glm::vec3(1.7f, 1.45f, 1.7f)},
+                                       {{0.3f, 5.7f, -1.5f}, glm::vec3(1.5f, 1.28f, 1.5f)},
+                                       {{-0.5f, 5.6f, 1.5f}, glm::vec3(1.5f, 1.28f, 1.5f)},
+                                       {{0.2f, 8.0f, 0.2f}, glm::vec3(1.5f, 1.28f, 1.5f)},
+                                       {{1.0f, 7.3f, -0.9f}, glm::vec3(1.3f, 1.1f, 1.3f)},
+                                       {{-1.0f, 7.2f, 0.9f}, glm::vec3(1.3f, 1.1f, 1.3f)}};
+    const glm::vec3 canopyCentre(0.0f, 6.6f, 0.0f);
+    Shape canopy = lumpy(shrinkWrap(icosphere(2), canopyCentre, clumps), canopyCentre, 0.2f, 80u);
+    paintShape(a.mesh, canopy, Shading::Smooth, layout, [](const glm::vec3& p, const glm::vec3& n) {
+        if (n.y < -0.25f)
+            return static_cast<int>(LeavesDark);
+        float v = valueNoise3(p * 1.3f, 90u) + 0.4f * n.y;
+        return static_cast<int>(v > 0.75f ? LeavesLight : LeavesMid);
+    });
     a.texture = makePalette(cells, paletteCellsPerRow, paletteCellPixels, 71u);
     a.views = {view({13, 8, 15}, {0, 4.5f, 0})};
     return a;
@@ -238,26 +259,28 @@ ModelAsset buildShrub1()
                                       {{0.75f, 0.08f, 0.1f}, {0.5f, 0.04f, 0.06f}, Pattern::Mottled},
                                       {{0.35f, 0.25f, 0.15f}, {0.22f, 0.15f, 0.09f}, Pattern::Bark}};
     PaletteLayout layout{paletteCellsPerRow, 1.9f};
-    // A round, dense bush about 1.7 in radius and 1.7 high: clumps in a ring and one on top.
-    std::vector<glm::vec4> clumps = {{0.0f, 0.9f, 0.0f, 1.05f}};
+    // A round, dense bush about 1.7 in radius and 1.7 high: clumps in a ring and one on top, under
+    // one skin whose bands crowd upwards (the bush stands 0.4 deep in the ground).
+    std::vector<Clump> clumps = {{{0.0f, 0.9f, 0.0f}, glm::vec3(1.05f, 0.95f, 1.05f)}};
     for (int i = 0; i < 6; ++i) {
         float t = 6.2831853f * i / 6.0f + 0.4f;
-        float r = 0.85f + 0.12f * (i % 2);
-        clumps.push_back({r * std::cos(t), 0.55f + 0.1f * (i % 3), r * std::sin(t), 0.8f + 0.08f * (i % 2)});
+        float r = 0.85f + 0.12f * (i % 2), size = 0.8f + 0.08f * (i % 2);
+        clumps.push_back({{r * std::cos(t), 0.55f + 0.1f * (i % 3), r * std::sin(t)}, glm::vec3(size, 0.9f * size, size)});
     }
-    unsigned seed = 100u;
-    for (const auto& c : clumps) {
-        Shape clump = blob(glm::vec3(c), glm::vec3(c.w, c.w * 0.9f, c.w), 2, 0.5f, seed++);
-        paintShape(a.mesh, clump, Shading::Smooth, layout, [](const glm::vec3& p, const glm::vec3& n) {
-            return static_cast<int>(n.y < -0.3f || p.y < 0.25f ? LeavesDark : Leaves);
-        });
-    }
-    // Berries on the outside of the clumps.
-    for (int i = 0; i < 16; ++i) {
-        float t = 6.2831853f * hashUnit(i, 0, 0, 110u), h = 0.3f + 1.1f * hashUnit(i, 1, 0, 110u);
-        float r = 1.55f - 0.5f * smoothStep(0.9f, 1.5f, h);
-        Shape berry = blob({r * std::cos(t), h, r * std::sin(t)}, glm::vec3(0.08f), 1, 0.0f, 0u);
-        paintShape(a.mesh, berry, Shading::Smooth, layout, oneCell(Berry));
+    const glm::vec3 centre(0.0f, 0.6f, 0.0f);
+    auto onSkin = [&](const Shape& unitShape) { return lumpy(shrinkWrap(unitShape, centre, clumps), centre, 0.2f, 100u); };
+    Shape bush = onSkin(domeSphere(16, 10, 1.35f));
+    paintShape(a.mesh, bush, Shading::Smooth, layout, [](const glm::vec3& p, const glm::vec3& n) {
+        return static_cast<int>(n.y < -0.3f || p.y < 0.25f ? LeavesDark : Leaves);
+    });
+    // Berries on the skin, half out of it: small eight-sided beads.
+    for (int i = 0; i < 6; ++i) {
+        float t = 6.2831853f * (i + 0.5f * hashUnit(i, 0, 0, 110u)) / 6.0f, rise = 0.15f + 0.5f * hashUnit(i, 1, 0, 110u);
+        Shape direction;
+        direction.points = {glm::normalize(glm::vec3(std::cos(t), rise, std::sin(t)))};
+        glm::vec3 at = onSkin(direction).points[0];
+        Shape berry = transformed(uvSphere(4, 2), place(at, glm::vec3(0.11f)));
+        paintShape(a.mesh, berry, Shading::Flat, layout, oneCell(Berry));
     }
     a.texture = makePalette(cells, paletteCellsPerRow, paletteCellPixels, 72u);
     a.views = {view({4.2f, 3.2f, 5.2f}, {0, 0.8f, 0})};
@@ -278,20 +301,19 @@ ModelAsset buildShrub2()
                                       {{0.98f, 0.85f, 0.25f}, {0.9f, 0.6f, 0.1f}, Pattern::Mottled}};
     PaletteLayout layout{paletteCellsPerRow, 2.0f};
     // A tussock: a low lumpy core with long blades arching up and out to a radius of about 1.8.
-    Shape core = blob({0, 0.45f, 0}, glm::vec3(1.1f, 0.9f, 1.1f), 2, 0.5f, 120u);
+    const glm::vec3 coreCentre(0.0f, 0.4f, 0.0f);
+    const glm::mat4 coreShape = place(coreCentre, glm::vec3(1.05f, 0.85f, 1.05f));
+    const float coreLumps = 0.5f;
+    Shape core = lumpy(transformed(domeSphere(9, 5, 1.3f), coreShape), coreCentre, coreLumps, 120u);
     paintShape(a.mesh, core, Shading::Flat, layout, oneCell(Core));
     for (int i = 0; i < 22; ++i) {
         float turn = 6.2831853f * i / 22.0f + 0.7f * hashUnit(i, 0, 0, 121u);
         float length = 1.5f + 0.5f * hashUnit(i, 1, 0, 121u);
-        float lean = 0.25f + 0.5f * hashUnit(i, 2, 0, 121u);
+        float lean = 0.45f + 0.5f * hashUnit(i, 2, 0, 121u);
         float width = 0.12f + 0.05f * hashUnit(i, 3, 0, 121u);
-        std::vector<glm::vec2> outline;
-        const int steps = 6;
-        for (int s = 0; s <= steps; ++s)   // right edge up, then left edge down: a convex leaf
-            outline.push_back({width * std::sin(3.1415927f * s / steps) * (1.0f - 0.5f * s / steps), length * s / steps});
-        for (int s = steps - 1; s >= 1; --s)
-            outline.push_back({-outline[s].x, outline[s].y});
-        Shape blade = slab(outline, 0.03f);
+        // A leaf widest a third of the way up, narrowing to its tip; two faces, no rim.
+        Shape blade = leaf({{width * 0.6f, 0.0f}, {width * 1.7f, length * 0.4f}, {width * 1.1f, length * 0.75f}},
+                           {0.0f, length}, 0.02f);
         // Bend the blade: it rises along y and curves outwards (+z) the further it goes.
         blade = deformed(blade, [&](const glm::vec3& p) {
             float s = p.z / length;
@@ -301,12 +323,13 @@ ModelAsset buildShrub2()
         glm::mat4 m = glm::rotate(glm::mat4(1.0f), turn, {0, 1, 0});
         paintShape(a.mesh, transformed(blade, m), Shading::Flat, layout, oneCell(i % 3 ? Blade : BladeDark));
     }
-    for (int i = 0; i < 7; ++i) {
-        float t = 6.2831853f * hashUnit(i, 0, 0, 122u);
-        float r = 0.3f + 0.55f * hashUnit(i, 1, 0, 122u);
-        float onCore = 0.45f + 0.85f * std::sqrt(glm::max(0.0f, 1.0f - (r / 1.1f) * (r / 1.1f)));
-        Shape flower = blob({r * std::cos(t), onCore, r * std::sin(t)},
-                            glm::vec3(0.12f, 0.08f, 0.12f), 1, 0.3f, 123u + i);
+    // Flowers sit on the core's skin, found the way its points were moved.
+    for (int i = 0; i < 6; ++i) {
+        float t = 6.2831853f * hashUnit(i, 0, 0, 122u), rise = 0.5f + 1.2f * hashUnit(i, 1, 0, 122u);
+        Shape spot;
+        spot.points = {glm::normalize(glm::vec3(std::cos(t), rise, std::sin(t)))};
+        glm::vec3 at = lumpy(transformed(spot, coreShape), coreCentre, coreLumps, 120u).points[0];
+        Shape flower = transformed(uvSphere(4, 2), place(at, {0.14f, 0.09f, 0.14f}));
         paintShape(a.mesh, flower, Shading::Flat, layout, oneCell(Flower));
     }
     a.texture = makePalette(cells, paletteCellsPerRow, paletteCellPixels, 73u);
@@ -337,7 +360,7 @@ ModelAsset buildSkunk()
             return p * (1.0f + amount * (fractal3(p * 6.0f, 2, seed) - 0.5f));
         });
     };
-    Shape body = transformed(fur(icosphere(3), 0.08f, 130u), place({0, 0.72f, 0.05f}, {0.64f, 0.5f, 1.0f}));
+    Shape body = transformed(fur(icosphere(2), 0.08f, 130u), place({0, 0.72f, 0.05f}, {0.64f, 0.5f, 1.0f}));
     paintShape(a.mesh, body, Shading::Smooth, layout, [](const glm::vec3& c, const glm::vec3& n) {
         return static_cast<int>(n.y > 0.3f && std::fabs(c.x) < 0.24f ? White : Black);
     });
@@ -345,28 +368,28 @@ ModelAsset buildSkunk()
     paintShape(a.mesh, head, Shading::Smooth, layout, [](const glm::vec3& c, const glm::vec3& n) {
         return static_cast<int>(n.y > 0.2f && std::fabs(c.x) < 0.09f ? White : Black);
     });
-    Shape snout = tube({{0, 0.9f, 1.3f}, {0, 0.85f, 1.6f}, {0, 0.8f, 1.87f}}, {0.23f, 0.14f, 0.0f}, 3, 10);
+    Shape snout = tube({{0, 0.9f, 1.3f}, {0, 0.85f, 1.6f}, {0, 0.8f, 1.87f}}, {0.23f, 0.14f, 0.0f}, 2, 8);
     paintShape(a.mesh, snout, Shading::Smooth, layout, [](const glm::vec3& c, const glm::vec3& n) {
         return static_cast<int>(n.y > 0.3f && std::fabs(c.x) < 0.05f && c.z < 1.7f ? White : Black);
     });
-    paintShape(a.mesh, blob({0, 0.82f, 1.85f}, glm::vec3(0.065f, 0.05f, 0.05f), 1, 0.0f, 0u), Shading::Smooth, layout,
+    paintShape(a.mesh, transformed(uvSphere(6, 3), place({0, 0.82f, 1.85f}, {0.065f, 0.05f, 0.05f})), Shading::Smooth, layout,
                oneCell(Nose));
     for (float side : {-1.0f, 1.0f}) {
-        paintShape(a.mesh, blob({side * 0.2f, 1.04f, 1.45f}, glm::vec3(0.055f), 1, 0.0f, 0u), Shading::Smooth, layout,
+        paintShape(a.mesh, transformed(uvSphere(5, 3), place({side * 0.2f, 1.04f, 1.45f}, glm::vec3(0.055f))), Shading::Smooth, layout,
                    oneCell(Eye));
-        Shape ear = tube({{side * 0.22f, 1.16f, 1.02f}, {side * 0.27f, 1.38f, 0.98f}}, {0.11f, 0.0f}, 2, 8);
+        Shape ear = tube({{side * 0.22f, 1.16f, 1.02f}, {side * 0.27f, 1.38f, 0.98f}}, {0.11f, 0.0f}, 1, 6);
         paintShape(a.mesh, ear, Shading::Smooth, layout, oneCell(Black));
         for (float z : {0.55f, -0.45f}) {
             Shape leg = tube({{side * 0.33f, 0.62f, z}, {side * 0.35f, 0.3f, z + 0.03f}, {side * 0.36f, 0.07f, z + 0.06f},
                               {side * 0.36f, 0.0f, z + 0.12f}},
-                             {0.2f, 0.16f, 0.13f, 0.0f}, 3, 8);
+                             {0.2f, 0.16f, 0.13f, 0.0f}, 1, 6);
             paintShape(a.mesh, leg, Shading::Smooth, layout,
                        [](const glm::vec3& c, const glm::vec3&) { return static_cast<int>(c.y < 0.1f ? Paw : Black); });
         }
     }
     // The tail: a big plume rising from the rump and curling back, white along its top.
     Shape tail = tube({{0, 0.85f, -0.75f}, {0, 0.98f, -1.15f}, {0, 1.1f, -1.5f}, {0, 1.12f, -1.8f}, {0, 1.06f, -2.05f}},
-                      {0.16f, 0.36f, 0.46f, 0.36f, 0.0f}, 5, 16);
+                      {0.16f, 0.36f, 0.46f, 0.36f, 0.0f}, 2, 12);
     tail = deformed(tail, [](const glm::vec3& p) {
         glm::vec3 axis(0, 1.05f, p.z);
         return p + (p - axis) * (0.25f * (fractal3(p * 7.0f, 2, 132u) - 0.5f));
@@ -396,23 +419,24 @@ ModelAsset buildEagle()
                                       {{0.05f, 0.04f, 0.02f}, {0.3f, 0.2f, 0.05f}, Pattern::Plain}};
     PaletteLayout layout{paletteCellsPerRow, 2.9f};
     // Beak towards -x, wings spread along z (span 5.5), origin at the body's centre.
-    Shape body = deformed(icosphere(3), [](const glm::vec3& p) {
+    // The body: a sphere with its poles on the x axis, stretched and tapering towards the tail.
+    Shape body = deformed(transformed(uvSphere(14, 9), glm::rotate(glm::mat4(1.0f), -1.5707963f, {0, 0, 1})), [](const glm::vec3& p) {
         float taper = 1.0f - 0.35f * glm::max(0.0f, p.x);
         return glm::vec3(p.x * 0.85f, p.y * 0.34f * taper, p.z * 0.38f * taper);
     });
     paintShape(a.mesh, body, Shading::Smooth, layout, [](const glm::vec3& c, const glm::vec3&) {
         return static_cast<int>(c.x < -0.62f ? White : Brown);
     });
-    paintShape(a.mesh, blob({-0.92f, 0.14f, 0}, glm::vec3(0.32f, 0.28f, 0.27f), 2, 0.0f, 0u), Shading::Smooth, layout,
+    paintShape(a.mesh, blob({-0.92f, 0.14f, 0}, glm::vec3(0.32f, 0.28f, 0.27f), 1, 0.0f, 0u), Shading::Smooth, layout,
                oneCell(White));
     Shape beak = tube({{-1.1f, 0.14f, 0}, {-1.32f, 0.1f, 0}, {-1.42f, 0.02f, 0}, {-1.44f, -0.06f, 0}},
-                      {0.12f, 0.08f, 0.04f, 0.0f}, 3, 8);
+                      {0.12f, 0.08f, 0.04f, 0.0f}, 1, 6);
     paintShape(a.mesh, beak, Shading::Smooth, layout, oneCell(Beak));
     for (float side : {-1.0f, 1.0f}) {
-        paintShape(a.mesh, blob({-1.08f, 0.22f, side * 0.2f}, glm::vec3(0.05f), 1, 0.0f, 0u), Shading::Smooth, layout,
+        paintShape(a.mesh, transformed(uvSphere(4, 2), place({-1.08f, 0.22f, side * 0.2f}, glm::vec3(0.05f))), Shading::Smooth, layout,
                    oneCell(Eye));
         Shape leg = tube({{0.15f, -0.2f, side * 0.13f}, {0.2f, -0.4f, side * 0.14f}, {0.28f, -0.52f, side * 0.14f}},
-                         {0.07f, 0.05f, 0.0f}, 2, 6);
+                         {0.07f, 0.05f, 0.0f}, 1, 5);
         paintShape(a.mesh, leg, Shading::Smooth, layout, oneCell(Beak));
     }
     // Tail fan.
@@ -436,7 +460,7 @@ ModelAsset buildEagle()
             float x = -0.15f + 0.13f * f;
             float spread = -0.35f + 0.17f * f;
             float length = 0.7f - 0.06f * std::fabs(f - 1.5f);
-            Shape feather = slab({{-0.07f, 0.0f}, {0.07f, 0.0f}, {0.06f, length * 0.7f}, {0.0f, length}, {-0.06f, length * 0.7f}}, 0.04f);
+            Shape feather = leaf({{0.07f, 0.0f}, {0.06f, length * 0.7f}}, {0.0f, length}, 0.04f);
             glm::mat4 m = glm::translate(glm::mat4(1.0f), {x, 0.0f, 2.05f});
             m = glm::rotate(m, spread, {0, 1, 0});
             paintShape(a.mesh, transformed(dihedral(transformed(feather, m)), mirror), Shading::Flat, layout,
