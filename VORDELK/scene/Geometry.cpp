@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <unordered_map>
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
@@ -71,21 +73,72 @@ void Surface::computeBounds()
     }
 }
 
+namespace {
+// A vertex record compared and hashed as its 32 bytes: only records the GPU cannot tell apart
+// are joined (0.0 and -0.0 stay two vertices, as they are two different inputs to the shaders).
+struct VertexBytes {
+    std::uint32_t words[sizeof(Vertex) / 4];
+    bool operator==(const VertexBytes& other) const { return std::memcmp(words, other.words, sizeof(words)) == 0; }
+};
+struct VertexBytesHash {
+    size_t operator()(const VertexBytes& key) const
+    {
+        std::uint64_t hash = 1469598103934665603ull;   // FNV-1a over the eight words
+        for (std::uint32_t word : key.words)
+            hash = (hash ^ word) * 1099511628211ull;
+        return static_cast<size_t>(hash ^ (hash >> 32));
+    }
+};
+
+// The imported lists keep one vertex per triangle corner (the collision mesh and the height
+// look-up read them in that order), but the GPU needs each distinct corner only once: then the
+// driver's cache of recently shaded vertices shades a corner shared by up to six triangles once.
+// Fills gpuVertices with the distinct vertices in the order of their first appearance in
+// vertices (a list without repeats goes up unchanged; the terrain's rows keep their order, which
+// the cache likes) and gpuIndices with the same triangles, in the same order, pointing into
+// gpuVertices. An index past the end of vertices (never made by the import) stays past the end.
+void shareIdenticalVertices(const std::vector<Vertex>& vertices, const std::vector<unsigned int>& indices,
+                            std::vector<Vertex>& gpuVertices, std::vector<unsigned int>& gpuIndices)
+{
+    std::vector<unsigned int> slotOfVertex(vertices.size());   // imported index -> GPU index
+    std::unordered_map<VertexBytes, unsigned int, VertexBytesHash> slotOfRecord;
+    slotOfRecord.reserve(vertices.size());
+    gpuVertices.clear();
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        VertexBytes key;
+        std::memcpy(key.words, &vertices[i], sizeof(Vertex));
+        const auto inserted = slotOfRecord.emplace(key, static_cast<unsigned int>(gpuVertices.size()));
+        if (inserted.second)
+            gpuVertices.push_back(vertices[i]);
+        slotOfVertex[i] = inserted.first->second;
+    }
+    gpuIndices.clear();
+    gpuIndices.reserve(indices.size());
+    for (unsigned int index : indices)
+        gpuIndices.push_back(index < vertices.size() ? slotOfVertex[index] : ~0u);
+}
+}
+
 void Surface::createBuffers()
 {
-    // 1-3. Vertex array, vertex buffer, element buffer.
+    // 1. What the GPU gets: each distinct vertex once, the triangles remapped onto them.
+    std::vector<Vertex> gpuVertices;
+    std::vector<unsigned int> gpuIndices;
+    shareIdenticalVertices(vertices, indices, gpuVertices, gpuIndices);
+
+    // 2-3. Vertex array, vertex buffer, element buffer.
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
 
     glGenBuffers(1, &vbo);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-                 vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpuVertices.size() * sizeof(Vertex)),
+                 gpuVertices.data(), GL_STATIC_DRAW);
 
     glGenBuffers(1, &ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned int)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpuIndices.size() * sizeof(unsigned int)),
+                 gpuIndices.data(), GL_STATIC_DRAW);
 
     // 4. position at 0, normal at 1, texCoord at 2, all in one 32-byte record.
     glEnableVertexAttribArray(0);
