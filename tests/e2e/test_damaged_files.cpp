@@ -15,7 +15,7 @@
 #include <FreeImage.h>
 #include <glm/glm.hpp>
 
-#include "DirectoryGameProcess.h"
+#include "GameProcess.h"
 #include "GLTestContext.h"
 #include "ScratchTree.h"
 
@@ -290,7 +290,7 @@ TEST_P(DamagedData, SaysWhatIsWrongAndTheGameStillRuns)
     ASSERT_TRUE(tree.ready()) << tree.error();
     ASSERT_TRUE(c.damage(tree)) << "could not damage the copy";
 
-    DirectoryGameProcess game(builtGamePath(), tree.workingDirectory(), WINDOW);
+    GameProcess game(builtGamePath(), tree.workingDirectory(), WINDOW);
     const bool ran = game.waitUntilFramesRun(180.0);
     const int exitCode = game.quit(60.0);
     ASSERT_TRUE(ran) << "no frames ran\nstdout:\n" << game.output() << "\nstderr:\n" << game.errors();
@@ -387,7 +387,7 @@ TEST_P(DamagedShader, EndsTheGameWithItsMessageAndCodeOne)
     ASSERT_TRUE(tree.ready()) << tree.error();
     ASSERT_TRUE(c.damage(tree)) << "could not damage the copy";
 
-    DirectoryGameProcess game(builtGamePath(), tree.workingDirectory(), WINDOW);
+    GameProcess game(builtGamePath(), tree.workingDirectory(), WINDOW);
     EXPECT_EQ(game.waitForExit(60.0), 1) << game.errors();
     const std::string errors = game.errors();
     // The report is the first thing on standard error; an unreadable file is the whole of it.

@@ -7,13 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "GLTestContext.h"
-
-extern char** environ;
 
 namespace {
 int fileCounter = 0;
@@ -35,20 +34,39 @@ int runCommand(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string builtGamePath() { return binaryPath("vordelk"); }
+
 GameProcess::GameProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment)
+    : GameProcess(builtGamePath(), VORDELK_BINARY_DIR, arguments, extraEnvironment)
+{
+}
+
+GameProcess::GameProcess(const std::string& binary, const std::string& workingDirectory,
+                         const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment)
 {
     const std::string stem = binaryPath("e2e-" + std::to_string(getpid()) + "-" + std::to_string(fileCounter++));
     outputPath = stem + ".out";
     errorPath = stem + ".err";
 
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> copies;
+    copies.push_back(binary);
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::pair<std::string, std::string>> environment;
+    for (const std::string& entry : extraEnvironment) {
+        const size_t equals = entry.find('=');
+        environment.emplace_back(entry.substr(0, equals), equals == std::string::npos ? "" : entry.substr(equals + 1));
+    }
+
     pid = fork();
     if (pid == 0) {
-        if (chdir(VORDELK_BINARY_DIR) != 0)
+        if (chdir(workingDirectory.c_str()) != 0)
             _exit(127);
-        for (const std::string& entry : extraEnvironment) {
-            const size_t equals = entry.find('=');
-            const std::string name = entry.substr(0, equals);
-            const std::string value = equals == std::string::npos ? "" : entry.substr(equals + 1);
+        for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
             else
@@ -56,14 +74,7 @@ GameProcess::GameProcess(const std::vector<std::string>& arguments, const std::v
         }
         if (!freopen(outputPath.c_str(), "w", stdout) || !freopen(errorPath.c_str(), "w", stderr))
             _exit(127);
-        std::vector<char*> argv;
-        std::string program = "./vordelk";
-        argv.push_back(program.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
 }
@@ -164,6 +175,19 @@ bool GameProcess::waitUntilFramesRun(double timeoutSeconds)
             return true;
     }
     return output().find(line) != std::string::npos;
+}
+
+int GameProcess::quit(double timeoutSeconds)
+{
+    // Escape is polled once a frame: held until the game has gone (a slow software-rendered
+    // frame may take a while), then let go without looking for the window, which is gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+        xdotool({"keydown", "Escape"});
+        waitForExit(3.0);
+        runCommand("xdotool keyup Escape >/dev/null 2>&1");
+    }
+    return waitForExit(1.0);
 }
 
 bool GameProcess::resizeWindow(int width, int height)

@@ -1,6 +1,6 @@
 // The built game as a child process on the test display: started from the build directory
-// with its arguments, its standard output and error captured to files, driven by real key
-// events through xdotool.
+// (or any working directory, such as a scratch tree with damaged files) with its arguments,
+// its standard output and error captured to files, driven by real key events through xdotool.
 #pragma once
 
 #include <string>
@@ -8,12 +8,19 @@
 
 #include <sys/types.h>
 
+// The game this test build made: vordelk of the build directory the tests belong to (so a
+// sanitizer build's tests run the sanitized game).
+std::string builtGamePath();
+
 class GameProcess {
 public:
     // extraEnvironment: "NAME=value" entries added to (or, with an empty value after '=',
     // removed from) the test's environment.
     explicit GameProcess(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& extraEnvironment = {});
+    // The game binary started with workingDirectory as its working directory.
+    GameProcess(const std::string& binary, const std::string& workingDirectory,
+                const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -38,6 +45,8 @@ public:
     bool resizeWindow(int width, int height);
     // Waits until the frame loop answers keys: F10 changes nothing but prints its line.
     bool waitUntilFramesRun(double timeoutSeconds);
+    // Holds Escape until the game ends or the time is up; returns the exit code as waitForExit.
+    int quit(double timeoutSeconds);
 
     pid_t pid = -1;
 
