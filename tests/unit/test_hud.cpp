@@ -138,7 +138,8 @@ TEST(HudLines, PlacesScalesAndColours)
         {"won", won, "YOU MADE IT!!!", {1.0f, 0.45f, 0.7f}},
     };
     for (const EndCase& e : ends) {
-        const HudLine* line = findLine(hudLines(e.state, 0.02), e.text);
+        const std::vector<HudLine> endLines = hudLines(e.state, 0.02);   // kept alive while line points into it
+        const HudLine* line = findLine(endLines, e.text);
         ASSERT_NE(line, nullptr) << e.name;
         EXPECT_EQ(line->x, 25.0f);
         EXPECT_EQ(line->y, 150.0f);
