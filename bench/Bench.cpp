@@ -198,12 +198,6 @@ struct FrameBreakdown {
     double submit = 0.0;    // CPU: every pass's calls up to the swap
 };
 
-void useLitProgram()
-{
-    currentShader = blinnPhongShader;
-    glUseProgram(blinnPhongShader->program);
-}
-
 // The frame of runFrame (app/Frame.cpp) step by step in the same order, with a timer query
 // around each pass and the CPU time of the game's steps. The end-of-game test is left out:
 // the benchmark's clock never reaches it and nobody is caught on the path.
@@ -229,13 +223,7 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
             timer.time(1, [] { blurShadowMap(); });
         glViewport(0, 0, windowWidth, windowHeight);
     }
-    useLitProgram();
-    const glm::mat4 view = player->viewMatrix;
-    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-    glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    prepareLitPass(lightVP);
     if (useSSAO) {
         timer.time(2, [] { renderSSAOGeometry(); });
         timer.time(3, [] { ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix()); });
@@ -380,13 +368,7 @@ void writePictures(const std::string& directory)
             glm::mat4 lightVP(1.0f);
             if (useShadows)
                 renderShadowMap(lightVP);
-            useLitProgram();
-            const glm::mat4 viewMatrix = player->viewMatrix;
-            glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(viewMatrix));
-            glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-            glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+            prepareLitPass(lightVP);
             renderSSAO();
             renderScene();
             particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));

@@ -22,12 +22,6 @@
 #include "scene/Shader.h"
 
 namespace {
-void useLitProgram()
-{
-    currentShader = blinnPhongShader;
-    glUseProgram(blinnPhongShader->program);
-}
-
 void setVec3(const char* name, const glm::vec3& value)
 {
     glUniform3f(glGetUniformLocation(currentShader->program, name), value.x, value.y, value.z);
@@ -44,6 +38,23 @@ void release(T*& object)
     delete object;
     object = nullptr;
 }
+}
+
+void useLitProgram()
+{
+    currentShader = blinnPhongShader;
+    glUseProgram(blinnPhongShader->program);
+}
+
+void prepareLitPass(const glm::mat4& lightVP)
+{
+    useLitProgram();
+    const glm::mat4 view = player->viewMatrix;
+    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+    glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
 }
 
 void update(float dt)
@@ -99,13 +110,7 @@ void runFrame(FrameClock& clock)
         renderShadowMap(lightVP);
 
     // 5.-6. The lit program's per-frame uniforms.
-    useLitProgram();
-    const glm::mat4 view = player->viewMatrix;
-    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-    glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    prepareLitPass(lightVP);
 
     // 7.-9. Occlusion, the lit pass, the shadow-map view, the smoke, the HUD.
     renderSSAO();

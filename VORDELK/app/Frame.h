@@ -2,6 +2,8 @@
 // update, the end-of-game test and the release of the world at exit.
 #pragma once
 
+#include <glm/glm.hpp>
+
 struct FrameClock {
     double lastFrameTime = 0.0;   // GLFW seconds of the previous frame
 };
@@ -9,6 +11,13 @@ struct FrameClock {
 // One whole frame: clock, physics, update, end-of-game test, every pass, HUD, swap,
 // error report, event polling and the Escape test.
 void runFrame(FrameClock& clock);
+
+// Makes the lit program current (and the one the scene traversal sets uniforms on).
+void useLitProgram();
+
+// The lit program's per-frame inputs: current, with "viewMat" from the player, "lightVP", and
+// the shadow map on texture unit 1.
+void prepareLitPass(const glm::mat4& lightVP);
 
 // The game update of a running frame: player, cave distance, eagle, smoke, sun, light uniforms.
 void update(float dt);
