@@ -347,10 +347,13 @@ void writePictures(const std::string& directory)
     struct View {
         const char* name;
         int frame;
+        const char* configuration;
     };
-    const View views[] = {{"view_a", 0}, {"view_b", 100}};
+    const View views[] = {{"view_a", 0, "default"}, {"view_b", 100, "default"}, {"view_a_vsm", 0, "vsm"}};
     for (const View& view : views) {
-        startConfiguration(configurations().front());
+        for (const Configuration& configuration : configurations())
+            if (std::string(configuration.name) == view.configuration)
+                startConfiguration(configuration);
         PassTimer timer;
         for (int i = 0; i < 4; ++i) {
             glfwSetTime(PINNED_CLOCK);

@@ -23,6 +23,19 @@ glm::mat4 lightViewProjection(const glm::vec3& lightPosition)
     return projection * view;
 }
 
+namespace {
+// Gives the bound 2D float texture its whole chain of smaller levels, down to 1 x 1. The levels
+// start without contents, as level 0 does: deriving them from the empty level 0 with
+// glGenerateMipmap would allocate the same chain but filter 64 MiB of floats on a software
+// driver (about 0.3 s of start-up) for values that the linear filters never read.
+void allocateMipmapChain(GLsizei size)
+{
+    GLint level = 1;
+    for (GLsizei levelSize = size / 2; levelSize >= 1; levelSize /= 2, ++level)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGB32F, levelSize, levelSize, 0, GL_RGB, GL_FLOAT, nullptr);
+}
+}
+
 void initShadowMaps()
 {
     // 1.
@@ -41,7 +54,7 @@ void initShadowMaps()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    allocateMipmapChain(SHADOW_MAP_SIZE);
     glGenRenderbuffers(1, &shadowMapDepthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, shadowMapDepthBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);

@@ -42,9 +42,13 @@ const float PCF_BIAS = 0.0004;
 const float VSM_MIN_VARIANCE = 0.000001;
 const float VSM_BLEEDING_CUT = 0.4;
 
-// Fraction of sunlight at p: four depth comparisons around p weighted bilinearly, so the
-// edge is smooth at the cost of four unfiltered fetches.
-float pcfLight(vec3 p)
+// Fraction of sunlight at p. Both modes read the same four texels around p: the percentage-
+// closer filter weighs their depth comparisons bilinearly, so the edge is smooth; the variance
+// test weighs their moments bilinearly (what a linear filter would return) and applies
+// Chebyshev's upper bound, with its lowest part cut away against light bleeding. A software
+// rasteriser evaluates both sides of a branch for a block of pixels, so the texels are fetched
+// once for whichever mode is on.
+float sunlightAt(vec3 p)
 {
     ivec2 size = textureSize(shadowMap, 0);
     vec2 position = p.xy * vec2(size) - 0.5;
@@ -52,19 +56,17 @@ float pcfLight(vec3 p)
     vec2 f = position - cell;
     ivec2 base = ivec2(cell);
     ivec2 last = size - 1;
-    float receiver = p.z - PCF_BIAS;
-    float s00 = step(receiver, texelFetch(shadowMap, clamp(base, ivec2(0), last), 0).r);
-    float s10 = step(receiver, texelFetch(shadowMap, clamp(base + ivec2(1, 0), ivec2(0), last), 0).r);
-    float s01 = step(receiver, texelFetch(shadowMap, clamp(base + ivec2(0, 1), ivec2(0), last), 0).r);
-    float s11 = step(receiver, texelFetch(shadowMap, clamp(base + ivec2(1, 1), ivec2(0), last), 0).r);
-    return mix(mix(s00, s10, f.x), mix(s01, s11, f.x), f.y);
-}
+    vec2 m00 = texelFetch(shadowMap, clamp(base, ivec2(0), last), 0).rg;
+    vec2 m10 = texelFetch(shadowMap, clamp(base + ivec2(1, 0), ivec2(0), last), 0).rg;
+    vec2 m01 = texelFetch(shadowMap, clamp(base + ivec2(0, 1), ivec2(0), last), 0).rg;
+    vec2 m11 = texelFetch(shadowMap, clamp(base + ivec2(1, 1), ivec2(0), last), 0).rg;
 
-// Fraction of sunlight at p from the blurred moments: Chebyshev's upper bound, with the
-// lowest part of its range cut away against light bleeding.
-float vsmLight(vec3 p)
-{
-    vec2 moments = texture(shadowMap, p.xy).rg;
+    if (!useVSM) {
+        float receiver = p.z - PCF_BIAS;
+        vec4 lit = step(vec4(receiver), vec4(m00.x, m10.x, m01.x, m11.x));
+        return mix(mix(lit.x, lit.y, f.x), mix(lit.z, lit.w, f.x), f.y);
+    }
+    vec2 moments = mix(mix(m00, m10, f.x), mix(m01, m11, f.x), f.y);
     if (p.z <= moments.x)
         return 1.0;
     float variance = max(moments.y - moments.x * moments.x, VSM_MIN_VARIANCE);
@@ -88,11 +90,11 @@ void main()
     // far plane of the light nothing can be in front of the receiver.
     float sunlight = 1.0;
     if (useShadows && diffuse > 0.0 && lightSpacePosition.z < 1.0)
-        sunlight = useVSM ? vsmLight(lightSpacePosition) : pcfLight(lightSpacePosition);
+        sunlight = sunlightAt(lightSpacePosition);
 
     float occlusion = 1.0;
     if (useSSAO)
-        occlusion = texture(ssaoTexture, gl_FragCoord.xy / vec2(textureSize(ssaoTexture, 0))).r;
+        occlusion = texelFetch(ssaoTexture, min(ivec2(gl_FragCoord.xy), textureSize(ssaoTexture, 0) - 1), 0).r;
 
     vec3 ambient = light.ambient * texel.rgb * occlusion;
     vec3 direct = light.diffuse * diffuse * texel.rgb + light.specular * material.specular * specular;

@@ -199,6 +199,23 @@ TEST_F(ShadowTest, MapsAreBuiltWithADepthBufferSoTheNearestSurfaceCanWin)
         EXPECT_EQ(height, 2048);
         EXPECT_EQ(format, e.format);
     }
+    // The moment map carries its whole chain of levels from the start, 2048 down to 1 x 1;
+    // the blur target has none.
+    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    for (GLint level = 1, size = 1024; level <= 11; ++level, size /= 2) {
+        GLint width = 0, height = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(width, size) << "level " << level;
+        EXPECT_EQ(height, size) << "level " << level;
+        EXPECT_EQ(format, GL_RGB32F) << "level " << level;
+    }
+    glBindTexture(GL_TEXTURE_2D, shadowBlurTexture);
+    GLint blurLevelWidth = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &blurLevelWidth);
+    EXPECT_EQ(blurLevelWidth, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     for (GLuint fbo : {shadowMapFBO, shadowBlurFBO}) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
