@@ -193,15 +193,8 @@ void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
     glBindTexture(GL_TEXTURE_2D, viewPosTexture);
 
     // 4.-6.
-    // The target starts fully open (1): the shader leaves sky pixels alone, and a software
-    // rasteriser skips the rest of its work for a block of pixels that are all sky. The clear
-    // colour is put back afterwards, since the next frame's shadow pass clears with it.
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
-    GLfloat clearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     glDisable(GL_DEPTH_TEST);
     drawScreenQuad();
     glEnable(GL_DEPTH_TEST);

@@ -7,7 +7,7 @@
 //
 // Cost: a software rasteriser pays for every fetch per pixel, so each pixel tests only a
 // quarter of the 48 sample vectors, chosen by its place in a 2x2 pixel pattern; the blur
-// passes average the pattern out. Sky pixels (no surface) are discarded. Per surface pixel:
+// passes average the pattern out. Sky pixels (no surface) are skipped. Per surface pixel:
 // 1 + 4 fetches for the position and its normal, 12 for the samples.
 in vec2 texCoord;
 
@@ -61,11 +61,11 @@ void main()
 {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
     vec3 position = texelFetch(viewPosTexture, pixel, 0).xyz;
-    // Background pixels hold the clear colour, never a position in front of the camera: they
-    // keep the target's cleared 1 (fully open). A discard, unlike a return, lets a software
-    // rasteriser stop at once for a block of pixels that are all sky.
-    if (position.z >= 0.0)
-        discard;
+    // Background pixels hold the clear colour, never a position in front of the camera.
+    if (position.z >= 0.0) {
+        fragColor = vec4(1.0, 1.0, 1.0, 1.0);
+        return;
+    }
 
     // The surface normal from the four direct neighbours (clamped at the border).
     ivec2 last = textureSize(viewPosTexture, 0) - 1;

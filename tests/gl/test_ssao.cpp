@@ -268,13 +268,6 @@ TEST_F(SSAOTest, ContactWithTheBoxIsDarkerThanOpenGroundAndTheSkyIsOpen)
     glDeleteVertexArrays(1, &vao);
 
     ssao.computeOcclusion(projection);
-    // The pass starts its target fully open but leaves the clear colour as it found it: the
-    // next frame's shadow pass clears with the sky colour still set.
-    GLfloat clearColor[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    EXPECT_FLOAT_EQ(clearColor[0], 0.51f);
-    EXPECT_FLOAT_EQ(clearColor[1], 0.74f);
-    EXPECT_FLOAT_EQ(clearColor[2], 0.96f);
     const std::vector<unsigned char> raw = readOcclusion(ssao, width, height);
     ssao.blurOcclusion();
     const std::vector<unsigned char> occlusion = readOcclusion(ssao, width, height);
