@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/Frame.h"
+#include "app/LeakCheck.h"
 #include "app/Startup.h"
 #include "app/World.h"
 #include "globals.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     }
 
     cleanup();
+    keepLibrariesLoadedUntilExit();
     glfwTerminate();
     return 0;
 }
