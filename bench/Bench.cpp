@@ -35,6 +35,7 @@
 #include "app/Input.h"
 #include "app/Placement.h"
 #include "app/Startup.h"
+#include "app/World.h"
 #include "game/Contacts.h"
 #include "game/Eagle.h"
 #include "game/PhysicsWorld.h"
@@ -532,6 +533,7 @@ int main(int argc, char** argv)
     setCursorPos = ignoreCursor;
 
     const Clock::time_point processStart = Clock::now();
+    prefetchWorldModels();
     const int startError = openWindow(false);
     if (startError != 0)
         return startError;

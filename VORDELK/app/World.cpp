@@ -38,6 +38,11 @@ std::uint32_t placementSeed()
 
 } // namespace
 
+void prefetchWorldModels()
+{
+    Geometry::prefetch(terrainPath);
+}
+
 void init()
 {
     // 1.-2. Depth testing, then the shadow maps' programs, framebuffers and textures.

@@ -5,3 +5,8 @@
 // Builds every world object into the globals in dependency order and starts the game clock
 // at 0. Needs the window's context current and GLEW initialised.
 void init();
+
+// Starts reading the terrain model (the largest file of the world, about a quarter of a
+// second) on a worker thread; init takes the result. Called before the window opens, the
+// read runs beside the creation of the window and its context.
+void prefetchWorldModels();

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     if (!parseCommandLine(argc, argv, fullscreen))
         return 1;
 
+    prefetchWorldModels();
     const int startError = openWindow(fullscreen);
     if (startError != 0)
         return startError;

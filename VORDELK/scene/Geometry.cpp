@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <map>
 #include <unordered_map>
@@ -227,18 +228,47 @@ void Geometry::rememberImport(const std::string& path)
     importedModels[path] = std::move(model);
 }
 
+namespace {
+// Triangulate and bake node transforms; nothing is generated, joined or flipped.
+constexpr unsigned int IMPORT_FLAGS = aiProcess_Triangulate | aiProcess_PreTransformVertices;
+
+std::unique_ptr<Assimp::Importer> readModel(const std::string& path)
+{
+    auto importer = std::make_unique<Assimp::Importer>();
+    importer->ReadFile(path, IMPORT_FLAGS);
+    return importer;
+}
+
+// Reads started by Geometry::prefetch and not yet taken, by path. Used from the main thread
+// only; each worker touches nothing but its own importer.
+std::map<std::string, std::future<std::unique_ptr<Assimp::Importer>>> prefetchedModels;
+}
+
+void Geometry::prefetch(const std::string& path)
+{
+    if (prefetchedModels.count(path) == 0)
+        prefetchedModels[path] = std::async(std::launch::async, readModel, path);
+}
+
 void Geometry::importModel(const std::string& path)
 {
     // The same file imported before, still in use and unchanged: share its surfaces.
     if (reuseImport(path))
         return;
-    // 1. Triangulate and bake node transforms; nothing is generated, joined or flipped.
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
+    // 1. The file as read by a prefetch of it, or read now.
+    std::unique_ptr<Assimp::Importer> importer;
+    const auto prefetched = prefetchedModels.find(path);
+    if (prefetched != prefetchedModels.end()) {
+        importer = prefetched->second.get();
+        prefetchedModels.erase(prefetched);
+    } else {
+        importer = readModel(path);
+    }
+    const aiScene* scene = importer->GetScene();
 
     // 2. A failed import leaves an object without surfaces.
     if (!scene || !scene->mRootNode || scene->mFlags == AI_SCENE_FLAGS_INCOMPLETE) {
-        std::cerr << "ERROR ASSIMP: " << importer.GetErrorString() << std::endl;
+        std::cerr << "ERROR ASSIMP: " << importer->GetErrorString() << std::endl;
         return;
     }
 

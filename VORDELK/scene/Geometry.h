@@ -74,6 +74,12 @@ public:
     // The model's only surface; null when it has none or more than one.
     Surface* getSurface();
 
+    // Starts reading a model file on a worker thread; the next Geometry made from the same
+    // path takes the result (waiting for the rest of the read) instead of reading the file
+    // itself, and reports a failed read at that point as usual. Start-up reads the terrain,
+    // by far the largest file, this way while the window and its context are created.
+    static void prefetch(const std::string& path);
+
     std::vector<std::shared_ptr<Surface>> surfaces;   // one per mesh, import order
     std::string directory;                            // model path up to its last "/"
 

@@ -376,6 +376,60 @@ TEST_F(GeometryTest, FailedImportLeavesAHarmlessEmptyObject)
     glUseProgram(0);
 }
 
+// A model read ahead on a worker thread gives the same object, and the same error line at
+// the same point, as one read when the object is made; the read is taken once.
+TEST_F(GeometryTest, PrefetchedModelIsTheSameAsOneReadOnTheSpot)
+{
+    if (!requireGL())
+        return;
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t surfaces;
+    };
+    const std::vector<Case> cases = {
+        {"a triangle", write("ahead.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nvn 0 0 1\nf 1//1 2//1 3//1\n"), 1},
+        {"a missing file", directory + "/missing-ahead.obj", 0},
+        {"not a model", write("ahead.xyz", "\x01\x02 not a model\n"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const Geometry direct(glm::mat4(1.0f), c.path);
+        const std::string directErrors = ::testing::internal::GetCapturedStderr();
+
+        ::testing::internal::CaptureStderr();
+        Geometry::prefetch(c.path);
+        const std::string prefetchErrors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(prefetchErrors, "") << "a read ahead reports nothing by itself";
+        ::testing::internal::CaptureStderr();
+        const Geometry ahead(glm::mat4(1.0f), c.path);
+        const std::string aheadErrors = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(aheadErrors, directErrors);
+        ASSERT_EQ(ahead.surfaces.size(), c.surfaces);
+        ASSERT_EQ(direct.surfaces.size(), c.surfaces);
+        for (size_t i = 0; i < c.surfaces; ++i) {
+            const std::vector<Vertex> a = ahead.surfaces[i]->getVertices();
+            const std::vector<Vertex> b = direct.surfaces[i]->getVertices();
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t v = 0; v < a.size(); ++v) {
+                EXPECT_EQ(a[v].position, b[v].position);
+                EXPECT_EQ(a[v].normal, b[v].normal);
+            }
+            EXPECT_EQ(ahead.surfaces[i]->getIndices(), direct.surfaces[i]->getIndices());
+        }
+    }
+    // Once taken, the next import of a changed file reads it anew.
+    const std::string path = write("ahead-changes.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nf 1 2 3\n");
+    Geometry::prefetch(path);
+    { const Geometry first(glm::mat4(1.0f), path); EXPECT_EQ(first.surfaces.size(), 1u); }
+    write("ahead-changes.obj", "v 0 0 0\nv 2 0 0\nv 0 2 0\nv 2 2 0\nf 1 2 3\nf 2 4 3\n");
+    const Geometry second(glm::mat4(1.0f), path);
+    ASSERT_EQ(second.surfaces.size(), 1u);
+    EXPECT_EQ(second.surfaces[0]->getIndices().size(), 6u);
+}
+
 TEST_F(GeometryTest, GetSurfaceAnswersOnlyForASingleSurface)
 {
     if (!requireGL())
