@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,46 +130,30 @@ struct GLObjectCount {
     }
 };
 
+// One past the newest name of a kind, plus a margin: a name made and released at once.
+template <typename Make, typename Release>
+GLuint namesUpTo(Make make, Release release)
+{
+    GLuint probe = 0;
+    make(1, &probe);
+    release(1, &probe);
+    return probe + 256;
+}
+
 // Counts the live GL objects of each kind by asking about every name up to a little past the
 // newest one (the driver hands out names counting upwards).
 GLObjectCount liveGLObjects()
 {
-    auto upTo = [](std::function<GLuint()> newest) { return newest() + 256; };
-    const GLuint textureNames = upTo([] {
-        GLuint probe = 0;
-        glGenTextures(1, &probe);
-        glDeleteTextures(1, &probe);
-        return probe;
-    });
-    const GLuint bufferNames = upTo([] {
-        GLuint probe = 0;
-        glGenBuffers(1, &probe);
-        glDeleteBuffers(1, &probe);
-        return probe;
-    });
-    const GLuint arrayNames = upTo([] {
-        GLuint probe = 0;
-        glGenVertexArrays(1, &probe);
-        glDeleteVertexArrays(1, &probe);
-        return probe;
-    });
-    const GLuint framebufferNames = upTo([] {
-        GLuint probe = 0;
-        glGenFramebuffers(1, &probe);
-        glDeleteFramebuffers(1, &probe);
-        return probe;
-    });
-    const GLuint renderbufferNames = upTo([] {
-        GLuint probe = 0;
-        glGenRenderbuffers(1, &probe);
-        glDeleteRenderbuffers(1, &probe);
-        return probe;
-    });
-    const GLuint programNames = upTo([] {
+    const GLuint textureNames = namesUpTo(glGenTextures, glDeleteTextures);
+    const GLuint bufferNames = namesUpTo(glGenBuffers, glDeleteBuffers);
+    const GLuint arrayNames = namesUpTo(glGenVertexArrays, glDeleteVertexArrays);
+    const GLuint framebufferNames = namesUpTo(glGenFramebuffers, glDeleteFramebuffers);
+    const GLuint renderbufferNames = namesUpTo(glGenRenderbuffers, glDeleteRenderbuffers);
+    const GLuint programNames = [] {
         const GLuint probe = glCreateProgram();
         glDeleteProgram(probe);
-        return probe;
-    });
+        return probe + 256;
+    }();
     GLObjectCount count;
     for (GLuint name = 1; name < textureNames; ++name)
         count.textures += glIsTexture(name) ? 1 : 0;
