@@ -166,23 +166,37 @@ constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
 struct PassTimer {
     GLuint queries[PASS_COUNT] = {};
     bool used[PASS_COUNT] = {};
+    double wall[PASS_COUNT] = {};
     PassTimer() { glGenQueries(PASS_COUNT, queries); }
     ~PassTimer() { glDeleteQueries(PASS_COUNT, queries); }
     PassTimer(const PassTimer&) = delete;
     PassTimer& operator=(const PassTimer&) = delete;
-    void reset() { std::fill(std::begin(used), std::end(used), false); }
+    void reset()
+    {
+        std::fill(std::begin(used), std::end(used), false);
+        std::fill(std::begin(wall), std::end(wall), 0.0);
+    }
     template <typename Work>
     void time(int pass, Work work)
     {
         // Software GL defers rasterisation until something needs the result, so without the
-        // finish a pass's work would be counted in whichever later pass reads its output.
+        // finishes a pass's work would be counted in whichever later pass reads its output.
+        glFinish();
+        const Clock::time_point start = Clock::now();
         glBeginQuery(GL_TIME_ELAPSED, queries[pass]);
         work();
         glFinish();
         glEndQuery(GL_TIME_ELAPSED);
+        wall[pass] = millisecondsSince(start);
         used[pass] = true;
     }
-    double milliseconds(int pass) const
+    // The wall time from the pass's first call to its finish: with the rasteriser on the CPU
+    // and every pass finished, this is the pass's cost. llvmpipe's elapsed-time query can lose
+    // a pass's work: with shadows and occlusion off, the lit pass (the first after the swap)
+    // reads under 1 ms against 96 ms of wall time. The table shows the wall time; bench.json
+    // keeps the query beside it as <pass>_query_ms.
+    double wallMilliseconds(int pass) const { return wall[pass]; }
+    double queryMilliseconds(int pass) const
     {
         if (!used[pass])
             return 0.0;
@@ -193,7 +207,8 @@ struct PassTimer {
 };
 
 struct FrameBreakdown {
-    double passes[PASS_COUNT] = {};
+    double passes[PASS_COUNT] = {};    // wall time of each finished pass
+    double queries[PASS_COUNT] = {};   // the same passes by GL_TIME_ELAPSED
     double physics = 0.0;   // CPU: the physics step
     double update = 0.0;    // CPU: the game update
     double submit = 0.0;    // CPU: every pass's calls up to the swap
@@ -247,8 +262,10 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
         std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
     glfwPollEvents();
     if (readResults)
-        for (int pass = 0; pass < PASS_COUNT; ++pass)
-            breakdown.passes[pass] = timer.milliseconds(pass);
+        for (int pass = 0; pass < PASS_COUNT; ++pass) {
+            breakdown.passes[pass] = timer.wallMilliseconds(pass);
+            breakdown.queries[pass] = timer.queryMilliseconds(pass);
+        }
     return breakdown;
 }
 
@@ -300,24 +317,28 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     result.cpu = figuresOf(cpuTimes);
     result.gameSpeed = std::min(1.0, FRAME_STEP * 1000.0 / std::max(result.frame.median, 1e-9));
 
-    // The same path again, fewer frames, each pass under a timer query.
+    // The same path again, fewer frames, each pass timed on its own.
     startConfiguration(configuration);
     PassTimer timer;
-    std::vector<std::vector<double>> passTimes(PASS_COUNT);
+    std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
     std::vector<double> physics, updates, submits;
     for (int i = -2; i < passFrames; ++i) {
         camera->setModelMatrix(cameraPose(std::max(i, 0) * frames / std::max(passFrames, 1), frames));
         const FrameBreakdown breakdown = timedFrame(timer, i >= 0);
         if (i < 0)
             continue;
-        for (int pass = 0; pass < PASS_COUNT; ++pass)
+        for (int pass = 0; pass < PASS_COUNT; ++pass) {
             passTimes[pass].push_back(breakdown.passes[pass]);
+            queryTimes[pass].push_back(breakdown.queries[pass]);
+        }
         physics.push_back(breakdown.physics);
         updates.push_back(breakdown.update);
         submits.push_back(breakdown.submit);
     }
-    for (int pass = 0; pass < PASS_COUNT; ++pass)
+    for (int pass = 0; pass < PASS_COUNT; ++pass) {
         result.passes[PASS_NAMES[pass]] = figuresOf(passTimes[pass]).median;
+        result.passes[std::string(PASS_NAMES[pass]) + "_query"] = figuresOf(queryTimes[pass]).median;
+    }
     result.passes["cpu_physics"] = figuresOf(physics).median;
     result.passes["cpu_update"] = figuresOf(updates).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
