@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -372,6 +373,8 @@ void writePictures(const std::string& directory)
         const char* configuration;
     };
     const View views[] = {{"view_a", 0, "default"}, {"view_b", 100, "default"}, {"view_a_vsm", 0, "vsm"}};
+    std::error_code ignored;   // a directory that cannot be made shows up as a failed write
+    std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {
         for (const Configuration& configuration : configurations())
             if (std::string(configuration.name) == view.configuration)
@@ -402,12 +405,16 @@ void writePictures(const std::string& directory)
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             glReadBuffer(GL_BACK);
             const std::string base = directory + "/" + view.name;
-            writePicture(base + ".png", readPicture(windowWidth, windowHeight));
-            writePicture(base + "_occlusion.png",
-                         readRedTexture(ssaoPostprocessor->ssaoTexture, windowWidth, windowHeight));
+            const bool written =
+                writePicture(base + ".png", readPicture(windowWidth, windowHeight)) &&
+                writePicture(base + "_occlusion.png",
+                             readRedTexture(ssaoPostprocessor->ssaoTexture, windowWidth, windowHeight));
             glfwSwapBuffers(window);
             glfwPollEvents();
-            std::cout << "wrote " << base << ".png and " << base << "_occlusion.png" << std::endl;
+            if (written)
+                std::cout << "wrote " << base << ".png and " << base << "_occlusion.png" << std::endl;
+            else
+                std::cerr << "ERROR: cannot write " << base << ".png" << std::endl;
         }
     }
 }

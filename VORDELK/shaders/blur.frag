@@ -1,7 +1,8 @@
 #version 330 core
 // Occlusion blur, one direction per pass (x when filterHorizontally is 1, y when 0).
-// Five taps weighted 1/2, 1, 1, 1, 1/2: both pixel parities get the same total weight, so the
-// 2x2 sampling pattern of the occlusion pass cancels out exactly after the two passes.
+// Five taps weighted 1/2, 1, 1, 1, 1/2: every residue modulo 4 gets the same total weight (the
+// two outer taps share one), and so does each parity, so the occlusion pass's 4x2 sampling
+// pattern cancels out exactly after the two passes.
 in vec2 texCoord;
 
 uniform sampler2D ssaoTexture;   // texture unit 4

@@ -5,10 +5,10 @@
 // an 8-bit normalised texture). 1.0 = fully open, nothing nearby blocks the sky; smaller =
 // more occluded. The lit shader multiplies its ambient term by this value.
 //
-// Cost: a software rasteriser pays for every fetch per pixel, so each pixel tests only a
-// quarter of the 48 sample vectors, chosen by its place in a 2x2 pixel pattern; the blur
+// Cost: a software rasteriser pays for every fetch per pixel, so each pixel tests only an
+// eighth of the 48 sample vectors, chosen by its place in a 4x2 pixel pattern; the blur
 // passes average the pattern out. Sky pixels (no surface) are skipped. Per surface pixel:
-// 1 + 4 fetches for the position and its normal, 12 for the samples.
+// 1 + 4 fetches for the position and its normal, 6 for the samples.
 in vec2 texCoord;
 
 uniform mat4 projMat;
@@ -26,9 +26,9 @@ const float radius = 0.8;      // world units the samples reach
 const float bias = 0.03;       // depth tolerance against self-occlusion
 const float strength = 2.0;    // how dark a fully enclosed point gets
 
-// Sample vectors 4k .. 4k+3 fill exactly the three vec4 slots 3k .. 3k+2; this pixel's one is
-// picked by its place in the 2x2 pattern. Indexing the block only by the loop counter (the
-// same for every pixel) keeps the reads cheap on a software rasteriser.
+// Sample vectors 4k .. 4k+3 fill exactly the three vec4 slots 3k .. 3k+2; one of them is
+// picked by `quarter`. Indexing the block only by the loop counter (the same for every pixel)
+// keeps the reads cheap on a software rasteriser.
 vec3 sampleVector(int group, int quarter)
 {
     vec4 a = v[3 * group];
@@ -84,13 +84,19 @@ void main()
     if (dot(normal, position) > 0.0)   // face the camera
         normal = -normal;
 
+    // This pixel's place in the 4x2 pattern picks vectors 8g + eighth (g = 0..5): vector
+    // `quarter` of the four-vector group 2g on the pattern's lower row, of 2g + 1 on its upper.
     ivec2 size = textureSize(viewPosTexture, 0);
-    int quarter = (pixel.x & 1) + 2 * (pixel.y & 1);
+    int eighth = (pixel.x & 3) + 4 * (pixel.y & 1);
+    int quarter = eighth & 3;
+    bool secondGroup = eighth >= 4;
     int count = 0;
     float occlusion = 0.0;
-    int groups = min(random_vector_array_size, 48) / 4;
+    int groups = min(random_vector_array_size, 48) / 8;
     for (int group = 0; group < groups; ++group) {
-        vec3 offset = sampleVector(group, quarter);
+        vec3 first = sampleVector(2 * group, quarter);
+        vec3 second = sampleVector(2 * group + 1, quarter);
+        vec3 offset = secondGroup ? second : first;
         if (dot(offset, normal) < 0.0)   // the hemisphere above the surface
             offset = -offset;
         vec3 samplePosition = position + normal * bias + offset * radius;

@@ -3,7 +3,9 @@
 // renderSSAO driving the game's lit program over a fixture world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 #include <vector>
@@ -179,6 +181,35 @@ TEST_F(SSAOTest, ZeroSizedFramebufferReportsBothIncompleteFramebuffers)
     EXPECT_EQ(framebufferStatus(ssao.ssaoFBO), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     while (glGetError() != GL_NO_ERROR) {
     }
+}
+
+// The occlusion pass samples a different eighth of the vectors in each place of a 4x2 pixel
+// pattern; the two blur passes must even that pattern out completely, or it shows as a fine
+// grid over every shaded surface.
+TEST_F(SSAOTest, BlurEvensOutTheFourByTwoSamplingPattern)
+{
+    SSAOPostprocessor ssao(width, height);
+    const float placeValues[8] = {0.20f, 0.90f, 0.35f, 0.60f, 1.00f, 0.05f, 0.75f, 0.45f};
+    float mean = 0.0f;
+    for (float value : placeValues)
+        mean += value / 8.0f;
+    std::vector<float> pattern(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pattern[static_cast<size_t>(y) * width + x] = placeValues[(x & 3) + 4 * (y & 1)];
+    glBindTexture(GL_TEXTURE_2D, ssao.ssaoTexture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_FLOAT, pattern.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    ssao.blurOcclusion();
+
+    const std::vector<unsigned char> blurred = readOcclusion(ssao, width, height);
+    int worst = 0;
+    for (int y = 2; y < height - 2; ++y)      // the borders clamp, so they need not balance
+        for (int x = 2; x < width - 2; ++x)
+            worst = std::max(worst, std::abs(blurred[static_cast<size_t>(y) * width + x] - static_cast<int>(mean * 255.0f + 0.5f)));
+    EXPECT_LE(worst, 2) << "largest departure from the pattern's mean, in 1/255";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(SSAOTest, SampleVectorsAreDrawnInOrderAndBoundAtPointZero)
