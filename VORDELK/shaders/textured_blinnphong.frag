@@ -2,6 +2,9 @@
 // closer or variance test), darkened by ambient occlusion. Output 1 is the view-space position
 // that the occlusion geometry pass captures.
 #version 330 core
+// Where the driver has it, the shadow lookup gathers four texels of one channel in a single
+// fetch; without it the same texels are fetched one by one.
+#extension GL_ARB_gpu_shader5 : enable
 
 struct Material {
     sampler2D diffuse;
@@ -42,6 +45,46 @@ const float PCF_BIAS = 0.0004;
 const float VSM_MIN_VARIANCE = 0.000001;
 const float VSM_BLEEDING_CUT = 0.4;
 
+// The four shadow-map texels around p, as bilinear filtering would weigh them: depths and
+// squared depths of the texels at (i, j), (i + 1, j), (i, j + 1) and (i + 1, j + 1), with f
+// the position of p between them. Texel indices are clamped to the map, as its edge wrap does.
+struct ShadowTexels {
+    vec4 depths;
+    vec4 squares;
+    vec2 f;
+};
+
+ShadowTexels shadowTexelsAt(vec2 p)
+{
+    ivec2 size = textureSize(shadowMap, 0);
+    vec2 position = p * vec2(size) - 0.5;
+    vec2 cell = floor(position);
+    ShadowTexels texels;
+    texels.f = position - cell;
+#ifdef GL_ARB_gpu_shader5
+    // Gathering at the corner shared by the four texels selects exactly them; the result comes
+    // in the order (i, j + 1), (i + 1, j + 1), (i + 1, j), (i, j).
+    vec2 corner = (cell + 1.0) / vec2(size);
+    texels.depths = textureGather(shadowMap, corner, 0).wzxy;
+    texels.squares = textureGather(shadowMap, corner, 1).wzxy;
+#else
+    ivec2 base = ivec2(cell);
+    ivec2 last = size - 1;
+    vec2 m00 = texelFetch(shadowMap, clamp(base, ivec2(0), last), 0).rg;
+    vec2 m10 = texelFetch(shadowMap, clamp(base + ivec2(1, 0), ivec2(0), last), 0).rg;
+    vec2 m01 = texelFetch(shadowMap, clamp(base + ivec2(0, 1), ivec2(0), last), 0).rg;
+    vec2 m11 = texelFetch(shadowMap, clamp(base + ivec2(1, 1), ivec2(0), last), 0).rg;
+    texels.depths = vec4(m00.x, m10.x, m01.x, m11.x);
+    texels.squares = vec4(m00.y, m10.y, m01.y, m11.y);
+#endif
+    return texels;
+}
+
+float bilinear(vec4 corners, vec2 f)
+{
+    return mix(mix(corners.x, corners.y, f.x), mix(corners.z, corners.w, f.x), f.y);
+}
+
 // Fraction of sunlight at p. Both modes read the same four texels around p: the percentage-
 // closer filter weighs their depth comparisons bilinearly, so the edge is smooth; the variance
 // test weighs their moments bilinearly (what a linear filter would return) and applies
@@ -50,23 +93,12 @@ const float VSM_BLEEDING_CUT = 0.4;
 // once for whichever mode is on.
 float sunlightAt(vec3 p)
 {
-    ivec2 size = textureSize(shadowMap, 0);
-    vec2 position = p.xy * vec2(size) - 0.5;
-    vec2 cell = floor(position);
-    vec2 f = position - cell;
-    ivec2 base = ivec2(cell);
-    ivec2 last = size - 1;
-    vec2 m00 = texelFetch(shadowMap, clamp(base, ivec2(0), last), 0).rg;
-    vec2 m10 = texelFetch(shadowMap, clamp(base + ivec2(1, 0), ivec2(0), last), 0).rg;
-    vec2 m01 = texelFetch(shadowMap, clamp(base + ivec2(0, 1), ivec2(0), last), 0).rg;
-    vec2 m11 = texelFetch(shadowMap, clamp(base + ivec2(1, 1), ivec2(0), last), 0).rg;
-
+    ShadowTexels texels = shadowTexelsAt(p.xy);
     if (!useVSM) {
         float receiver = p.z - PCF_BIAS;
-        vec4 lit = step(vec4(receiver), vec4(m00.x, m10.x, m01.x, m11.x));
-        return mix(mix(lit.x, lit.y, f.x), mix(lit.z, lit.w, f.x), f.y);
+        return bilinear(step(vec4(receiver), texels.depths), texels.f);
     }
-    vec2 moments = mix(mix(m00, m10, f.x), mix(m01, m11, f.x), f.y);
+    vec2 moments = vec2(bilinear(texels.depths, texels.f), bilinear(texels.squares, texels.f));
     if (p.z <= moments.x)
         return 1.0;
     float variance = max(moments.y - moments.x * moments.x, VSM_MIN_VARIANCE);

@@ -2,7 +2,10 @@
 // draws from it under percentage-closer and variance filtering, and the debug view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -439,6 +442,70 @@ void expectShadowsOnlyDarken(const Pixels& off, const Pixels& shadowed, const ch
         }
     EXPECT_EQ(brighter, 0) << mode;
     EXPECT_GT(darker, off.width * off.height / 200) << mode;
+}
+
+// The lit program reads the four shadow texels with two gathers where the driver offers them,
+// and with four single fetches where it does not. Both must shade every pixel the same, in
+// both filter modes, including where the lookup runs off the edge of the map.
+TEST_F(ShadowTest, GatheredAndFetchedShadowTexelsShadeTheSamePixels)
+{
+    std::ifstream litSource("../VORDELK/shaders/textured_blinnphong.frag");
+    ASSERT_TRUE(litSource.good());
+    std::string source((std::istreambuf_iterator<char>(litSource)), std::istreambuf_iterator<char>());
+    const std::string gatherBranch = "#ifdef GL_ARB_gpu_shader5";
+    const size_t at = source.find(gatherBranch);
+    ASSERT_NE(at, std::string::npos);
+    source.replace(at, gatherBranch.size(), "#if 0");
+    mkdir(binaryPath("effects").c_str(), 0755);
+    const std::string fetchOnlyPath = binaryPath("effects/textured_blinnphong_fetch_only.frag");
+    std::ofstream(fetchOnlyPath) << source;
+
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    trees.push_back(std::make_shared<Geometry>(placed(glm::vec3(5.0f, 0.0f, 3.0f), glm::vec3(0.6f, 3.0f, 0.6f)),
+                                               fixture("box.obj")));
+    // Ground reaching past the map's 200 x 200 footprint, where the lookup clamps to the edge.
+    cave = new Geometry(placed(glm::vec3(0.0f, -0.5f, 0.0f), glm::vec3(6.0f, 1.0f, 6.0f)), fixture("ground.obj"));
+    // Close by the boxes' shadow edges, then far out towards the horizon.
+    const glm::vec3 views[2][2] = {{glm::vec3(2.0f, 7.0f, 12.0f), glm::vec3(1.0f, 0.0f, 0.0f)},
+                                   {glm::vec3(12.0f, 14.0f, 30.0f), glm::vec3(-20.0f, 0.0f, -60.0f)}};
+    auto renderEveryView = [&](const char* name) {
+        std::vector<Pixels> frames;
+        for (const auto& view : views)
+            for (Mode mode : {Mode::PCF, Mode::VSM}) {
+                lookFrom(view[0], view[1]);
+                renderFrame(mode);
+                frames.push_back(readFramebuffer(kWidth, kHeight));
+                EXPECT_TRUE(writePng(binaryPath("effects/shadow_lookup_" + std::string(name) + "_" + std::to_string(frames.size()) +
+                                                "_" + modeName(mode) + ".png"),
+                                     frames.back()));
+            }
+        return frames;
+    };
+    const std::vector<Pixels> gathered = renderEveryView("gathered");
+    Shader* gatheringShader = blinnPhongShader;
+    blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert", fetchOnlyPath);
+    const std::vector<Pixels> fetched = renderEveryView("fetched");
+    delete blinnPhongShader;
+    blinnPhongShader = gatheringShader;
+
+    for (size_t frame = 0; frame < gathered.size(); ++frame) {
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                    differing += gathered[frame].at(x, y, channel) != fetched[frame].at(x, y, channel) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "frame " << frame;
+    }
+    // The view holds both shadow and sun, so equal frames are not equally blank ones.
+    const Pixels& pcf = gathered[0];
+    int darkest = 3 * 255, brightest = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            darkest = std::min(darkest, brightness(pcf, {x, y}));
+            brightest = std::max(brightest, brightness(pcf, {x, y}));
+        }
+    EXPECT_GT(brightest - darkest, 120);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(ShadowTest, WritesScreenshotsOfBoxesInTheThreeModes)
