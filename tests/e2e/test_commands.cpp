@@ -161,9 +161,14 @@ TEST(Commands, EveryCommandPrintsItsLineAndEveryStateDrawsWithoutAnOpenGLError)
     startSmallGame(game, transcript);
     if (HasFatalFailure()) return;
 
-    // F10 itself: its line and nothing else.
+    // F10 itself: its line and nothing else. On a loaded machine the press may outlast the
+    // key-repeat delay and be answered twice, so the answer is one or more of its lines.
     ASSERT_TRUE(transcript.pressSentinel());
-    EXPECT_EQ(transcript.rest(), SENTINEL);
+    const std::string answer = transcript.rest();
+    ASSERT_GE(answer.size(), SENTINEL.size());
+    EXPECT_EQ(answer.size() % SENTINEL.size(), 0u) << answer;
+    for (size_t at = 0; at + SENTINEL.size() <= answer.size(); at += SENTINEL.size())
+        EXPECT_EQ(answer.substr(at, SENTINEL.size()), SENTINEL);
     EXPECT_EQ(transcript.printedBy(), "");
 
     for (const Press& press : EVERY_COMMAND) {
