@@ -1,4 +1,5 @@
-# Shell functions shared by ./play and ./test: install what is missing, start a virtual display.
+# Shell functions shared by ./play, ./test and bench/run: install what is missing, start a
+# virtual display, put large allocations in huge pages.
 # Sourced, not run.
 
 # install_packages FILE...: installs the Debian packages listed in the files (one a line,
@@ -16,6 +17,14 @@ install_packages() {
     $sudo apt-get update -qq || { echo "FAILED: apt-get update"; return 1; }
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null \
         || { echo "FAILED: apt-get install ${missing[*]}"; return 1; }
+}
+
+# use_huge_pages: exports GLIBC_TUNABLES so that glibc puts its large allocations in
+# transparent huge pages, keeping any tunables already set. The software GL driver zeroes every
+# texture it allocates, page by page; this makes the game's 2048 x 2048 float targets about
+# 0.3 s faster at start-up (docs/benchmark.md). A glibc without this setting ignores it.
+use_huge_pages() {
+    export GLIBC_TUNABLES="glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}"
 }
 
 # have_display: true when a display is set for the game to use.
