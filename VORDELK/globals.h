@@ -67,7 +67,7 @@ extern Camera* camera;                // owned by the player, which deletes it
 extern Player* player;
 extern Eagle* eagle;
 extern PhysicsWorld* physicsWorld;
-extern std::vector<std::shared_ptr<Geometry>> carrots;   // placement order; never changed after init
+extern std::vector<std::shared_ptr<Geometry>> carrots;   // placement order; emptied only by the clean-up
 extern std::vector<std::shared_ptr<Geometry>> trees;
 extern std::vector<std::shared_ptr<Geometry>> shrubs;    // both bush kinds
 

@@ -18,6 +18,7 @@
 #include "render/SceneRenderer.h"
 #include "render/ShadowMaps.h"
 #include "render/TextRenderer.h"
+#include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
 
@@ -87,6 +88,24 @@ void endOfGameTest()
     }
 }
 
+void drawFrame(double dt)
+{
+    // Shadow pass from the sun.
+    glm::mat4 lightVP(1.0f);
+    if (useShadows)
+        renderShadowMap(lightVP);
+
+    // The lit program's per-frame uniforms.
+    prepareLitPass(lightVP);
+
+    // Occlusion, the lit pass, the shadow-map view, the smoke, the HUD.
+    renderSSAO();
+    renderScene();
+    drawShadowMapDebug();
+    particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+    drawHUD(dt);
+}
+
 void runFrame(FrameClock& clock)
 {
     // 1. Clock; a restart set it back to 0, so dt is never negative.
@@ -104,22 +123,14 @@ void runFrame(FrameClock& clock)
         endOfGameTest();
     }
 
-    // 4. Shadow pass from the sun.
-    glm::mat4 lightVP(1.0f);
-    if (useShadows)
-        renderShadowMap(lightVP);
+    // The passes, while the window has a framebuffer to draw into. A minimised one has none:
+    // nothing is drawn, but the display's lines are still made, since they declare a win.
+    if (windowWidth > 0 && windowHeight > 0)
+        drawFrame(dt);
+    else
+        hudLines(dt);
 
-    // 5.-6. The lit program's per-frame uniforms.
-    prepareLitPass(lightVP);
-
-    // 7.-9. Occlusion, the lit pass, the shadow-map view, the smoke, the HUD.
-    renderSSAO();
-    renderScene();
-    drawShadowMapDebug();
-    particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
-    drawHUD(dt);
-
-    // 10.-13. Present, report one pending GL error, run the callbacks, test Escape.
+    // Present, report one pending GL error, run the callbacks, test Escape.
     glfwSwapBuffers(window);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
@@ -131,6 +142,8 @@ void runFrame(FrameClock& clock)
 
 void cleanup()
 {
+    // No program stays in use, so deleting the programs below frees them at once.
+    glUseProgram(0);
     release(blinnPhongShader);
     release(depthShader);
     release(quadDebugShader);
@@ -150,4 +163,15 @@ void cleanup()
     if (physicsWorld)
         destroyPhysics();
     release(physicsWorld);
+
+    // The GPU objects shared for the whole run go now, while the context lives, not with the
+    // process's static destructors after glfwTerminate: the placed objects (the last holders
+    // of their models' shared surfaces), the loaded material textures, the shadow maps'
+    // targets and the full-screen quad.
+    carrots.clear();
+    trees.clear();
+    shrubs.clear();
+    loadedTextures.clear();
+    releaseShadowMaps();
+    releaseQuad();
 }

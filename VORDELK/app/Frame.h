@@ -12,6 +12,10 @@ struct FrameClock {
 // error report, event polling and the Escape test.
 void runFrame(FrameClock& clock);
 
+// Every pass of a frame into the window: shadows, the lit program's inputs, occlusion, the lit
+// pass, the shadow-map view, the smoke and the HUD (which may declare a win). dt in seconds.
+void drawFrame(double dt);
+
 // Makes the lit program current (and the one the scene traversal sets uniforms on).
 void useLitProgram();
 
@@ -25,5 +29,7 @@ void update(float dt);
 // Caught by the eagle, or the clock past 59 s: the skunk is turned over and the game ends.
 void endOfGameTest();
 
-// Releases the shaders and world objects and tears down the collision world.
+// Releases the shaders and world objects, tears down the collision world, and releases every
+// other GL object the game made (placed objects, textures, shadow maps, the quad), so that
+// nothing is left for after glfwTerminate.
 void cleanup();

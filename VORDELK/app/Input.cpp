@@ -51,6 +51,9 @@ void sprayCommand()
     }
     player->isSpraying = true;
     player->carrotsEaten -= player->sprayCost;
+    // Below the need the skunk is no longer overfull, as when sprinting burns a carrot.
+    if (player->carrotsEaten < player->carrotsNeeded)
+        player->isOverfull = false;
     particleSystem->respawn(player->position());
     say("PARTICLE SYSTEM RESPAWNED");
 }
@@ -134,6 +137,11 @@ void framebufferSizeCallback(GLFWwindow* window, int width, int height)
     std::cout << "FRAMEBUFFER RESIZED: " << width << ", " << height << std::endl;
     windowWidth = width;
     windowHeight = height;
+    // A minimised window has a framebuffer of 0 x 0: frames draw nothing until it comes back
+    // (see runFrame), and the occlusion targets keep their size, since targets of no size make
+    // incomplete framebuffers. Restoring the window resizes them as usual.
+    if (width <= 0 || height <= 0)
+        return;
     glViewport(0, 0, width, height);
     ssaoPostprocessor->createFramebuffers(windowWidth, windowHeight);
 }
@@ -163,13 +171,19 @@ void restartGame()
     player->body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
     player->body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
 
-    // 5.2 Hunger, sprint and spray timers.
+    // 5.2 Hunger, sprint and spray timers. Sprint is allowed again: a restart during the
+    // recovery would otherwise leave it barred for good (recovery only runs while the sprint
+    // time is over its limit), and so would a carrot too many (overfull only clears through
+    // sprinting, which overfull bars). The spray's timer starts again, so the spray ends.
     player->carrotsEaten = 0;
     player->sprintTime = 0.0f;
     player->recoveryTime = 0.0f;
     player->sprintHungerTime = 0.0f;
     player->sprayTime = 0.0f;
     player->isFull = false;
+    player->isOverfull = false;
+    player->canSprint = true;
+    player->isSpraying = false;
 
     // 5.3 A carrot being eaten goes out of sight.
     if (player->heldCarrot != nullptr) {
@@ -187,6 +201,6 @@ void restartGame()
     eagle->targetHidden = false;
     eagle->targetSpraying = false;
 
-    // 7.
+    // The next game runs.
     gameOver = false;
 }

@@ -154,7 +154,7 @@ bool checkTerrain(const Geometry& terrainModel, const std::string& path)
         return false;
     }
     const std::size_t vertexCount = terrainModel.surfaces.front()->vertices.size();
-    if (vertexCount % 3 != 0) {
+    if (!terrainModel.surfaces.front()->hasOneVertexPerCorner()) {
         std::cerr << "ERROR in terrain: " << path << " has " << vertexCount
                   << " vertices, not one per triangle corner (a multiple of 3)" << std::endl;
         return false;

@@ -115,10 +115,12 @@ void PhysicsWorld::addBushCollider(float radius, Geometry* shrub)
 
 void PhysicsWorld::addTerrainCollider()
 {
-    // One vertex per triangle corner, in triangle order; the index list is not consulted.
-    // Trailing vertices that make no whole triangle are ignored.
+    // One vertex per triangle corner, in triangle order; the index list is not consulted. A
+    // terrain that is not such a list (several meshes, or a vertex count that is not a multiple
+    // of 3) would give triangles of unrelated vertices: it gets no ground, as a missing one.
     Surface* surface = terrain ? terrain->getSurface() : nullptr;
-    const std::vector<Vertex> vertices = surface ? surface->getVertices() : std::vector<Vertex>();
+    const std::vector<Vertex> vertices =
+        surface && surface->hasOneVertexPerCorner() ? surface->getVertices() : std::vector<Vertex>();
     if (vertices.size() < 3) {
         std::cerr << "ERROR in PhysicsWorld: terrain has no single surface with triangles, no ground collider"
                   << std::endl;

@@ -30,7 +30,7 @@ public:
     void addCaveColliders();     // reads the global cave
 
     Player* player;                  // not owned; its body is the second body of every pair test
-    btRigidBody* terrainBody;        // null when the terrain has no triangles
+    btRigidBody* terrainBody;        // null when the terrain is no single list of whole triangles
     btRigidBody* caveBody;           // inner sensor sphere, radius 1.5
     btRigidBody* caveAreaBody;       // area sensor sphere, radius 3
     btDefaultCollisionConfiguration* collisionConfiguration;

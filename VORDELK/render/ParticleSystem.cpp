@@ -53,8 +53,10 @@ ParticleSystem::ParticleSystem(const glm::mat4& model, const std::string& textur
 
 ParticleSystem::~ParticleSystem()
 {
+    glDeleteVertexArrays(1, &particleVAO);
     glDeleteBuffers(1, &particleQuadVBO);
     glDeleteBuffers(1, &instanceVBO);
+    particleVAO = particleQuadVBO = instanceVBO = 0;
     delete particleShader;
     particleShader = nullptr;
     delete particleTexture;

@@ -2,8 +2,8 @@
 // emitter; each respawn releases one burst of up to 30 particles that drift upwards, age,
 // die, are kept sorted back to front for blending and are drawn with one instanced draw of a
 // camera-facing quad.
-// Owns its program, its smoke texture and its two buffers (released by the destructor); the
-// vertex array goes with the context.
+// Owns its program, its smoke texture, its vertex array and its two buffers, all released by the
+// destructor.
 #pragma once
 
 #include <memory>

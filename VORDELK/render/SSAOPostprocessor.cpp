@@ -79,7 +79,6 @@ SSAOPostprocessor::SSAOPostprocessor(int width, int height)
 
     // 7. 576 bytes on binding point 0 for the rest of the run.
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(randomVectors.size() * sizeof(glm::vec3));
-    GLuint randomVectorBuffer = 0;
     glGenBuffers(1, &randomVectorBuffer);
     glBindBuffer(GL_UNIFORM_BUFFER, randomVectorBuffer);
     glBufferData(GL_UNIFORM_BUFFER, bytes, randomVectors.data(), GL_STATIC_DRAW);
@@ -95,6 +94,8 @@ SSAOPostprocessor::~SSAOPostprocessor()
     glDeleteVertexArrays(1, &screenQuadVAO);
     screenQuadVBO = 0;
     screenQuadVAO = 0;
+    glDeleteBuffers(1, &randomVectorBuffer);
+    randomVectorBuffer = 0;
     delete ssaoShader;   // program and both shader objects
     ssaoShader = nullptr;
     delete ssaoBlurShader;

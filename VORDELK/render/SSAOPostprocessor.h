@@ -1,8 +1,8 @@
 // Screen-space ambient occlusion: a geometry pass that captures each pixel's view-space
 // position, an occlusion pass over 48 fixed random sample vectors and a separable two-pass
 // blur. The result ends in ssaoTexture, which the lit pass samples on texture unit 2.
-// Owns its framebuffers, textures, renderbuffer, screen quad and both programs (released by
-// the destructor); the sample-vector uniform buffer lives until the context is destroyed.
+// Owns its framebuffers, textures, renderbuffer, screen quad, sample-vector uniform buffer and
+// both programs, all released by the destructor.
 #pragma once
 
 #include <GL/glew.h>
@@ -34,6 +34,7 @@ public:
     GLuint ssaoBlurTexture = 0;      // intermediate of the blur
     GLuint screenQuadVAO = 0;
     GLuint screenQuadVBO = 0;        // 96 bytes: six (x, y, u, v)
+    GLuint randomVectorBuffer = 0;   // the sample vectors, on uniform binding point 0
     Shader* ssaoShader = nullptr;
     Shader* ssaoBlurShader = nullptr;
     GLuint randomVectorCount = 48;

@@ -125,7 +125,7 @@ void renderScene()
 
 void renderQuad()
 {
-    // 1. Created on the first call, kept for the rest of the run.
+    // Made on the first call, kept until the clean-up releases it.
     if (quadVAO == 0) {
         const float vertices[] = {
             // position          texture coordinate
@@ -144,8 +144,15 @@ void renderQuad()
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(0));
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     }
-    // 2.
+    // One strip of two triangles over the whole viewport.
     glBindVertexArray(quadVAO);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
+}
+
+void releaseQuad()
+{
+    glDeleteVertexArrays(1, &quadVAO);
+    glDeleteBuffers(1, &quadVBO);
+    quadVAO = quadVBO = 0;
 }

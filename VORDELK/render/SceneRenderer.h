@@ -1,6 +1,6 @@
 // The scene traversal and the lit pass: drawScene (shared by the shadow, occlusion and lit
 // passes), renderScene (the lit frame into the window) and renderQuad (a full-screen quad).
-// Owns quadVAO/quadVBO, created on the first renderQuad and kept until the context goes.
+// Owns quadVAO/quadVBO, created on the first renderQuad and released by releaseQuad.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -11,6 +11,9 @@ void drawScene();
 void renderScene();
 // Full-screen triangle strip; attribute 0 = vec3 position, 1 = vec2 texture coordinate.
 void renderQuad();
+// Deletes the full-screen quad's vertex array and buffer (if made); at clean-up, while the
+// context lives. A later renderQuad makes them anew.
+void releaseQuad();
 
 // The frame's view and projection as every pass reads them: the player's, or, while no
 // player exists (partial worlds), the scene camera's own pose and lens; identity without both.

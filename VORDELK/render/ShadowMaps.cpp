@@ -82,6 +82,17 @@ void initShadowMaps()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void releaseShadowMaps()
+{
+    glDeleteFramebuffers(1, &shadowMapFBO);
+    glDeleteTextures(1, &shadowMapTexture);
+    glDeleteRenderbuffers(1, &shadowMapDepthBuffer);
+    glDeleteFramebuffers(1, &shadowBlurFBO);
+    glDeleteTextures(1, &shadowBlurTexture);
+    shadowMapFBO = shadowMapTexture = shadowMapDepthBuffer = 0;
+    shadowBlurFBO = shadowBlurTexture = 0;
+}
+
 void drawShadowMap(glm::mat4& lightVP)
 {
     // 1.

@@ -1,7 +1,7 @@
 // Shadow maps: the 2048x2048 moment map rendered from the sun each frame (light-space depth
 // in the first channel, its square in the second), its separable blur for variance shadows,
-// and the debug view. Owns shadowMapFBO/Texture/DepthBuffer, shadowBlurFBO/Texture (kept
-// until the context goes) and creates the programs depthShader, depthShaderVSM,
+// and the debug view. Owns shadowMapFBO/Texture/DepthBuffer and shadowBlurFBO/Texture
+// (released by releaseShadowMaps) and creates the programs depthShader, depthShaderVSM,
 // shadowBlurShader and quadDebugShader (released by the frame's clean-up).
 #pragma once
 
@@ -11,6 +11,9 @@ constexpr int SHADOW_MAP_SIZE = 2048;   // texels per side of the map and of its
 
 // Builds the four programs and both framebuffers; once, at world construction.
 void initShadowMaps();
+// Deletes both framebuffers, their textures and the depth buffer, and zeroes their names; at
+// clean-up, while the context lives.
+void releaseShadowMaps();
 // Renders the scene from the light into shadowMapTexture (blurred when useVSM); lightVP is
 // overwritten with the light's view-projection. Restores the window's viewport.
 void renderShadowMap(glm::mat4& lightVP);

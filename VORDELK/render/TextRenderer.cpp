@@ -48,7 +48,12 @@ TextRenderer::~TextRenderer()
 {
     delete textShader;   // program and both shader objects
     textShader = nullptr;
+    for (const auto& glyph : glyphs)
+        glDeleteTextures(1, &glyph.second.textureId);   // name 0 (no bitmap) is ignored
     glyphs.clear();
+    glDeleteVertexArrays(1, &textVAO);
+    glDeleteBuffers(1, &textVBO);
+    textVAO = textVBO = 0;
 }
 
 void TextRenderer::loadGlyphs(const std::string& fontPath)

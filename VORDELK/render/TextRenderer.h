@@ -2,8 +2,8 @@
 // FreeType (48 px high), drawn as one textured quad per character in window pixels with the
 // origin at the bottom-left corner. Its constructor also switches on the OpenGL state the
 // whole renderer relies on for the run: back-face culling, alpha blending, unpack alignment 1.
-// Owns its program (deleted by the destructor); the glyph textures, vertex array and buffer go
-// with the context at exit.
+// Owns its program, the glyph textures, its vertex array and its buffer, all released by the
+// destructor.
 #pragma once
 
 #include <map>

@@ -207,12 +207,10 @@ bool Geometry::reuseImport(const std::string& path)
         if (!shared.back())
             return false;   // released since: import again
     }
+    // The import reported its skipped faces once; an object sharing it says nothing again.
     surfaces = std::move(shared);
     directory = entry->second.directory;
     skippedFaceCount = entry->second.skippedFaceCount;
-    if (skippedFaceCount > 0)
-        std::cerr << "ERROR in Geometry::importModel: skipped " << skippedFaceCount
-                  << " faces that are not triangles in " << modelPath << std::endl;
     return true;
 }
 
@@ -244,6 +242,11 @@ std::unique_ptr<Assimp::Importer> readModel(const std::string& path)
 std::map<std::string, std::future<std::unique_ptr<Assimp::Importer>>> prefetchedModels;
 }
 
+bool Geometry::isUsableScene(const aiScene* scene)
+{
+    return scene && scene->mRootNode && (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) == 0;
+}
+
 void Geometry::prefetch(const std::string& path)
 {
     if (prefetchedModels.count(path) == 0)
@@ -267,7 +270,7 @@ void Geometry::importModel(const std::string& path)
     const aiScene* scene = importer->GetScene();
 
     // 2. A failed import leaves an object without surfaces.
-    if (!scene || !scene->mRootNode || scene->mFlags == AI_SCENE_FLAGS_INCOMPLETE) {
+    if (!isUsableScene(scene)) {
         std::cerr << "ERROR ASSIMP: " << importer->GetErrorString() << std::endl;
         return;
     }

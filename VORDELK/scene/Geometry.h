@@ -41,6 +41,9 @@ public:
 
     std::vector<Vertex> getVertices() const { return vertices; }
     std::vector<unsigned int> getIndices() const { return indices; }
+    // A triangle list with one vertex per triangle corner, in triangle order, as the terrain's
+    // readers need it: a vertex count that is a multiple of 3.
+    bool hasOneVertexPerCorner() const { return vertices.size() % 3 == 0; }
 
     std::vector<Vertex> vertices;        // model space
     std::vector<unsigned int> indices;   // three per triangle
@@ -80,6 +83,10 @@ public:
     // by far the largest file, this way while the window and its context are created.
     static void prefetch(const std::string& path);
 
+    // Whether an imported scene can be read: it exists, has a root node, and its flags do not
+    // contain the incomplete bit (whatever other bits they carry).
+    static bool isUsableScene(const aiScene* scene);
+
     std::vector<std::shared_ptr<Surface>> surfaces;   // one per mesh, import order
     std::string directory;                            // model path up to its last "/"
 
@@ -97,5 +104,6 @@ protected:
     unsigned int skippedFaceCount = 0;  // points and lines dropped during the import
 };
 
-// Every material texture ever loaded for a model, in load order; never shrinks.
+// Every material texture loaded for a model, in load order; grows during the run and is emptied
+// by the clean-up, while the context lives.
 extern std::vector<std::shared_ptr<Texture>> loadedTextures;

@@ -3,6 +3,7 @@
 // related checks share a launch.
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +21,7 @@ const std::string SENTINEL = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED\n";
 // Reads the game's standard output piece by piece: what one action printed is the text
 // that came before the answer to an F10 pressed after it. Key events are handled in the order
 // they were sent, so every line of the action comes first. F10's own lines are left out of
-// what is returned: a loaded machine may let a press last past the key-repeat delay and
-// answer it twice, which must not be taken for the answer to the next press.
+// what is returned, so that they are never taken for the answer to the next press.
 class Transcript {
 public:
     explicit Transcript(GameProcess& game) : game(game) {}
@@ -98,9 +98,8 @@ void startSmallGame(GameProcess& game, Transcript& transcript)
 
 void quitWithEscape(GameProcess& game)
 {
-    // Escape is polled once a frame: hold it longer than a slow frame.
-    game.holdKey("Escape", 1.0);
-    EXPECT_EQ(game.waitForExit(60.0), 0) << game.errors();
+    // Escape held until the game has gone, however long its frames take.
+    EXPECT_EQ(game.quit(60.0), 0) << game.errors();
 }
 
 struct Press {
@@ -156,19 +155,18 @@ const std::vector<Press> EVERY_COMMAND = {
 
 TEST(Commands, EveryCommandPrintsItsLineAndEveryStateDrawsWithoutAnOpenGLError)
 {
+    if (!requireDisplay()) return;
+    // An exact transcript: no key repeat, so a press outlasting a stall is answered once.
+    const KeyRepeat repeat = KeyRepeat::off();
+    ASSERT_TRUE(repeat.applied()) << "xset could not turn key repeat off";
     GameProcess game({"320", "240", "0"});
     Transcript transcript(game);
     startSmallGame(game, transcript);
     if (HasFatalFailure()) return;
 
-    // F10 itself: its line and nothing else. On a loaded machine the press may outlast the
-    // key-repeat delay and be answered twice, so the answer is one or more of its lines.
+    // F10 itself: its line and nothing else.
     ASSERT_TRUE(transcript.pressSentinel());
-    const std::string answer = transcript.rest();
-    ASSERT_GE(answer.size(), SENTINEL.size());
-    EXPECT_EQ(answer.size() % SENTINEL.size(), 0u) << answer;
-    for (size_t at = 0; at + SENTINEL.size() <= answer.size(); at += SENTINEL.size())
-        EXPECT_EQ(answer.substr(at, SENTINEL.size()), SENTINEL);
+    EXPECT_EQ(transcript.rest(), SENTINEL);
     EXPECT_EQ(transcript.printedBy(), "");
 
     for (const Press& press : EVERY_COMMAND) {
@@ -218,6 +216,9 @@ const std::vector<HeldKeys> HELD_KEYS = {
 
 TEST(Commands, HeldKeysRunInTheTableOrderOnEveryKeyEvent)
 {
+    if (!requireDisplay()) return;
+    std::optional<KeyRepeat> repeat(KeyRepeat::off());   // exact transcripts first
+    ASSERT_TRUE(repeat->applied()) << "xset could not turn key repeat off";
     GameProcess game({"320", "240", "0"});
     Transcript transcript(game);
     startSmallGame(game, transcript);
@@ -228,7 +229,11 @@ TEST(Commands, HeldKeysRunInTheTableOrderOnEveryKeyEvent)
         EXPECT_EQ(transcript.printedBy(), held.printed) << held.name;
     }
 
-    // A key held past the repeat delay toggles again on every repeat event, one line each.
+    // A key held past the repeat delay toggles again on every repeat event, one line each:
+    // repeat on, after 250 ms, 10 a second, so 1.5 s of holding makes about a dozen.
+    repeat.reset();
+    repeat.emplace(KeyRepeat::on(250, 10));
+    ASSERT_TRUE(repeat->applied()) << "xset could not set the key repeat";
     game.holdKey("F6", 1.5);
     const std::string repeated = transcript.printedBy();
     std::vector<std::string> lines;
@@ -298,6 +303,9 @@ Screenshot captureWindow(GameProcess& game, const std::string& name)
 
 TEST(Commands, ResizeAndRestartKeepTheGameDrawingAndEscapeEndsIt)
 {
+    if (!requireDisplay()) return;
+    const KeyRepeat repeat = KeyRepeat::off();   // an exact transcript
+    ASSERT_TRUE(repeat.applied()) << "xset could not turn key repeat off";
     GameProcess game({"320", "240", "0"});
     Transcript transcript(game);
     startSmallGame(game, transcript);

@@ -223,7 +223,8 @@ std::string loaded(const std::string& path) { return "loaded texture: " + path; 
 const std::string FONT_ERROR = "ERROR FREETYPE: Failed to load font '" + FONT + "'.";
 const std::string GLYPH_ERROR = "ERROR FREETYPE: Failed to load glyph for character '";
 const std::string TERRAIN_ERROR = "ERROR in terrain: " + TERRAIN + " ";
-// The collision world has no ground without a single terrain surface, and says so.
+// The collision world has no ground without a single terrain surface of whole triangles (one
+// vertex per corner), and says so.
 const std::string NO_GROUND = "ERROR in PhysicsWorld: terrain has no single surface";
 
 std::vector<DataCase> dataCases()
@@ -232,7 +233,7 @@ std::vector<DataCase> dataCases()
     return {
         // Models: the import's message and an empty object.
         {"TerrainMissing", missing(TERRAIN),
-         {assimpError(TERRAIN), TERRAIN_ERROR + "has no mesh"}, {NO_GROUND}, {}},
+         {assimpError(TERRAIN), TERRAIN_ERROR + "has no mesh", NO_GROUND}, {}, {}},
         {"CaveIsAPng", copyOf(MODELS + "cave/cave.dae", MODELS + "cave/cave.png"), {assimpError("")}, {}, {},
          {loaded(MODELS + "cave/cave.png")}},
         {"CarrotEmpty", empty(world + "carrot.dae"), {assimpError("")}, {}, {}, {loaded(world + "carrot.png")}},
@@ -248,13 +249,13 @@ std::vector<DataCase> dataCases()
          {loaded(MODELS + "eagle/eagle.png")}},
         // The terrain's own requirements: one mesh, one vertex per triangle corner.
         {"TerrainWithoutMesh", replacedBy(TERRAIN, [] { return colladaText({}); }),
-         {TERRAIN_ERROR + "has no mesh"}, {assimpError(""), NO_GROUND}, {}},
+         {TERRAIN_ERROR + "has no mesh", NO_GROUND}, {assimpError("")}, {}},
         {"TerrainWithTwoMeshes",
          replacedBy(TERRAIN, [] { return colladaText({groundCells(5, -20, -20, false), groundCells(5, 0, 0, false)}); }),
-         {TERRAIN_ERROR + "has 2 meshes"}, {NO_GROUND}, {}},
+         {TERRAIN_ERROR + "has 2 meshes", NO_GROUND}, {}, {}},
         // 10 x 10 four-cornered cells: 400 vertices, triangulated in place into 200 triangles.
         {"TerrainOfQuads", replacedBy(TERRAIN, [] { return colladaText({groundCells(10, -20, -20, true)}); }),
-         {TERRAIN_ERROR + "has 400 vertices, not one per triangle corner"}, {}, {}},
+         {TERRAIN_ERROR + "has 400 vertices, not one per triangle corner", NO_GROUND}, {}, {}},
         // Material images: the image library's message, an empty texture, and still announced.
         {"TerrainImageMissing", missing(world + "terrain.png"), {imageError(world + "terrain.png")}, {},
          {loaded(world + "terrain.png")}},
@@ -285,6 +286,7 @@ class DamagedData : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(DamagedData, SaysWhatIsWrongAndTheGameStillRuns)
 {
+    if (!requireDisplay()) return;
     const DataCase& c = GetParam();
     ScratchTree tree(std::string("data-") + c.name);
     ASSERT_TRUE(tree.ready()) << tree.error();
@@ -382,6 +384,7 @@ class DamagedShader : public ::testing::TestWithParam<ShaderCase> {};
 
 TEST_P(DamagedShader, EndsTheGameWithItsMessageAndCodeOne)
 {
+    if (!requireDisplay()) return;
     const ShaderCase& c = GetParam();
     ScratchTree tree(std::string("shader-") + c.name);
     ASSERT_TRUE(tree.ready()) << tree.error();

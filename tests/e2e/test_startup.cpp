@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GLTestContext.h"
 #include "GameProcess.h"
 
 namespace {
@@ -80,6 +81,7 @@ class WindowRefused : public ::testing::TestWithParam<RefusedSize> {};
 
 TEST_P(WindowRefused, ReportsTheWindowFailure)
 {
+    if (!requireDisplay()) return;
     GameProcess game(GetParam().arguments);
     EXPECT_EQ(game.waitForExit(30.0), 1);
     EXPECT_NE(game.errors().find("ERROR: Failed to open GLFW window.\n"), std::string::npos) << game.errors();
@@ -95,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowRefused,
 
 TEST(Startup, WindowedGamePrintsVersionsAndEndsOnEscape)
 {
+    if (!requireDisplay()) return;
     GameProcess game({"320", "240", "0"});
     ASSERT_TRUE(game.waitForOutput("GLSL ", 60.0)) << game.errors();
     const std::string out = game.output();
     EXPECT_EQ(out.rfind("OpenGL ", 0), 0u) << out;
     // The world is built and frames run before Escape is honoured.
     ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
-    // Escape is polled once a frame: hold it long enough for a slow software-rendered frame.
-    game.holdKey("Escape", 1.0);
-    EXPECT_EQ(game.waitForExit(60.0), 0) << game.errors();
+    // Escape held until the game has gone, however long a software-rendered frame takes.
+    EXPECT_EQ(game.quit(60.0), 0) << game.errors();
     EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();
 }
 }

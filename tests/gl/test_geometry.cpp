@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <FreeImage.h>
+#include <assimp/scene.h>
 #include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -376,6 +377,35 @@ TEST_F(GeometryTest, FailedImportLeavesAHarmlessEmptyObject)
     glUseProgram(0);
 }
 
+// An imported scene is unusable when it is missing, has no root node, or carries the incomplete
+// bit among its flags, whatever other bits are set with it.
+TEST(ImportedScene, IsIncompleteWhenItsFlagsContainTheIncompleteBit)
+{
+    struct Case {
+        const char* name;
+        unsigned int flags;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"no flags", 0, true},
+        {"validated", AI_SCENE_FLAGS_VALIDATED, true},
+        {"a terrain", AI_SCENE_FLAGS_TERRAIN, true},
+        {"incomplete", AI_SCENE_FLAGS_INCOMPLETE, false},
+        {"incomplete and validated", AI_SCENE_FLAGS_INCOMPLETE | AI_SCENE_FLAGS_VALIDATED, false},
+        {"incomplete with a warning", AI_SCENE_FLAGS_INCOMPLETE | AI_SCENE_FLAGS_VALIDATION_WARNING, false},
+        {"incomplete and non-verbose", AI_SCENE_FLAGS_INCOMPLETE | AI_SCENE_FLAGS_NON_VERBOSE_FORMAT, false},
+    };
+    for (const Case& c : cases) {
+        aiScene scene;
+        scene.mRootNode = new aiNode();   // the scene deletes it
+        scene.mFlags = c.flags;
+        EXPECT_EQ(Geometry::isUsableScene(&scene), c.usable) << c.name;
+    }
+    aiScene rootless;
+    EXPECT_FALSE(Geometry::isUsableScene(&rootless));
+    EXPECT_FALSE(Geometry::isUsableScene(nullptr));
+}
+
 // A model read ahead on a worker thread gives the same object, and the same error line at
 // the same point, as one read when the object is made; the read is taken once.
 TEST_F(GeometryTest, PrefetchedModelIsTheSameAsOneReadOnTheSpot)
@@ -394,9 +424,20 @@ TEST_F(GeometryTest, PrefetchedModelIsTheSameAsOneReadOnTheSpot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ::testing::internal::CaptureStderr();
-        const Geometry direct(glm::mat4(1.0f), c.path);
-        const std::string directErrors = ::testing::internal::GetCapturedStderr();
+        // The object read on the spot is let go before the read ahead: while it lived, the
+        // next object of the same file would share its import and never take the prefetch.
+        std::vector<std::vector<Vertex>> directVertices;
+        std::vector<std::vector<unsigned int>> directIndices;
+        std::string directErrors;
+        {
+            ::testing::internal::CaptureStderr();
+            const Geometry direct(glm::mat4(1.0f), c.path);
+            directErrors = ::testing::internal::GetCapturedStderr();
+            for (const std::shared_ptr<Surface>& surface : direct.surfaces) {
+                directVertices.push_back(surface->getVertices());
+                directIndices.push_back(surface->getIndices());
+            }
+        }
 
         ::testing::internal::CaptureStderr();
         Geometry::prefetch(c.path);
@@ -408,16 +449,16 @@ TEST_F(GeometryTest, PrefetchedModelIsTheSameAsOneReadOnTheSpot)
 
         EXPECT_EQ(aheadErrors, directErrors);
         ASSERT_EQ(ahead.surfaces.size(), c.surfaces);
-        ASSERT_EQ(direct.surfaces.size(), c.surfaces);
+        ASSERT_EQ(directVertices.size(), c.surfaces);
         for (size_t i = 0; i < c.surfaces; ++i) {
             const std::vector<Vertex> a = ahead.surfaces[i]->getVertices();
-            const std::vector<Vertex> b = direct.surfaces[i]->getVertices();
+            const std::vector<Vertex>& b = directVertices[i];
             ASSERT_EQ(a.size(), b.size());
             for (size_t v = 0; v < a.size(); ++v) {
                 EXPECT_EQ(a[v].position, b[v].position);
                 EXPECT_EQ(a[v].normal, b[v].normal);
             }
-            EXPECT_EQ(ahead.surfaces[i]->getIndices(), direct.surfaces[i]->getIndices());
+            EXPECT_EQ(ahead.surfaces[i]->getIndices(), directIndices[i]);
         }
     }
     // Once taken, the next import of a changed file reads it anew.

@@ -111,67 +111,6 @@ double residentMegabytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-struct GLObjectCount {
-    int textures = 0, buffers = 0, vertexArrays = 0, framebuffers = 0, renderbuffers = 0, programs = 0, shaders = 0;
-    bool operator==(const GLObjectCount& o) const
-    {
-        return textures == o.textures && buffers == o.buffers && vertexArrays == o.vertexArrays &&
-               framebuffers == o.framebuffers && renderbuffers == o.renderbuffers && programs == o.programs &&
-               shaders == o.shaders;
-    }
-    std::string text() const
-    {
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "%d textures, %d buffers, %d vertex arrays, %d framebuffers, %d renderbuffers, %d programs, "
-                      "%d shaders",
-                      textures, buffers, vertexArrays, framebuffers, renderbuffers, programs, shaders);
-        return line;
-    }
-};
-
-// One past the newest name of a kind, plus a margin: a name made and released at once.
-template <typename Make, typename Release>
-GLuint namesUpTo(Make make, Release release)
-{
-    GLuint probe = 0;
-    make(1, &probe);
-    release(1, &probe);
-    return probe + 256;
-}
-
-// Counts the live GL objects of each kind by asking about every name up to a little past the
-// newest one (the driver hands out names counting upwards).
-GLObjectCount liveGLObjects()
-{
-    const GLuint textureNames = namesUpTo(glGenTextures, glDeleteTextures);
-    const GLuint bufferNames = namesUpTo(glGenBuffers, glDeleteBuffers);
-    const GLuint arrayNames = namesUpTo(glGenVertexArrays, glDeleteVertexArrays);
-    const GLuint framebufferNames = namesUpTo(glGenFramebuffers, glDeleteFramebuffers);
-    const GLuint renderbufferNames = namesUpTo(glGenRenderbuffers, glDeleteRenderbuffers);
-    const GLuint programNames = [] {
-        const GLuint probe = glCreateProgram();
-        glDeleteProgram(probe);
-        return probe + 256;
-    }();
-    GLObjectCount count;
-    for (GLuint name = 1; name < textureNames; ++name)
-        count.textures += glIsTexture(name) ? 1 : 0;
-    for (GLuint name = 1; name < bufferNames; ++name)
-        count.buffers += glIsBuffer(name) ? 1 : 0;
-    for (GLuint name = 1; name < arrayNames; ++name)
-        count.vertexArrays += glIsVertexArray(name) ? 1 : 0;
-    for (GLuint name = 1; name < framebufferNames; ++name)
-        count.framebuffers += glIsFramebuffer(name) ? 1 : 0;
-    for (GLuint name = 1; name < renderbufferNames; ++name)
-        count.renderbuffers += glIsRenderbuffer(name) ? 1 : 0;
-    for (GLuint name = 1; name < programNames; ++name) {
-        count.programs += glIsProgram(name) ? 1 : 0;
-        count.shaders += glIsShader(name) ? 1 : 0;
-    }
-    return count;
-}
-
 int collisionObjects() { return physicsWorld->dynamicsWorld->getNumCollisionObjects(); }
 
 int countLines(const std::string& text, const std::string& start)
@@ -338,20 +277,25 @@ TEST(LongRun, AWindowMinimisedToNothingAndBackDrawsANormalFrame)
     const std::string emptyErrors = testing::internal::GetCapturedStderr();
     const std::string emptyOut = testing::internal::GetCapturedStdout();
     EXPECT_EQ(emptyOut, "FRAMEBUFFER RESIZED: 0, 0\n");
-    EXPECT_EQ(emptyErrors,
-              "ERROR in SSAOPostprocessor: ScreenData Framebuffer not complete\n"
-              "ERROR in SSAOPostprocessor: SSAO Framebuffer not complete\n");
+    EXPECT_EQ(emptyErrors, "");   // the occlusion targets are not rebuilt at 0 x 0
+    GLint keptWidth = 0, keptHeight = 0;
+    glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &keptWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &keptHeight);
+    EXPECT_EQ(keptWidth, VIEW_WIDTH);
+    EXPECT_EQ(keptHeight, VIEW_HEIGHT);
 
-    // Frames go on while it is empty; drawing into the incomplete occlusion framebuffers is
-    // an invalid operation, which the frame loop reports once a frame and nothing else.
+    // Frames go on while it is empty, but they draw nothing and print nothing.
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    drawnSurfaceCount = -1;
     for (int i = 0; i < 10; ++i)
         frame();
     const std::string whileEmpty = testing::internal::GetCapturedStderr();
-    const int glErrorLines = countLines(whileEmpty, "ERROR: OpenGL Error ");
-    std::printf("while empty, 10 frames reported %d OpenGL error lines\n", glErrorLines);
-    EXPECT_EQ(std::count(whileEmpty.begin(), whileEmpty.end(), '\n'), glErrorLines) << whileEmpty;
-    EXPECT_LE(glErrorLines, 10);
+    const std::string printedWhileEmpty = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(whileEmpty, "");
+    EXPECT_EQ(printedWhileEmpty, "");
+    EXPECT_EQ(drawnSurfaceCount, -1) << "a scene pass ran while minimised";
 
     // Back at another size: no message but the resize line, complete buffers of that size.
     const int width = 80, height = 64;

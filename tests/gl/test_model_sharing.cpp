@@ -1,6 +1,7 @@
 // Geometries of one model file share its imported surfaces: the file is imported and uploaded
 // once while any of them lives, yet each object keeps its own matrices, failed imports still
-// report every time, and a file released or written anew is imported anew.
+// report every time, skipped faces are reported once per import, and a file released or
+// written anew is imported anew.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -110,21 +111,36 @@ TEST_F(ModelSharing, EveryFailedImportReportsItsOwnLine)
     EXPECT_TRUE(second.surfaces.empty());
 }
 
-TEST_F(ModelSharing, SkippedFacesAreReportedForEveryObject)
+TEST_F(ModelSharing, SkippedFacesAreReportedOncePerImport)
 {
     if (!requireGL())
         return;
     const std::string path = write("mixed.obj", "o solid\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
                                                 "o wire\nv 5 0 0\nv 6 0 0\nl 4 5\n");
+    const std::string line = "ERROR in Geometry::importModel: skipped 1 faces that are not triangles in " + path + "\n";
+    auto countLines = [&line](const std::string& errors) {
+        size_t count = 0;
+        for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    {
+        // Three placed objects of one model: one import, one line.
+        ::testing::internal::CaptureStderr();
+        Geometry first(glm::mat4(1.0f), path);
+        Geometry second(glm::mat4(1.0f), path);
+        Geometry third(glm::mat4(1.0f), path);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countLines(errors), 1u) << errors;
+        EXPECT_EQ(errors.size(), line.size()) << errors;
+        EXPECT_EQ(first.surfaces[0].get(), second.surfaces[0].get());
+        EXPECT_EQ(first.surfaces[0].get(), third.surfaces[0].get());
+    }
+    // All released: the next object imports the file again, and says so again.
     ::testing::internal::CaptureStderr();
-    Geometry first(glm::mat4(1.0f), path);
-    Geometry second(glm::mat4(1.0f), path);
+    Geometry again(glm::mat4(1.0f), path);
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    const std::string line = "skipped 1 faces that are not triangles in " + path + "\n";
-    const size_t at = errors.find(line);
-    ASSERT_NE(at, std::string::npos) << errors;
-    EXPECT_NE(errors.find(line, at + 1), std::string::npos) << errors;
-    EXPECT_EQ(first.surfaces[0].get(), second.surfaces[0].get());
+    EXPECT_EQ(countLines(errors), 1u) << errors;
 }
 
 } // namespace

@@ -164,6 +164,63 @@ TEST_F(PhysicsWorldTest, FixtureTerrainHasOneVertexPerCorner)
     EXPECT_EQ(terrain->getSurface()->getVertices().size(), 6u);
 }
 
+TEST_F(PhysicsWorldTest, ATerrainThatIsNoTriangleListGivesNoGroundAsAMissingOne)
+{
+    const std::string directory = binaryPath("physics-fixtures");
+    std::filesystem::create_directories(directory);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(directory + "/" + name) << text;
+        return directory + "/" + name;
+    };
+    // Two materials, so the import cannot merge the two meshes into one.
+    write("two-meshes.mtl", "newmtl grass\nKd 0 1 0\nnewmtl rock\nKd 0.5 0.5 0.5\n");
+    const std::string twoMeshes =
+        write("two-meshes.obj", "mtllib two-meshes.mtl\nv -100 0 -100\nv -100 0 100\nv 100 0 100\n"
+                                "v -100 0 -100\nv 100 0 100\nv 100 0 -100\nvn 0 1 0\no a\nusemtl grass\n"
+                                "f 1//1 2//1 3//1\no b\nusemtl rock\nf 4//1 5//1 6//1\n");
+    // One triangle and a stray line: 5 vertices, which do not make triangles of 3 in order.
+    const std::string looseCorners =
+        write("loose-corners.obj", "v -100 0 -100\nv -100 0 100\nv 100 0 100\nv 100 0 -100\nvn 0 1 0\n"
+                                   "f 1//1 2//1 3//1\nl 3 4\n");
+    const std::string missing = directory + "/no-such-terrain.obj";
+    const std::string noGround = "ERROR in PhysicsWorld: terrain has no single surface with triangles, no ground collider\n";
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ground;
+    };
+    const Case cases[] = {
+        {"missing", missing, false},
+        {"two meshes", twoMeshes, false},
+        {"loose corners", looseCorners, false},
+        {"one triangle list", terrainObj("flat.obj", 0.0f), true},
+    };
+    int missingBodies = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldSpec spec;
+        spec.terrainPath = c.path;
+        testing::internal::CaptureStderr();
+        build(spec);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (c.ground) {
+            EXPECT_NE(physicsWorld->terrainBody, nullptr);
+            EXPECT_NE(physicsWorld->terrainMesh, nullptr);
+            EXPECT_EQ(errors.find(noGround), std::string::npos) << errors;
+            EXPECT_EQ(bodyCount(), missingBodies + 1);
+        } else {
+            EXPECT_EQ(physicsWorld->terrainBody, nullptr);
+            EXPECT_EQ(physicsWorld->terrainMesh, nullptr);
+            EXPECT_NE(errors.find(noGround), std::string::npos) << errors;
+            if (missingBodies < 0)
+                missingBodies = bodyCount();
+            EXPECT_EQ(bodyCount(), missingBodies);
+        }
+        tearDownWorld();
+    }
+}
+
 TEST_F(PhysicsWorldTest, InitPhysicsBuildsEveryColliderWithItsFlags)
 {
     WorldSpec spec;

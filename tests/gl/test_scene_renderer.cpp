@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GLTestContext.h"
+#include "SavedGlobals.h"
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
@@ -68,6 +70,7 @@ protected:
     {
         if (!requireGL())
             GTEST_SKIP();
+        saved.emplace();
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -132,6 +135,10 @@ protected:
         if (whiteTexture)
             glDeleteTextures(1, &whiteTexture);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        // Each test starts without the full-screen quad and with the settings it found.
+        releaseQuad();
+        if (saved)
+            saved->restore();
     }
 
     void setLightColor(const glm::vec3& color)
@@ -164,6 +171,7 @@ protected:
     }
 
     GLuint whiteTexture = 0;
+    std::optional<SavedGlobals> saved;
 };
 
 TEST_F(SceneRendererTest, SkyPixelsAreTheLightColourAndGroundIsLit)
@@ -391,7 +399,7 @@ TEST_F(SceneRendererTest, QuadIsMadeOnceAndCoversTheViewport)
     glBindTexture(GL_TEXTURE_2D, grey);
     glDisable(GL_DEPTH_TEST);
 
-    const bool firstCallOfTheRun = quadVAO == 0;
+    ASSERT_EQ(quadVAO, 0u) << "every test starts without the quad";
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     renderQuad();
@@ -399,12 +407,10 @@ TEST_F(SceneRendererTest, QuadIsMadeOnceAndCoversTheViewport)
     const unsigned int vbo = quadVBO;
     EXPECT_NE(vao, 0u);
     EXPECT_NE(vbo, 0u);
-    if (firstCallOfTheRun) {
-        GLint size = 0;
-        glBindBuffer(GL_ARRAY_BUFFER, quadVBO);
-        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-        EXPECT_EQ(size, 80);
-    }
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, quadVBO);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 80);
     glClear(GL_COLOR_BUFFER_BIT);
     renderQuad();
     EXPECT_EQ(quadVAO, vao);

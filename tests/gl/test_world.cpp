@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "GLTestContext.h"
+#include "SavedGlobals.h"
+#include "app/Frame.h"
 #include "app/HUD.h"
 #include "app/Input.h"
 #include "app/Placement.h"
@@ -89,11 +93,78 @@ void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
+// The skunk's speed over the ground as its controller last set it.
+float groundSpeed()
+{
+    const btVector3 v = player->body->getLinearVelocity();
+    return std::sqrt(v.x() * v.x() + v.z() * v.z());
+}
+
 } // namespace
 
-TEST(World, InitBuildsEveryObjectInPlaceAndStartsTheClock)
+// Every test here shares the one world of the process. Whatever a test changes (settings, the
+// input seam, the world lists and the terrain, the window size, the game itself) is put back
+// when it ends, passed or failed, so no test depends on the ones that ran before it.
+class World : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!world())
+            GTEST_SKIP();
+        saved.emplace();
+        savedTerrain = terrain;
+        savedCarrots = carrots;
+        savedTrees = trees;
+        savedShrubs = shrubs;
+        savedTextRenderer = textRenderer;
+        savedWidth = windowWidth;
+        savedHeight = windowHeight;
+        for (const auto* list : {&carrots, &trees, &shrubs})
+            for (const std::shared_ptr<Geometry>& object : *list)
+                placedAt.push_back(object->modelMatrix);
+    }
+
+    void TearDown() override
+    {
+        if (!saved)
+            return;
+        heldKeys.clear();
+        const bool resized = windowWidth != savedWidth || windowHeight != savedHeight;
+        saved->restore();
+        terrain = savedTerrain;
+        carrots = savedCarrots;
+        trees = savedTrees;
+        shrubs = savedShrubs;
+        textRenderer = savedTextRenderer;
+        size_t next = 0;   // placed objects back where they stood (a restart mid-meal moves one)
+        for (const auto* list : {&carrots, &trees, &shrubs})
+            for (const std::shared_ptr<Geometry>& object : *list)
+                object->setModelMatrix(placedAt[next++]);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+        if (resized)
+            ssaoPostprocessor->createFramebuffers(windowWidth, windowHeight);
+        // A new game, with the fields a restart leaves alone as the world started them.
+        restartGame();
+        player->eatTimer = 0.0f;
+        player->isHidden = true;
+        player->isInCave = true;
+        useLitProgram();
+    }
+
+    std::optional<SavedGlobals> saved;
+    Geometry* savedTerrain = nullptr;
+    std::vector<std::shared_ptr<Geometry>> savedCarrots, savedTrees, savedShrubs;
+    TextRenderer* savedTextRenderer = nullptr;
+    int savedWidth = 0, savedHeight = 0;
+    std::vector<glm::mat4> placedAt;   // model matrices of carrots, trees, shrubs, in list order
+};
+
+// The terrain's own checks run on the same world.
+using Terrain = World;
+
+TEST_F(World, InitBuildsEveryObjectInPlaceAndStartsTheClock)
 {
-    if (!world()) return;
     EXPECT_EQ(initErrors.find("ERROR"), std::string::npos) << initErrors;
     EXPECT_LT(glfwGetTime(), initSeconds);   // reset at the end of init
     for (const void* object : {static_cast<const void*>(textRenderer), static_cast<const void*>(particleSystem),
@@ -141,9 +212,8 @@ TEST(World, InitBuildsEveryObjectInPlaceAndStartsTheClock)
     }
 }
 
-TEST(World, PlacementOnTheRealTerrainIsFast)
+TEST_F(World, PlacementOnTheRealTerrainIsFast)
 {
-    if (!world()) return;
     const std::vector<Vertex> vertices = terrainVertices();
     ASSERT_FALSE(vertices.empty());
     float minX, maxX, minZ, maxZ;
@@ -179,11 +249,11 @@ TEST(World, PlacementOnTheRealTerrainIsFast)
     EXPECT_GT(placed, 0u);
 }
 
-TEST(World, SprayNeedsThreeCarrotsAndNoRunningSpray)
+TEST_F(World, SprayNeedsThreeCarrotsAndNoRunningSpray)
 {
-    if (!world()) return;
     player->isSpraying = false;
     player->carrotsEaten = 2;
+    particleSystem->spawningStopped = true;   // no smoke from an earlier spray
     EXPECT_EQ(pressKeys({GLFW_KEY_F}), "");
     EXPECT_EQ(player->carrotsEaten, 2);
     EXPECT_FALSE(player->isSpraying);
@@ -203,9 +273,8 @@ TEST(World, SprayNeedsThreeCarrotsAndNoRunningSpray)
     player->carrotsEaten = 0;
 }
 
-TEST(World, RestartStartsANewGameInTheSameWorld)
+TEST_F(World, RestartStartsANewGameInTheSameWorld)
 {
-    if (!world()) return;
     // A game that ended with the skunk eaten, mid-meal, after some play.
     glfwSetTime(45.0);
     light->advance(20.0f);
@@ -291,22 +360,98 @@ TEST(World, RestartStartsANewGameInTheSameWorld)
     EXPECT_FALSE(eagle->targetSpraying);
     EXPECT_EQ(eagle->homeMatrix, home);
 
-    // Kept: settings, camera mode, what the skunk gathered, its spray and fullness flags.
+    // Sprint allowed, not overfull, the spray over (its timer started again).
+    EXPECT_TRUE(player->canSprint);
+    EXPECT_FALSE(player->isOverfull);
+    EXPECT_FALSE(player->isSpraying);
+
+    // Kept: settings, camera mode, what the skunk gathered.
     EXPECT_FALSE(useSSAO);
     EXPECT_EQ(cameraMode, 1);
     EXPECT_EQ(player->gatheredCarrots.size(), gathered);
-    EXPECT_TRUE(player->isSpraying);
-    EXPECT_TRUE(player->isOverfull);
-
-    useSSAO = true;
-    cameraMode = 0;
-    player->isSpraying = false;
-    player->isOverfull = false;
 }
 
-TEST(World, RestartWithoutAMealLeavesTheCarrotsWhereTheyAre)
+TEST_F(World, AfterARestartTheSkunkSprintsAndNoSprayRuns)
 {
-    if (!world()) return;
+    // Each case reaches its state by play where it can, then restarts.
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+    };
+    const Case cases[] = {
+        {"during the recovery",
+         [] {
+             heldKeys = {GLFW_KEY_W, GLFW_KEY_LEFT_SHIFT};   // 2.25 s of sprint: past the limit
+             for (int frame = 0; frame < 9; ++frame)
+                 player->advance(0.25f);
+             heldKeys.clear();
+             player->advance(0.25f);
+             ASSERT_FALSE(player->canSprint);
+             ASSERT_GT(player->recoveryTime, 0.0f);
+         }},
+        {"while overfull",
+         [] {
+             player->carrotsEaten = 11;   // one carrot past the need, as a contact leaves it
+             player->isOverfull = true;
+             heldKeys = {GLFW_KEY_W, GLFW_KEY_LEFT_SHIFT};
+             player->advance(0.25f);
+             ASSERT_FLOAT_EQ(groundSpeed(), 8.0f);   // overfull: no sprint
+         }},
+        {"while spraying",
+         [] {
+             player->carrotsEaten = 3;
+             ASSERT_EQ(pressKeys({GLFW_KEY_F}), "PARTICLE SYSTEM RESPAWNED\n");
+             player->advance(0.5f);
+             ASSERT_TRUE(player->isSpraying);
+         }},
+    };
+    queryKey = scriptedKey;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartGame();
+        c.play();
+        if (HasFatalFailure())
+            return;
+        restartGame();
+        queryKey = scriptedKey;   // the spray's key press put the real keyboard back
+
+        EXPECT_TRUE(player->canSprint);
+        EXPECT_FALSE(player->isOverfull);
+        EXPECT_FALSE(player->isSpraying);
+        // Shift and W: the sprint speed, and its time counts.
+        heldKeys = {GLFW_KEY_W, GLFW_KEY_LEFT_SHIFT};
+        player->advance(0.25f);
+        EXPECT_FLOAT_EQ(groundSpeed(), 16.0f);
+        EXPECT_FLOAT_EQ(player->sprintTime, 0.25f);
+        // The spray stays off for the rest of its old duration and beyond.
+        heldKeys.clear();
+        for (int frame = 0; frame < 16; ++frame) {
+            player->advance(0.25f);
+            EXPECT_FALSE(player->isSpraying) << "frame " << frame;
+        }
+        heldKeys.clear();
+    }
+}
+
+TEST_F(World, ASprayBelowTheNeedClearsOverfull)
+{
+    struct Case {
+        int carrots;
+        bool overfullAfter;
+    };
+    // 11 - 3 = 8 is below the need of 10; 14 - 3 = 11 is still past it.
+    for (const Case& c : {Case{11, false}, Case{14, true}}) {
+        player->isSpraying = false;
+        player->carrotsEaten = c.carrots;
+        player->isOverfull = true;
+        EXPECT_EQ(pressKeys({GLFW_KEY_F}), "PARTICLE SYSTEM RESPAWNED\n");
+        EXPECT_EQ(player->carrotsEaten, c.carrots - 3);
+        EXPECT_EQ(player->isOverfull, c.overfullAfter) << c.carrots << " carrots";
+    }
+}
+
+TEST_F(World, RestartWithoutAMealLeavesTheCarrotsWhereTheyAre)
+{
     player->heldCarrot = nullptr;
     player->eatTimer = 0.3f;   // no carrot held: the timer is not touched
     const glm::vec3 carrotAt = carrots.back()->position();
@@ -316,9 +461,8 @@ TEST(World, RestartWithoutAMealLeavesTheCarrotsWhereTheyAre)
     player->eatTimer = 0.0f;
 }
 
-TEST(World, ResizeFollowsTheFramebufferButKeepsTheCameraAspect)
+TEST_F(World, ResizeFollowsTheFramebufferButKeepsTheCameraAspect)
 {
-    if (!world()) return;
     const float aspect = camera->aspectRatio;
     struct Case { int width, height; };
     for (const Case& c : {Case{200, 100}, Case{320, 240}}) {
@@ -345,9 +489,8 @@ TEST(World, ResizeFollowsTheFramebufferButKeepsTheCameraAspect)
     }
 }
 
-TEST(World, AWinEndsTheGameOnceAndKeepsItsMessage)
+TEST_F(World, AWinEndsTheGameOnceAndKeepsItsMessage)
 {
-    if (!world()) return;
     restartGame();
     player->isFull = true;
     player->isInCave = true;
@@ -386,9 +529,8 @@ TEST(World, AWinEndsTheGameOnceAndKeepsItsMessage)
     EXPECT_FALSE(gameOver);
 }
 
-TEST(World, DrawHudPutsTheCounterAndMessageOnScreen)
+TEST_F(World, DrawHudPutsTheCounterAndMessageOnScreen)
 {
-    if (!world()) return;
     restartGame();
     player->carrotsEaten = 3;
     player->eatTimer = 1.0f;
@@ -420,9 +562,8 @@ TEST(World, DrawHudPutsTheCounterAndMessageOnScreen)
     player->eatTimer = 0.0f;
 }
 
-TEST(World, DrawHudAtTheGamesWindowSizeShowsEveryLine)
+TEST_F(World, DrawHudAtTheGamesWindowSizeShowsEveryLine)
 {
-    if (!world()) return;
     // The whole overlay at the default 1280 x 768, through a text renderer of that size.
     restartGame();
     player->carrotsEaten = 10;
@@ -474,9 +615,8 @@ TEST(World, DrawHudAtTheGamesWindowSizeShowsEveryLine)
     player->eatTimer = 0.0f;
 }
 
-TEST(Terrain, AnUnfitTerrainSaysWhatIsWrongAndPlacesNothing)
+TEST_F(Terrain, AnUnfitTerrainSaysWhatIsWrongAndPlacesNothing)
 {
-    if (!world()) return;
     const std::string dir = binaryPath("");
     const std::string twoMeshes = dir + "/terrain-two-meshes.obj";
     // Two materials, so the import cannot merge the two meshes into one.

@@ -1,6 +1,10 @@
 // The shared hidden test window and small helpers for pixel read-back.
 #include "GLTestContext.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <FreeImage.h>
@@ -36,8 +40,28 @@ GLFWwindow* glTestWindow()
     return testWindow;
 }
 
+bool haveDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0] != '\0')
+            return true;
+    }
+    return false;
+}
+
+bool requireDisplay()
+{
+    if (haveDisplay())
+        return true;
+    ADD_FAILURE() << "no display: run under xvfb-run, or through ./test";
+    return false;
+}
+
 bool requireGL()
 {
+    if (!requireDisplay())
+        return false;
     if (glTestWindow())
         return true;
     ADD_FAILURE() << "no OpenGL context: run the GL tests on a display (./test starts Xvfb)";
@@ -74,4 +98,57 @@ bool writePng(const std::string& path, const Pixels& pixels)
     const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) != 0;
     FreeImage_Unload(bitmap);
     return saved;
+}
+
+std::string GLObjectCount::text() const
+{
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%d textures, %d buffers, %d vertex arrays, %d framebuffers, %d renderbuffers, %d programs, "
+                  "%d shaders",
+                  textures, buffers, vertexArrays, framebuffers, renderbuffers, programs, shaders);
+    return line;
+}
+
+namespace {
+// One past the newest name of a kind, plus a margin (a name made and released at once), and
+// at least the given count.
+template <typename Make, typename Release>
+GLuint namesUpTo(Make make, Release release, GLuint atLeast)
+{
+    GLuint probe = 0;
+    make(1, &probe);
+    release(1, &probe);
+    return std::max(probe + 256, atLeast);
+}
+}
+
+GLObjectCount liveGLObjects(GLuint namesAtLeast)
+{
+    const GLuint textureNames = namesUpTo(glGenTextures, glDeleteTextures, namesAtLeast);
+    const GLuint bufferNames = namesUpTo(glGenBuffers, glDeleteBuffers, namesAtLeast);
+    const GLuint arrayNames = namesUpTo(glGenVertexArrays, glDeleteVertexArrays, namesAtLeast);
+    const GLuint framebufferNames = namesUpTo(glGenFramebuffers, glDeleteFramebuffers, namesAtLeast);
+    const GLuint renderbufferNames = namesUpTo(glGenRenderbuffers, glDeleteRenderbuffers, namesAtLeast);
+    const GLuint programNames = [namesAtLeast] {
+        const GLuint probe = glCreateProgram();
+        glDeleteProgram(probe);
+        return std::max(probe + 256, namesAtLeast);
+    }();
+    GLObjectCount count;
+    for (GLuint name = 1; name < textureNames; ++name)
+        count.textures += glIsTexture(name) ? 1 : 0;
+    for (GLuint name = 1; name < bufferNames; ++name)
+        count.buffers += glIsBuffer(name) ? 1 : 0;
+    for (GLuint name = 1; name < arrayNames; ++name)
+        count.vertexArrays += glIsVertexArray(name) ? 1 : 0;
+    for (GLuint name = 1; name < framebufferNames; ++name)
+        count.framebuffers += glIsFramebuffer(name) ? 1 : 0;
+    for (GLuint name = 1; name < renderbufferNames; ++name)
+        count.renderbuffers += glIsRenderbuffer(name) ? 1 : 0;
+    for (GLuint name = 1; name < programNames; ++name) {
+        count.programs += glIsProgram(name) ? 1 : 0;
+        count.shaders += glIsShader(name) ? 1 : 0;
+    }
+    return count;
 }

@@ -9,7 +9,15 @@ struct GLFWwindow;
 // Opens (once) and makes current the hidden test window; returns null when no display.
 GLFWwindow* glTestWindow();
 
-// Skips the current test (GTEST_SKIP is not usable from a helper) when there is no context:
+// Whether a display is set for windows to open on (DISPLAY or WAYLAND_DISPLAY).
+bool haveDisplay();
+
+// For tests that need a window: without a display, records one failure with a plain message
+// ("no display: run under xvfb-run, or through ./test") and returns false, so the test stops
+// at once:  if (!requireDisplay()) return;
+bool requireDisplay();
+
+// Ends the current test (GTEST_SKIP is not usable from a helper) when there is no context:
 // use as  if (!requireGL()) return;  — it records a failure, since GL tests must run under ./test.
 bool requireGL();
 
@@ -28,4 +36,20 @@ struct Pixels {
     }
 };
 Pixels readFramebuffer(int width, int height);
+
+// The live GL objects of each kind in the current context.
+struct GLObjectCount {
+    int textures = 0, buffers = 0, vertexArrays = 0, framebuffers = 0, renderbuffers = 0, programs = 0, shaders = 0;
+    bool operator==(const GLObjectCount& o) const
+    {
+        return textures == o.textures && buffers == o.buffers && vertexArrays == o.vertexArrays &&
+               framebuffers == o.framebuffers && renderbuffers == o.renderbuffers && programs == o.programs &&
+               shaders == o.shaders;
+    }
+    std::string text() const;
+};
+// Counts them by asking about every name up to a little past the newest one of each kind (the
+// driver hands out names counting upwards), and at least up to namesAtLeast (a driver that
+// hands freed names out again may give a new name below older live ones).
+GLObjectCount liveGLObjects(unsigned int namesAtLeast = 0);
 bool writePng(const std::string& path, const Pixels& pixels);

@@ -2,6 +2,7 @@
 #include "GameProcess.h"
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -188,6 +189,58 @@ int GameProcess::quit(double timeoutSeconds)
         runCommand("xdotool keyup Escape >/dev/null 2>&1");
     }
     return waitForExit(1.0);
+}
+
+namespace {
+// The repeat state as `xset q` reports it; false when it cannot be read.
+bool readKeyRepeat(bool& on, int& delay, int& rate)
+{
+    const std::string path = binaryPath("xset-" + std::to_string(getpid()) + ".txt");
+    const bool read = runCommand("xset q > " + path + " 2>/dev/null") == 0;
+    const std::string text = readFile(path);
+    std::remove(path.c_str());
+    const size_t onAt = text.find("auto repeat:");
+    const size_t delayAt = text.find("auto repeat delay:");
+    if (!read || onAt == std::string::npos || delayAt == std::string::npos)
+        return false;
+    char state[8] = {};
+    if (std::sscanf(text.c_str() + onAt, "auto repeat: %7s", state) != 1
+        || std::sscanf(text.c_str() + delayAt, "auto repeat delay: %d repeat rate: %d", &delay, &rate) != 2)
+        return false;
+    on = std::string(state) == "on";
+    return true;
+}
+}
+
+KeyRepeat KeyRepeat::off()
+{
+    KeyRepeat repeat;
+    repeat.restore = readKeyRepeat(repeat.wasOn, repeat.oldDelay, repeat.oldRate);
+    repeat.set = runCommand("xset r off >/dev/null 2>&1") == 0;
+    return repeat;
+}
+
+KeyRepeat KeyRepeat::on(int delayMilliseconds, int ratePerSecond)
+{
+    KeyRepeat repeat;
+    repeat.restore = readKeyRepeat(repeat.wasOn, repeat.oldDelay, repeat.oldRate);
+    repeat.set = runCommand("xset r on r rate " + std::to_string(delayMilliseconds) + " "
+                            + std::to_string(ratePerSecond) + " >/dev/null 2>&1") == 0;
+    return repeat;
+}
+
+KeyRepeat::KeyRepeat(KeyRepeat&& other) noexcept
+    : set(other.set), restore(other.restore), wasOn(other.wasOn), oldDelay(other.oldDelay), oldRate(other.oldRate)
+{
+    other.restore = false;
+}
+
+KeyRepeat::~KeyRepeat()
+{
+    if (!restore)
+        return;
+    runCommand("xset r rate " + std::to_string(oldDelay) + " " + std::to_string(oldRate) + " r "
+               + (wasOn ? "on" : "off") + " >/dev/null 2>&1");
 }
 
 bool GameProcess::resizeWindow(int width, int height)

@@ -61,3 +61,28 @@ private:
 
 // Runs a command line through /bin/sh and returns its exit code.
 int runCommand(const std::string& command);
+
+// The X server's key repeat on the test display (xset, from x11-xserver-utils), set for one
+// test and put back as it was when the object goes. Exact console transcripts turn it off: a
+// press that outlasts the repeat delay during a stall would otherwise be answered twice. The
+// test of repeats sets a known delay and rate instead.
+class KeyRepeat {
+public:
+    static KeyRepeat off();
+    static KeyRepeat on(int delayMilliseconds, int ratePerSecond);
+    ~KeyRepeat();
+    KeyRepeat(KeyRepeat&& other) noexcept;
+    KeyRepeat(const KeyRepeat&) = delete;
+    KeyRepeat& operator=(const KeyRepeat&) = delete;
+    KeyRepeat& operator=(KeyRepeat&&) = delete;
+
+    bool applied() const { return set; }   // false when xset failed (not installed, no display)
+
+private:
+    KeyRepeat() = default;
+    bool set = false;
+    bool restore = false;       // the earlier state was read and is put back
+    bool wasOn = true;
+    int oldDelay = 0;
+    int oldRate = 0;
+};
