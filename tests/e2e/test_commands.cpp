@@ -21,7 +21,8 @@ const std::string SENTINEL = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED\n";
 // Reads the game's standard output piece by piece: what one action printed is the text
 // that came before the answer to an F10 pressed after it. Key events are handled in the order
 // they were sent, so every line of the action comes first. F10's own lines are left out of
-// what is returned, so that they are never taken for the answer to the next press.
+// what is returned: presses of F10 still queued from the wait for the first frames may be
+// answered late, which must not be taken for the answer to the next press.
 class Transcript {
 public:
     explicit Transcript(GameProcess& game) : game(game) {}
@@ -156,17 +157,22 @@ const std::vector<Press> EVERY_COMMAND = {
 TEST(Commands, EveryCommandPrintsItsLineAndEveryStateDrawsWithoutAnOpenGLError)
 {
     if (!requireDisplay()) return;
-    // An exact transcript: no key repeat, so a press outlasting a stall is answered once.
-    const KeyRepeat repeat = KeyRepeat::off();
-    ASSERT_TRUE(repeat.applied()) << "xset could not turn key repeat off";
     GameProcess game({"320", "240", "0"});
     Transcript transcript(game);
     startSmallGame(game, transcript);
     if (HasFatalFailure()) return;
+    // An exact transcript: no key repeat, so a press outlasting a stall is answered once.
+    const KeyRepeat repeat = KeyRepeat::off();
+    ASSERT_TRUE(repeat.applied()) << "xset could not turn key repeat off";
 
-    // F10 itself: its line and nothing else.
+    // F10 itself: its line and nothing else. Presses of F10 made while waiting for the first
+    // frames may still be queued and answered now, so the answer is one or more of its lines.
     ASSERT_TRUE(transcript.pressSentinel());
-    EXPECT_EQ(transcript.rest(), SENTINEL);
+    const std::string answer = transcript.rest();
+    ASSERT_GE(answer.size(), SENTINEL.size());
+    EXPECT_EQ(answer.size() % SENTINEL.size(), 0u) << answer;
+    for (size_t at = 0; at + SENTINEL.size() <= answer.size(); at += SENTINEL.size())
+        EXPECT_EQ(answer.substr(at, SENTINEL.size()), SENTINEL);
     EXPECT_EQ(transcript.printedBy(), "");
 
     for (const Press& press : EVERY_COMMAND) {
@@ -217,12 +223,12 @@ const std::vector<HeldKeys> HELD_KEYS = {
 TEST(Commands, HeldKeysRunInTheTableOrderOnEveryKeyEvent)
 {
     if (!requireDisplay()) return;
-    std::optional<KeyRepeat> repeat(KeyRepeat::off());   // exact transcripts first
-    ASSERT_TRUE(repeat->applied()) << "xset could not turn key repeat off";
     GameProcess game({"320", "240", "0"});
     Transcript transcript(game);
     startSmallGame(game, transcript);
     if (HasFatalFailure()) return;
+    std::optional<KeyRepeat> repeat(KeyRepeat::off());   // exact transcripts first
+    ASSERT_TRUE(repeat->applied()) << "xset could not turn key repeat off";
 
     for (const HeldKeys& held : HELD_KEYS) {
         ASSERT_TRUE(game.keyEvents(held.events)) << held.name;
@@ -304,12 +310,12 @@ Screenshot captureWindow(GameProcess& game, const std::string& name)
 TEST(Commands, ResizeAndRestartKeepTheGameDrawingAndEscapeEndsIt)
 {
     if (!requireDisplay()) return;
-    const KeyRepeat repeat = KeyRepeat::off();   // an exact transcript
-    ASSERT_TRUE(repeat.applied()) << "xset could not turn key repeat off";
     GameProcess game({"320", "240", "0"});
     Transcript transcript(game);
     startSmallGame(game, transcript);
     if (HasFatalFailure()) return;
+    const KeyRepeat repeat = KeyRepeat::off();   // an exact transcript
+    ASSERT_TRUE(repeat.applied()) << "xset could not turn key repeat off";
 
     struct Size { int width, height; };
     for (const Size& size : {Size{400, 300}, Size{256, 320}, Size{320, 240}}) {

@@ -216,7 +216,9 @@ KeyRepeat KeyRepeat::off()
 {
     KeyRepeat repeat;
     repeat.restore = readKeyRepeat(repeat.wasOn, repeat.oldDelay, repeat.oldRate);
-    repeat.set = runCommand("xset r off >/dev/null 2>&1") == 0;
+    bool on = true;
+    int delay = 0, rate = 0;
+    repeat.set = runCommand("xset r off >/dev/null 2>&1") == 0 && readKeyRepeat(on, delay, rate) && !on;
     return repeat;
 }
 
@@ -224,8 +226,11 @@ KeyRepeat KeyRepeat::on(int delayMilliseconds, int ratePerSecond)
 {
     KeyRepeat repeat;
     repeat.restore = readKeyRepeat(repeat.wasOn, repeat.oldDelay, repeat.oldRate);
+    bool on = false;
+    int delay = 0, rate = 0;
     repeat.set = runCommand("xset r on r rate " + std::to_string(delayMilliseconds) + " "
-                            + std::to_string(ratePerSecond) + " >/dev/null 2>&1") == 0;
+                            + std::to_string(ratePerSecond) + " >/dev/null 2>&1") == 0
+                 && readKeyRepeat(on, delay, rate) && on && delay == delayMilliseconds && rate == ratePerSecond;
     return repeat;
 }
 

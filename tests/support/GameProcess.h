@@ -65,7 +65,8 @@ int runCommand(const std::string& command);
 // The X server's key repeat on the test display (xset, from x11-xserver-utils), set for one
 // test and put back as it was when the object goes. Exact console transcripts turn it off: a
 // press that outlasts the repeat delay during a stall would otherwise be answered twice. The
-// test of repeats sets a known delay and rate instead.
+// test of repeats sets a known delay and rate instead. Set it once the game runs: a virtual
+// display started without -noreset forgets its settings whenever its last client leaves.
 class KeyRepeat {
 public:
     static KeyRepeat off();
@@ -76,7 +77,8 @@ public:
     KeyRepeat& operator=(const KeyRepeat&) = delete;
     KeyRepeat& operator=(KeyRepeat&&) = delete;
 
-    bool applied() const { return set; }   // false when xset failed (not installed, no display)
+    // Set and read back as asked; false when xset failed (not installed, no display).
+    bool applied() const { return set; }
 
 private:
     KeyRepeat() = default;
