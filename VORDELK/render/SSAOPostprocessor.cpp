@@ -77,7 +77,7 @@ SSAOPostprocessor::SSAOPostprocessor(int width, int height)
     if (blockIndex != GL_INVALID_INDEX)
         glUniformBlockBinding(ssaoShader->program, blockIndex, 0);
 
-    // 7. 576 bytes on binding point 0 for the rest of the run.
+    // 7. 576 bytes on binding point 0, kept until the destructor releases them.
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(randomVectors.size() * sizeof(glm::vec3));
     glGenBuffers(1, &randomVectorBuffer);
     glBindBuffer(GL_UNIFORM_BUFFER, randomVectorBuffer);
