@@ -1,0 +1,461 @@
+// The real frame on the seeded world: runFrame itself draws every picture here, with the
+// world that init builds, so a change to any pass that loses the shadows, the day's light or
+// the occlusion shows up. What each pixel should show is worked out apart from the renderer:
+// a ray through the pixel's centre finds the surface it sees in the world's own triangles, and
+// rays from that point along the sunlight say whether it is in the sun or in a shadow.
+// The game is frozen (game over without a message) while the settings are compared, so every
+// picture of one comparison shows the same world; pictures go to build/frame/ for review.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <btBulletCollisionCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "GLTestContext.h"
+#include "app/Frame.h"
+#include "app/Placement.h"
+#include "app/World.h"
+#include "game/Eagle.h"
+#include "game/Player.h"
+#include "globals.h"
+#include "render/SceneRenderer.h"
+#include "scene/Camera.h"
+#include "scene/Geometry.h"
+#include "scene/Light.h"
+
+namespace {
+
+const unsigned int WORLD_SEED = 11;
+const double FRAME = 1.0 / 60.0;
+
+int noKey(GLFWwindow*, int) { return GLFW_RELEASE; }
+void stillCursor(GLFWwindow*, double* x, double* y)
+{
+    *x = 0.0;
+    *y = 0.0;
+}
+void keepCursor(GLFWwindow*, double, double) {}
+
+double gameClock = 0.0;
+FrameClock frameClock;
+
+// One frame of the game at the next 1/60 s of its clock.
+void frame()
+{
+    gameClock += FRAME;
+    glfwSetTime(gameClock);
+    runFrame(frameClock);
+}
+
+// Builds the seeded world once per process and lets the game run one frame, so that the lit
+// program holds the sun's inputs; false without a GL context.
+bool world()
+{
+    static bool built = false;
+    if (!requireGL())
+        return false;
+    if (!built) {
+        built = true;
+        glfwGetFramebufferSize(window, &windowWidth, &windowHeight);
+        sampleEngine.seed(WORLD_SEED);
+        placementSeedOverride = WORLD_SEED;
+        seedGameRand(WORLD_SEED);
+        queryKey = noKey;
+        queryCursorPos = stillCursor;
+        setCursorPos = keepCursor;
+        init();
+        showDebugInfo = false;
+        cameraMode = 1;
+        frame();
+    }
+    return true;
+}
+
+// The settings the keyboard switches, as the game starts them.
+void defaultSettings()
+{
+    useShadows = true;
+    useVSM = false;
+    useSSAO = true;
+    useFrustumCulling = false;
+    drawWireframe = false;
+    useTransparency = false;
+    debugShadowMap = false;
+    showDebugInfo = false;
+    textureSamplingMode = 5;
+}
+
+// Looks from eye at target through the free camera, with the game frozen from here on.
+void lookFrom(const glm::vec3& eye, const glm::vec3& target)
+{
+    gameOver = true;
+    camera->setModelMatrix(glm::inverse(glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f))));
+    player->viewMatrix = camera->inverseModelMatrix;
+}
+
+// The frozen world's frame as the player sees it.
+Pixels framePicture(const std::string& name)
+{
+    frame();
+    const Pixels pixels = readFramebuffer(windowWidth, windowHeight);
+    mkdir(binaryPath("frame").c_str(), 0755);
+    EXPECT_TRUE(writePng(binaryPath("frame/" + name + ".png"), pixels)) << name;
+    return pixels;
+}
+
+int brightness(const Pixels& pixels, int x, int y)
+{
+    return pixels.at(x, y, 0) + pixels.at(x, y, 1) + pixels.at(x, y, 2);
+}
+
+glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+// Every triangle the frame draws, in world space, in one collision world for ray tests.
+class WorldTriangles {
+public:
+    WorldTriangles()
+    {
+        add(terrain);
+        add(cave);
+        add(player);
+        add(eagle);
+        for (const auto* list : {&carrots, &trees, &shrubs})
+            for (const std::shared_ptr<Geometry>& object : *list)
+                add(object.get());
+        shape = std::make_unique<btBvhTriangleMeshShape>(&mesh, true);
+        object.setCollisionShape(shape.get());
+        collisionWorld.addCollisionObject(&object);
+    }
+    ~WorldTriangles() { collisionWorld.removeCollisionObject(&object); }
+
+    struct Hit {
+        bool found = false;
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f};
+    };
+
+    Hit cast(const glm::vec3& from, const glm::vec3& to) const
+    {
+        btCollisionWorld::ClosestRayResultCallback result(toBullet(from), toBullet(to));
+        collisionWorld.rayTest(toBullet(from), toBullet(to), result);
+        Hit hit;
+        hit.found = result.hasHit();
+        if (hit.found) {
+            hit.point = toGlm(result.m_hitPointWorld);
+            hit.normal = glm::normalize(toGlm(result.m_hitNormalWorld));
+        }
+        return hit;
+    }
+
+private:
+    void add(const Geometry* geometry)
+    {
+        if (!geometry)
+            return;
+        for (const std::shared_ptr<Surface>& surface : geometry->surfaces)
+            for (size_t i = 0; i + 2 < surface->indices.size(); i += 3) {
+                btVector3 corners[3];
+                for (int k = 0; k < 3; ++k) {
+                    const glm::vec3 p = surface->vertices[surface->indices[i + k]].position;
+                    corners[k] = toBullet(glm::vec3(geometry->modelMatrix * glm::vec4(p, 1.0f)));
+                }
+                mesh.addTriangle(corners[0], corners[1], corners[2]);
+            }
+    }
+
+    btTriangleMesh mesh{true, false};
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    btCollisionObject object;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    mutable btCollisionWorld collisionWorld{&dispatcher, &broadphase, &configuration};
+};
+
+// What a pixel shows: the sky, a surface in the sun, one in a shadow, or something between
+// (a shadow's edge, a face turned from the sun) that no check relies on.
+enum class Seen { Sky, Sunlit, Shadowed, Unsure };
+
+struct PixelTruth {
+    int x = 0;
+    int y = 0;
+    Seen seen = Seen::Unsure;
+    glm::vec3 point{0.0f};
+};
+
+// The HUD's carrot counter covers the lower left: no pixel below this row is judged.
+const int HUD_ROWS = 64;
+
+// Every second pixel of the frame (away from the HUD) with what it shows. A point is in the sun
+// or in a shadow only when it and four points 0.3 units around it on its surface all agree,
+// which keeps the filtered edges of the shadows out.
+std::vector<PixelTruth> pixelTruths(const WorldTriangles& triangles)
+{
+    const glm::mat4 inverseViewProjection = glm::inverse(sceneProjectionMatrix() * sceneViewMatrix());
+    // The lit pass lights each point from the sun's position, but the shadow map looks along
+    // one direction, from the sun to the origin, as parallel rays.
+    const glm::vec3 sun = light->position();
+    const glm::vec3 sunDirection = glm::normalize(sun);
+    std::vector<PixelTruth> truths;
+    for (int y = HUD_ROWS; y < windowHeight; y += 2)
+        for (int x = 0; x < windowWidth; x += 2) {
+            const glm::vec2 ndc((x + 0.5f) / windowWidth * 2.0f - 1.0f, (y + 0.5f) / windowHeight * 2.0f - 1.0f);
+            const glm::vec4 nearPoint = inverseViewProjection * glm::vec4(ndc, -1.0f, 1.0f);
+            const glm::vec4 farPoint = inverseViewProjection * glm::vec4(ndc, 1.0f, 1.0f);
+            const glm::vec3 from = glm::vec3(nearPoint) / nearPoint.w;
+            const glm::vec3 to = glm::vec3(farPoint) / farPoint.w;
+            PixelTruth truth;
+            truth.x = x;
+            truth.y = y;
+            const WorldTriangles::Hit hit = triangles.cast(from, to);
+            if (!hit.found) {
+                truth.seen = Seen::Sky;
+                truths.push_back(truth);
+                continue;
+            }
+            truth.point = hit.point;
+            const glm::vec3 n = glm::dot(hit.normal, to - from) > 0.0f ? -hit.normal : hit.normal;
+            const glm::vec3 toSun = glm::normalize(sun - hit.point);
+            if (glm::dot(n, toSun) < 0.35f) {
+                truths.push_back(truth);
+                continue;
+            }
+            const glm::vec3 side = glm::normalize(glm::cross(n, std::fabs(n.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
+            const glm::vec3 along = glm::cross(n, side);
+            int blocked = 0;
+            const glm::vec3 offsets[5] = {glm::vec3(0.0f), 0.3f * side, -0.3f * side, 0.3f * along, -0.3f * along};
+            for (const glm::vec3& offset : offsets) {
+                const glm::vec3 start = hit.point + 0.1f * n + offset;
+                blocked += triangles.cast(start, start + 400.0f * sunDirection).found ? 1 : 0;
+            }
+            truth.seen = blocked == 5 ? Seen::Shadowed : blocked == 0 ? Seen::Sunlit : Seen::Unsure;
+            truths.push_back(truth);
+        }
+    return truths;
+}
+
+// What the ray tests found, for review beside the frames: sky blue, sunlit yellow, shadowed
+// black, unsure grey.
+void writeTruthPicture(const std::string& name, const std::vector<PixelTruth>& truths)
+{
+    mkdir(binaryPath("frame").c_str(), 0755);
+    Pixels picture;
+    picture.width = windowWidth;
+    picture.height = windowHeight;
+    picture.rgb.assign(static_cast<size_t>(windowWidth) * windowHeight * 3, '\0');
+    for (const PixelTruth& truth : truths) {
+        const glm::ivec3 colour = truth.seen == Seen::Sky        ? glm::ivec3(0, 0, 255)
+                                  : truth.seen == Seen::Sunlit   ? glm::ivec3(255, 255, 0)
+                                  : truth.seen == Seen::Shadowed ? glm::ivec3(0)
+                                                                 : glm::ivec3(128);
+        const size_t at = (static_cast<size_t>(truth.y) * windowWidth + truth.x) * 3;
+        for (int channel = 0; channel < 3; ++channel)
+            picture.rgb[at + channel] = static_cast<char>(colour[channel]);
+    }
+    EXPECT_TRUE(writePng(binaryPath("frame/" + name + ".png"), picture)) << name;
+}
+
+int countSeen(const std::vector<PixelTruth>& truths, Seen seen)
+{
+    int count = 0;
+    for (const PixelTruth& truth : truths)
+        count += truth.seen == seen ? 1 : 0;
+    return count;
+}
+
+// The first tree of the seeded world: the views look at it and at the ground on its shadow
+// side (at dawn the sun stands to the west, -x, so shadows fall towards +x).
+glm::vec3 firstTreeBase()
+{
+    EXPECT_FALSE(trees.empty());
+    return trees.empty() ? glm::vec3(0.0f) : trees.front()->position();
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!world())
+            GTEST_SKIP();
+        defaultSettings();
+    }
+    void TearDown() override
+    {
+        defaultSettings();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+};
+
+// With each shadow mode the frame only darkens what shadows fall on, and darkens what they do:
+// pixels whose surface the sun reaches stay as without shadows, pixels in a caster's shadow
+// lose most of their direct light.
+TEST_F(Frame, ShadowsOnlyDarkenAndFallWhereTheWorldCastsThem)
+{
+    useSSAO = false;
+    const glm::vec3 tree = firstTreeBase();
+    lookFrom(tree + glm::vec3(2.0f, 9.0f, 14.0f), tree + glm::vec3(3.0f, 0.0f, 0.0f));
+    const WorldTriangles triangles;
+    const std::vector<PixelTruth> truths = pixelTruths(triangles);
+    const int sunlit = countSeen(truths, Seen::Sunlit);
+    const int shadowed = countSeen(truths, Seen::Shadowed);
+    std::printf("%zu pixels judged: %d in the sun, %d in a shadow, %d sky\n", truths.size(), sunlit, shadowed,
+                countSeen(truths, Seen::Sky));
+    // The view must show both, or the checks below would hold for a frame without shadows.
+    ASSERT_GT(sunlit, 1000);
+    ASSERT_GT(shadowed, 200);
+    writeTruthPicture("shadows_truth", truths);
+
+    useShadows = false;
+    const Pixels off = framePicture("shadows_off");
+    struct Mode {
+        const char* name;
+        bool vsm;
+    };
+    for (const Mode mode : {Mode{"pcf", false}, Mode{"vsm", true}}) {
+        useShadows = true;
+        useVSM = mode.vsm;
+        const Pixels on = framePicture(std::string("shadows_") + mode.name);
+        int brighter = 0, litChanged = 0, shadowNotDarker = 0;
+        for (int y = 0; y < windowHeight; ++y)
+            for (int x = 0; x < windowWidth; ++x)
+                brighter += brightness(on, x, y) > brightness(off, x, y) + 6 ? 1 : 0;
+        for (const PixelTruth& truth : truths) {
+            const int before = brightness(off, truth.x, truth.y);
+            const int after = brightness(on, truth.x, truth.y);
+            if (truth.seen == Seen::Sunlit || truth.seen == Seen::Sky)
+                litChanged += std::abs(after - before) > 6 ? 1 : 0;
+            if (truth.seen == Seen::Shadowed)
+                shadowNotDarker += after * 4 > before * 3 ? 1 : 0;
+        }
+        EXPECT_EQ(brighter, 0) << mode.name << ": pixels brighter with shadows than without";
+        EXPECT_LE(litChanged, sunlit / 200) << mode.name << ": sunlit pixels changed by the shadows";
+        EXPECT_LE(shadowNotDarker, shadowed / 50) << mode.name << ": shadowed pixels not darkened by a quarter";
+    }
+}
+
+// The sky is the sun's colour, and the ground in the sun takes its light: both change from the
+// grey before dawn to the blue-white of noon.
+TEST_F(Frame, SkyAndSunlitGroundFollowTheDay)
+{
+    const glm::vec3 tree = firstTreeBase();
+    // Low over the ground, so that the upper part of the picture is sky.
+    lookFrom(tree + glm::vec3(-6.0f, 3.0f, 12.0f), tree + glm::vec3(4.0f, 2.0f, 0.0f));
+    struct Moment {
+        const char* name;
+        Pixels picture;
+        glm::vec3 sky;
+        std::vector<PixelTruth> truths;
+    };
+    std::vector<Moment> moments;
+    for (const char* name : {"dawn", "noon"}) {
+        if (std::string(name) == "noon") {
+            // Half a day of the sun's own steps: it is overhead and at its noon colour.
+            for (int step = 0; step < 1800; ++step)
+                light->advance(static_cast<float>(FRAME));
+            // One running frame hands the new sun to the lit program, then the game freezes.
+            gameOver = false;
+            frame();
+            lookFrom(tree + glm::vec3(-6.0f, 3.0f, 12.0f), tree + glm::vec3(4.0f, 2.0f, 0.0f));
+        }
+        const WorldTriangles triangles;
+        moments.push_back({name, framePicture(std::string("day_") + name), light->currentColor, pixelTruths(triangles)});
+    }
+    ASSERT_EQ(moments.size(), 2u);
+    EXPECT_GT(glm::distance(moments[0].sky, moments[1].sky), 0.3f);
+
+    for (const Moment& moment : moments) {
+        int skyPixels = 0, wrongSky = 0, sunlitPixels = 0;
+        double sunlitBrightness = 0.0;
+        for (const PixelTruth& truth : moment.truths) {
+            if (truth.seen == Seen::Sky) {
+                ++skyPixels;
+                for (int channel = 0; channel < 3; ++channel)
+                    wrongSky += std::abs(moment.picture.at(truth.x, truth.y, channel) -
+                                         static_cast<int>(std::lround(moment.sky[channel] * 255.0f))) > 1
+                                    ? 1
+                                    : 0;
+            } else if (truth.seen == Seen::Sunlit) {
+                ++sunlitPixels;
+                sunlitBrightness += brightness(moment.picture, truth.x, truth.y);
+            }
+        }
+        EXPECT_GT(skyPixels, 2000) << moment.name;
+        EXPECT_EQ(wrongSky, 0) << moment.name << ": sky pixels not in the sun's colour";
+        ASSERT_GT(sunlitPixels, 1000) << moment.name;
+        std::printf("%s: sky (%.2f, %.2f, %.2f), %d sunlit pixels of mean brightness %.1f\n", moment.name,
+                    moment.sky.r, moment.sky.g, moment.sky.b, sunlitPixels, sunlitBrightness / sunlitPixels);
+    }
+    // Noon's light is far brighter than dawn's grey, and the sun stands higher.
+    double mean[2] = {0.0, 0.0};
+    for (int i = 0; i < 2; ++i) {
+        int count = 0;
+        for (const PixelTruth& truth : moments[i].truths)
+            if (truth.seen == Seen::Sunlit) {
+                mean[i] += brightness(moments[i].picture, truth.x, truth.y);
+                ++count;
+            }
+        mean[i] /= count;
+    }
+    EXPECT_GT(mean[1], mean[0] * 1.5);
+}
+
+// Ambient occlusion darkens where a bush stands on the ground, and leaves the open sky alone.
+TEST_F(Frame, OcclusionDarkensTheBaseOfABush)
+{
+    useShadows = false;
+    ASSERT_FALSE(shrubs.empty());
+    const glm::vec3 bush = shrubs.front()->position();
+    lookFrom(bush + glm::vec3(1.0f, 4.0f, 7.5f), bush + glm::vec3(0.0f, -1.0f, 0.0f));
+    const WorldTriangles triangles;
+    const std::vector<PixelTruth> truths = pixelTruths(triangles);
+
+    // The bush's reach over the ground: its farthest vertex from its own vertical axis.
+    float reach = 0.0f;
+    for (const std::shared_ptr<Surface>& surface : shrubs.front()->surfaces)
+        for (const Vertex& vertex : surface->vertices) {
+            const glm::vec3 p = glm::vec3(shrubs.front()->modelMatrix * glm::vec4(vertex.position, 1.0f));
+            reach = std::max(reach, glm::length(glm::vec2(p.x - bush.x, p.z - bush.z)));
+        }
+
+    useSSAO = false;
+    const Pixels off = framePicture("bush_occlusion_off");
+    useSSAO = true;
+    const Pixels on = framePicture("bush_occlusion_on");
+
+    // The base: whatever the pixel shows (bush or ground) lies near the ground under the
+    // bush's reach.
+    double baseOff = 0.0, baseOn = 0.0;
+    int basePixels = 0, skyChanged = 0, skyPixels = 0;
+    for (const PixelTruth& truth : truths) {
+        if (truth.seen == Seen::Sky) {
+            ++skyPixels;
+            skyChanged += brightness(on, truth.x, truth.y) != brightness(off, truth.x, truth.y) ? 1 : 0;
+            continue;
+        }
+        const float across = glm::length(glm::vec2(truth.point.x - bush.x, truth.point.z - bush.z));
+        if (truth.point.y - bush.y < 0.6f && across < reach + 0.6f) {
+            ++basePixels;
+            baseOff += brightness(off, truth.x, truth.y);
+            baseOn += brightness(on, truth.x, truth.y);
+        }
+    }
+    std::printf("bush at (%.1f, %.1f, %.1f), reach %.2f: %d base pixels, mean brightness %.1f without occlusion, "
+                "%.1f with\n",
+                bush.x, bush.y, bush.z, reach, basePixels, baseOff / std::max(basePixels, 1),
+                baseOn / std::max(basePixels, 1));
+    ASSERT_GT(basePixels, 60);
+    EXPECT_LT(baseOn, baseOff * 0.95);
+    EXPECT_EQ(skyChanged, 0) << "of " << skyPixels << " sky pixels";
+}
+
+}  // namespace
