@@ -28,6 +28,7 @@ int drawnSurfaceCount = 0;
 double scrollAccumulator = 0.0;
 
 Shader* blinnPhongShader = nullptr;
+Shader* litPrograms[LIT_PROGRAM_COUNT] = {};
 Shader* currentShader = nullptr;
 Shader* depthShader = nullptr;
 Shader* depthShaderVSM = nullptr;
@@ -49,6 +50,8 @@ std::vector<std::shared_ptr<Geometry>> shrubs;
 
 unsigned int shadowMapFBO = 0;
 unsigned int shadowMapTexture = 0;
+unsigned int shadowMomentsFBO = 0;
+unsigned int shadowMomentsTexture = 0;
 unsigned int shadowMapDepthBuffer = 0;
 unsigned int shadowBlurFBO = 0;
 unsigned int shadowBlurTexture = 0;

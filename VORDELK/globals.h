@@ -51,10 +51,12 @@ extern int drawnSurfaceCount;         // surfaces drawn by the last scene traver
 extern double scrollAccumulator;      // wheel offsets not yet consumed by the player
 
 // ---- world objects (raw owning pointers unless noted) ----
-extern Shader* blinnPhongShader;      // the lit program
+extern Shader* blinnPhongShader;      // the lit program with every setting a uniform (occlusion geometry pass)
+constexpr int LIT_PROGRAM_COUNT = 12;   // 3 shadow modes x occlusion on/off x transparency on/off
+extern Shader* litPrograms[LIT_PROGRAM_COUNT];   // the lit pass's program per setting combination; null until first drawn
 extern Shader* currentShader;         // not owning: the program whose uniforms the traversal sets
-extern Shader* depthShader;           // built and released, never drawn with
-extern Shader* depthShaderVSM;        // the program of every shadow pass
+extern Shader* depthShader;           // the percentage-closer shadow pass (depth only)
+extern Shader* depthShaderVSM;        // the variance shadow pass (two moments)
 extern Shader* quadDebugShader;       // shadow-map debug view
 extern Shader* shadowBlurShader;      // separable blur of the shadow map
 extern TextRenderer* textRenderer;
@@ -72,10 +74,12 @@ extern std::vector<std::shared_ptr<Geometry>> trees;
 extern std::vector<std::shared_ptr<Geometry>> shrubs;    // both bush kinds
 
 // ---- GPU objects of the renderer (GL names, 0 until created) ----
-extern unsigned int shadowMapFBO;
-extern unsigned int shadowMapTexture;
-extern unsigned int shadowMapDepthBuffer;   // depth attachment so the surface nearest the sun wins
-extern unsigned int shadowBlurFBO;
+extern unsigned int shadowMapFBO;           // the percentage-closer map's depth-only framebuffer
+extern unsigned int shadowMapTexture;       // its depth texture, read through a comparison sampler
+extern unsigned int shadowMomentsFBO;       // variance mode: made when that mode is first drawn
+extern unsigned int shadowMomentsTexture;   // variance mode: depth and depth squared
+extern unsigned int shadowMapDepthBuffer;   // the moments' depth buffer, so the surface nearest the sun wins
+extern unsigned int shadowBlurFBO;          // variance mode: the blur's intermediate target
 extern unsigned int shadowBlurTexture;
 extern unsigned int quadVAO;
 extern unsigned int quadVBO;

@@ -248,6 +248,7 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
         timer.time(4, [] { ssaoPostprocessor->blurOcclusion(); });
         useLitProgram();
     }
+    useLitProgram();
     timer.time(5, [] {
         renderScene();
         drawShadowMapDebug();
@@ -398,6 +399,7 @@ void writePictures(const std::string& directory)
                 renderShadowMap(lightVP);
             prepareLitPass(lightVP);
             renderSSAO();
+            useLitProgram();
             renderScene();
             particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
             glfwSetTime(PINNED_CLOCK);   // the HUD's countdown reads the same in every picture

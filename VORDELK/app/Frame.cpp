@@ -13,6 +13,7 @@
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
@@ -43,19 +44,33 @@ void release(T*& object)
 
 void useLitProgram()
 {
-    currentShader = blinnPhongShader;
-    glUseProgram(blinnPhongShader->program);
+    currentShader = litProgram();
+    glUseProgram(currentShader->program);
+}
+
+void setLightInputs()
+{
+    setVec3("material.specular", glm::vec3(0.2f, 0.2f, 0.2f));
+    setVec3("light.position", light->position());
+    setVec3("light.ambient", 0.3f * light->currentColor);
+    setVec3("light.diffuse", light->currentColor);
+    setVec3("light.specular", 0.8f * light->currentColor);
 }
 
 void prepareLitPass(const glm::mat4& lightVP)
 {
-    useLitProgram();
+    // The lit pass's program for the settings, then blinnPhongShader, which the occlusion
+    // geometry pass draws with and which stays current. The sun's inputs go to both: the
+    // update sets them only on the program current then, and not at all once the game is over.
     const glm::mat4 view = player->viewMatrix;
-    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(glGetUniformLocation(currentShader->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-    glUniform1i(glGetUniformLocation(currentShader->program, "shadowMap"), 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    for (Shader* program : {litProgram(), blinnPhongShader}) {
+        currentShader = program;
+        glUseProgram(program->program);
+        glUniformMatrix4fv(glGetUniformLocation(program->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(glGetUniformLocation(program->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+        bindShadowMaps(program->program);
+        setLightInputs();
+    }
 }
 
 void update(float dt)
@@ -72,11 +87,7 @@ void update(float dt)
 
     light->advance(dt);
 
-    setVec3("material.specular", glm::vec3(0.2f, 0.2f, 0.2f));
-    setVec3("light.position", light->position());
-    setVec3("light.ambient", 0.3f * light->currentColor);
-    setVec3("light.diffuse", light->currentColor);
-    setVec3("light.specular", 0.8f * light->currentColor);
+    setLightInputs();
 }
 
 void endOfGameTest()
@@ -95,11 +106,13 @@ void drawFrame(double dt)
     if (useShadows)
         renderShadowMap(lightVP);
 
-    // The lit program's per-frame uniforms.
+    // The lit programs' per-frame uniforms.
     prepareLitPass(lightVP);
 
-    // Occlusion, the lit pass, the shadow-map view, the smoke, the HUD.
+    // Occlusion, the lit pass with the program for the settings, the shadow-map view, the
+    // smoke, the HUD.
     renderSSAO();
+    useLitProgram();
     renderScene();
     drawShadowMapDebug();
     particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
@@ -145,6 +158,7 @@ void cleanup()
     // No program stays in use, so deleting the programs below frees them at once.
     glUseProgram(0);
     release(blinnPhongShader);
+    releaseLitPrograms();
     release(depthShader);
     release(quadDebugShader);
     release(depthShaderVSM);

@@ -12,15 +12,20 @@ struct FrameClock {
 // error report, event polling and the Escape test.
 void runFrame(FrameClock& clock);
 
-// Every pass of a frame into the window: shadows, the lit program's inputs, occlusion, the lit
-// pass, the shadow-map view, the smoke and the HUD (which may declare a win). dt in seconds.
+// Every pass of a frame into the window: shadows, the lit programs' inputs, occlusion, the
+// lit pass, the shadow-map view, the smoke and the HUD (which may declare a win). dt in seconds.
 void drawFrame(double dt);
 
-// Makes the lit program current (and the one the scene traversal sets uniforms on).
+// Makes the lit pass's program for the current settings current (and the one the scene
+// traversal sets uniforms on).
 void useLitProgram();
 
-// The lit program's per-frame inputs: current, with "viewMat" from the player, "lightVP", and
-// the shadow map on texture unit 1.
+// The sun's inputs ("material.specular", "light.*") on the current program.
+void setLightInputs();
+
+// The per-frame inputs of the lit pass's program and of blinnPhongShader: "viewMat" from the
+// player, "lightVP", the shadow maps (unit 1 and 3) and the sun's inputs. Leaves
+// blinnPhongShader current, for the occlusion geometry pass.
 void prepareLitPass(const glm::mat4& lightVP);
 
 // The game update of a running frame: player, cave distance, eagle, smoke, sun, light uniforms.

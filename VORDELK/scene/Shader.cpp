@@ -31,6 +31,11 @@ std::string programInfoLog(GLuint program)
 }
 
 Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath)
+    : Shader(vertexPath, fragmentPath, std::string())
+{
+}
+
+Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath, const std::string& fragmentDefinitions)
     : vertexShader(0), fragmentShader(0), program(0)
 {
     program = glCreateProgram();
@@ -39,7 +44,7 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath)
         std::exit(1);
     }
     loadShader(vertexPath, GL_VERTEX_SHADER, vertexShader);
-    loadShader(fragmentPath, GL_FRAGMENT_SHADER, fragmentShader);
+    loadShader(fragmentPath, GL_FRAGMENT_SHADER, fragmentShader, fragmentDefinitions);
     linkProgram();
 }
 
@@ -50,15 +55,25 @@ Shader::~Shader()
     glDeleteShader(vertexShader);
 }
 
-void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObject)
+void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObject, const std::string& definitions)
 {
     std::ifstream file(path);
     if (!file) {
         std::cerr << "ERROR in Shader::loadShader: Could not read shader file " << path << std::endl;
         std::exit(1);
     }
-    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     file.close();
+    // GLSL wants #version before anything but comments: the definitions go on the line after it.
+    if (!definitions.empty()) {
+        const size_t version = source.find("#version");
+        const size_t lineEnd = version == std::string::npos ? std::string::npos : source.find('\n', version);
+        if (lineEnd == std::string::npos) {
+            std::cerr << "ERROR in Shader::loadShader: No #version line to define after in " << path << std::endl;
+            std::exit(1);
+        }
+        source.insert(lineEnd + 1, definitions);
+    }
 
     shaderObject = glCreateShader(type);
     if (shaderObject == 0) {

@@ -10,11 +10,15 @@
 class Shader {
 public:
     Shader(const std::string& vertexPath, const std::string& fragmentPath);
+    // The same with definitions ("#define NAME VALUE" lines) put into the fragment source
+    // right after its #version line: one variant of a program that the definitions configure.
+    Shader(const std::string& vertexPath, const std::string& fragmentPath, const std::string& fragmentDefinitions);
     ~Shader();
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
-    static void loadShader(const std::string& path, GLenum type, GLuint& shaderObject);
+    static void loadShader(const std::string& path, GLenum type, GLuint& shaderObject,
+                           const std::string& definitions = std::string());
     void linkProgram();
 
     GLuint vertexShader;

@@ -7,7 +7,7 @@
 uniform sampler2D image;   // unit 0
 uniform int horizontal;
 
-layout(location = 0) out vec4 result;
+layout(location = 0) out vec2 result;
 
 const int RADIUS = 1;
 const float WEIGHTS[3] = float[](0.25, 0.5, 0.25);
@@ -26,7 +26,7 @@ void main()
         meanSquare += WEIGHTS[i + RADIUS] * second;
     }
     if (horizontal == 1)
-        result = vec4(mean, max(meanSquare - mean * mean, 0.0), 0.0, 1.0);
+        result = vec2(mean, max(meanSquare - mean * mean, 0.0));
     else
-        result = vec4(mean, meanSquare, 0.0, 1.0);
+        result = vec2(mean, meanSquare);
 }

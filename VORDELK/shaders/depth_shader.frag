@@ -1,9 +1,7 @@
-// Plain light-space depth in the first channel.
+// Shadow pass of the percentage-closer mode: the depth buffer is the map, so there is nothing
+// to write.
 #version 330 core
-
-layout(location = 0) out vec4 depth;
 
 void main()
 {
-    depth = vec4(gl_FragCoord.z, 0.0, 0.0, 1.0);
 }

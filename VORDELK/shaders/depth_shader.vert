@@ -1,5 +1,4 @@
-// Plain light-space depth of the scene. Built with the other shadow programs but not drawn
-// with: the shadow pass stores depth moments through depth_shader_vsm.
+// Shadow pass of the percentage-closer mode: the scene's depth as seen from the sun.
 #version 330 core
 
 layout(location = 0) in vec3 position;

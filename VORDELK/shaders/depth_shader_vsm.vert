@@ -1,4 +1,4 @@
-// Shadow pass: the scene as seen from the sun.
+// Variance shadow pass: the scene as seen from the sun.
 #version 330 core
 
 layout(location = 0) in vec3 position;

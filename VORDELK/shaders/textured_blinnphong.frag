@@ -1,10 +1,27 @@
-// Lit pass: textured Blinn-Phong under the sun, shadowed through the moment map (percentage-
-// closer or variance test), darkened by ambient occlusion. Output 1 is the view-space position
-// that the occlusion geometry pass captures.
+// Lit pass: textured Blinn-Phong under the sun, shadowed through the shadow map (a hardware
+// percentage-closer comparison against the depth map, or the variance test on the moments),
+// darkened by ambient occlusion. Output 1 is the view-space position that the occlusion
+// geometry pass captures.
+//
+// Built two ways. Without definitions every setting is a uniform ("useShadows", "useVSM",
+// "useSSAO", "useAlpha"): blinnPhongShader, which the occlusion geometry pass draws with. With
+// LIT_VARIANT defined, SHADOWS (0 off, 1 percentage-closer, 2 variance), OCCLUSION and
+// TRANSPARENCY (0 or 1) fix the settings as constants: the lit pass's program for those
+// settings, from which the compiler drops whatever they turn off. A software rasteriser runs
+// both sides of a branch on uniforms for every block of pixels, so a switched-off shadow or
+// occlusion lookup would otherwise still be paid for.
 #version 330 core
-// Where the driver has it, the shadow lookup gathers four texels of one channel in a single
+// Where the driver has it, the variance lookup gathers four texels of one channel in a single
 // fetch; without it the same texels are fetched one by one.
 #extension GL_ARB_gpu_shader5 : enable
+// Where the driver has it, each sampler names its texture unit, so that the comparison sampler
+// never shares unit 0 with the diffuse texture in a program whose units nobody set.
+#extension GL_ARB_shading_language_420pack : enable
+#ifdef GL_ARB_shading_language_420pack
+#define ON_UNIT(unit) layout(binding = unit)
+#else
+#define ON_UNIT(unit)
+#endif
 
 struct Material {
     sampler2D diffuse;
@@ -28,15 +45,25 @@ in vec3 lightSpacePosition;
 uniform Material material;
 uniform Light light;
 uniform vec3 cameraPos;
-uniform sampler2D shadowMap;     // unit 1: depth and depth squared, as seen from the sun
-uniform sampler2D ssaoTexture;   // unit 2: 1 = open, 0 = fully occluded
+ON_UNIT(1) uniform sampler2DShadow shadowMap;   // depth as seen from the sun, compared
+ON_UNIT(2) uniform sampler2D ssaoTexture;       // 1 = open, 0 = fully occluded
+ON_UNIT(3) uniform sampler2D shadowMoments;     // depth and depth squared, blurred
+#ifdef LIT_VARIANT
+const bool useShadows = SHADOWS != 0;
+const bool useVSM = SHADOWS == 2;
+const bool useSSAO = OCCLUSION != 0;
+const float useAlpha = float(TRANSPARENCY);
+#else
 uniform float useAlpha;
 uniform bool useShadows;
 uniform bool useSSAO;
 uniform bool useVSM;
+#endif
 
 layout(location = 0) out vec4 fragColor;
+#ifndef LIT_VARIANT
 layout(location = 1) out vec4 fragViewPosition;
+#endif
 
 // Depth tolerance of the percentage-closer test, in map depth (1 = 175 world units).
 const float PCF_BIAS = 0.0004;
@@ -45,7 +72,7 @@ const float PCF_BIAS = 0.0004;
 const float VSM_MIN_VARIANCE = 0.000001;
 const float VSM_BLEEDING_CUT = 0.4;
 
-// The four shadow-map texels around p, as bilinear filtering would weigh them: depths and
+// The four moment texels around p, as bilinear filtering would weigh them: depths and
 // squared depths of the texels at (i, j), (i + 1, j), (i, j + 1) and (i + 1, j + 1), with f
 // the position of p between them. Texel indices are clamped to the map, as its edge wrap does.
 struct ShadowTexels {
@@ -56,7 +83,7 @@ struct ShadowTexels {
 
 ShadowTexels shadowTexelsAt(vec2 p)
 {
-    ivec2 size = textureSize(shadowMap, 0);
+    ivec2 size = textureSize(shadowMoments, 0);
     vec2 position = p * vec2(size) - 0.5;
     vec2 cell = floor(position);
     ShadowTexels texels;
@@ -65,15 +92,15 @@ ShadowTexels shadowTexelsAt(vec2 p)
     // Gathering at the corner shared by the four texels selects exactly them; the result comes
     // in the order (i, j + 1), (i + 1, j + 1), (i + 1, j), (i, j).
     vec2 corner = (cell + 1.0) / vec2(size);
-    texels.depths = textureGather(shadowMap, corner, 0).wzxy;
-    texels.squares = textureGather(shadowMap, corner, 1).wzxy;
+    texels.depths = textureGather(shadowMoments, corner, 0).wzxy;
+    texels.squares = textureGather(shadowMoments, corner, 1).wzxy;
 #else
     ivec2 base = ivec2(cell);
     ivec2 last = size - 1;
-    vec2 m00 = texelFetch(shadowMap, clamp(base, ivec2(0), last), 0).rg;
-    vec2 m10 = texelFetch(shadowMap, clamp(base + ivec2(1, 0), ivec2(0), last), 0).rg;
-    vec2 m01 = texelFetch(shadowMap, clamp(base + ivec2(0, 1), ivec2(0), last), 0).rg;
-    vec2 m11 = texelFetch(shadowMap, clamp(base + ivec2(1, 1), ivec2(0), last), 0).rg;
+    vec2 m00 = texelFetch(shadowMoments, clamp(base, ivec2(0), last), 0).rg;
+    vec2 m10 = texelFetch(shadowMoments, clamp(base + ivec2(1, 0), ivec2(0), last), 0).rg;
+    vec2 m01 = texelFetch(shadowMoments, clamp(base + ivec2(0, 1), ivec2(0), last), 0).rg;
+    vec2 m11 = texelFetch(shadowMoments, clamp(base + ivec2(1, 1), ivec2(0), last), 0).rg;
     texels.depths = vec4(m00.x, m10.x, m01.x, m11.x);
     texels.squares = vec4(m00.y, m10.y, m01.y, m11.y);
 #endif
@@ -85,19 +112,16 @@ float bilinear(vec4 corners, vec2 f)
     return mix(mix(corners.x, corners.y, f.x), mix(corners.z, corners.w, f.x), f.y);
 }
 
-// Fraction of sunlight at p. Both modes read the same four texels around p: the percentage-
-// closer filter weighs their depth comparisons bilinearly, so the edge is smooth; the variance
-// test weighs their moments bilinearly (what a linear filter would return) and applies
-// Chebyshev's upper bound, with its lowest part cut away against light bleeding. A software
-// rasteriser evaluates both sides of a branch for a block of pixels, so the texels are fetched
-// once for whichever mode is on.
+// Fraction of sunlight at p. The percentage-closer mode compares the receiver's depth with the
+// four depth texels around p and weighs the results bilinearly, in one fetch from the
+// comparison sampler, so the edge is smooth. The variance mode weighs the four moment texels
+// around p bilinearly (what a linear filter would return) and applies Chebyshev's upper bound,
+// with its lowest part cut away against light bleeding.
 float sunlightAt(vec3 p)
 {
+    if (!useVSM)
+        return texture(shadowMap, vec3(p.xy, p.z - PCF_BIAS));
     ShadowTexels texels = shadowTexelsAt(p.xy);
-    if (!useVSM) {
-        float receiver = p.z - PCF_BIAS;
-        return bilinear(step(vec4(receiver), texels.depths), texels.f);
-    }
     vec2 moments = vec2(bilinear(texels.depths, texels.f), bilinear(texels.squares, texels.f));
     if (p.z <= moments.x)
         return 1.0;
@@ -134,5 +158,7 @@ void main()
     vec3 color = ambient + sunlight * direct * mix(1.0, occlusion, 0.5);
 
     fragColor = vec4(color, useAlpha > 0.5 ? texel.a : 1.0);
+#ifndef LIT_VARIANT
     fragViewPosition = vec4(viewPosition, 1.0);
+#endif
 }

@@ -144,29 +144,42 @@ public:
         glUniform3fv(glGetUniformLocation(program, "light.specular"), 1, glm::value_ptr(0.8f * color));
         glUniformMatrix4fv(glGetUniformLocation(program, "viewMat"), 1, GL_FALSE, glm::value_ptr(sceneViewMatrix()));
         glUniformMatrix4fv(glGetUniformLocation(program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-        glUniform1i(glGetUniformLocation(program, "shadowMap"), 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+        bindShadowMaps(program);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, whiteTexture);
         renderScene();
     }
 
-    // The map's moments (first two channels) at the texel that a world point falls on.
-    glm::vec2 momentsAt(const glm::vec3& world) const
+    // The depth that the current mode's map holds at the texel a world point falls on.
+    float depthAt(const glm::vec3& world) const
     {
-        const glm::vec4 clip = lightVP * glm::vec4(world, 1.0f);
-        const int x = int((clip.x * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
-        const int y = int((clip.y * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
-        return momentsAtTexel(x, y);
+        const glm::ivec2 texel = texelOf(world);
+        return useVSM ? momentsAtTexel(texel.x, texel.y).x : depthAtTexel(texel.x, texel.y);
     }
 
+    glm::ivec2 texelOf(const glm::vec3& world) const
+    {
+        const glm::vec4 clip = lightVP * glm::vec4(world, 1.0f);
+        return glm::ivec2(int((clip.x * 0.5f + 0.5f) * SHADOW_MAP_SIZE), int((clip.y * 0.5f + 0.5f) * SHADOW_MAP_SIZE));
+    }
+
+    // The percentage-closer map's depth at a texel.
+    float depthAtTexel(int x, int y) const
+    {
+        float depth = -1.0f;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowMapFBO);
+        glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return depth;
+    }
+
+    // The variance mode's moments at a texel.
     glm::vec2 momentsAtTexel(int x, int y) const
     {
-        float texel[3] = {0, 0, 0};
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowMapFBO);
+        float texel[2] = {-1.0f, -1.0f};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowMomentsFBO);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glReadPixels(x, y, 1, 1, GL_RGB, GL_FLOAT, texel);
+        glReadPixels(x, y, 1, 1, GL_RG, GL_FLOAT, texel);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return glm::vec2(texel[0], texel[1]);
     }
@@ -181,6 +194,15 @@ float lightDepth(const glm::mat4& lightVP, const glm::vec3& world)
     return (lightVP * glm::vec4(world, 1.0f)).z * 0.5f + 0.5f;
 }
 
+GLint levelParameter(GLuint texture, GLint level, GLenum name)
+{
+    GLint value = -1;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, name, &value);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return value;
+}
+
 TEST_F(ShadowTest, MapsAreBuiltWithADepthBufferSoTheNearestSurfaceCanWin)
 {
     ASSERT_NE(depthShader, nullptr);
@@ -188,43 +210,53 @@ TEST_F(ShadowTest, MapsAreBuiltWithADepthBufferSoTheNearestSurfaceCanWin)
     ASSERT_NE(depthShaderVSM, nullptr);
     ASSERT_NE(shadowBlurShader, nullptr);
 
+    // The percentage-closer map is one depth texture, read by comparison, without smaller
+    // levels, and the whole depth attachment of its framebuffer.
+    EXPECT_EQ(levelParameter(shadowMapTexture, 0, GL_TEXTURE_WIDTH), 2048);
+    EXPECT_EQ(levelParameter(shadowMapTexture, 0, GL_TEXTURE_HEIGHT), 2048);
+    EXPECT_EQ(levelParameter(shadowMapTexture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_DEPTH_COMPONENT32F);
+    EXPECT_EQ(levelParameter(shadowMapTexture, 1, GL_TEXTURE_WIDTH), 0);
+    GLint compareMode = 0, compareFunction = 0;
+    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compareMode);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, &compareFunction);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(compareMode, GL_COMPARE_REF_TO_TEXTURE);
+    EXPECT_EQ(compareFunction, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMapFBO);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GLint type = 0, name = 0, colourType = -1;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &colourType);
+    EXPECT_EQ(type, GL_TEXTURE);
+    EXPECT_EQ(static_cast<unsigned int>(name), shadowMapTexture);
+    EXPECT_EQ(colourType, GL_NONE);
+
+    // The variance mode's targets, made once, whenever it is first drawn: two float moments with
+    // a depth buffer, and a half-precision blur target; neither has smaller levels.
+    prepareVarianceShadows();
+    const GLuint moments = shadowMomentsTexture;
+    prepareVarianceShadows();
+    EXPECT_EQ(shadowMomentsTexture, moments);
     struct Expected {
         GLuint texture;
         GLint format;
     };
-    for (const Expected& e : {Expected{shadowMapTexture, GL_RGB32F}, Expected{shadowBlurTexture, GL_RGB16F}}) {
-        GLint width = 0, height = 0, format = 0;
-        glBindTexture(GL_TEXTURE_2D, e.texture);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        EXPECT_EQ(width, 2048);
-        EXPECT_EQ(height, 2048);
-        EXPECT_EQ(format, e.format);
+    for (const Expected& e : {Expected{shadowMomentsTexture, GL_RG32F}, Expected{shadowBlurTexture, GL_RG16F}}) {
+        EXPECT_EQ(levelParameter(e.texture, 0, GL_TEXTURE_WIDTH), 2048);
+        EXPECT_EQ(levelParameter(e.texture, 0, GL_TEXTURE_HEIGHT), 2048);
+        EXPECT_EQ(levelParameter(e.texture, 0, GL_TEXTURE_INTERNAL_FORMAT), e.format);
+        EXPECT_EQ(levelParameter(e.texture, 1, GL_TEXTURE_WIDTH), 0);
     }
-    // The moment map carries its whole chain of levels from the start, 2048 down to 1 x 1;
-    // the blur target has none.
-    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
-    for (GLint level = 1, size = 1024; level <= 11; ++level, size /= 2) {
-        GLint width = 0, height = 0, format = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        EXPECT_EQ(width, size) << "level " << level;
-        EXPECT_EQ(height, size) << "level " << level;
-        EXPECT_EQ(format, GL_RGB32F) << "level " << level;
-    }
-    glBindTexture(GL_TEXTURE_2D, shadowBlurTexture);
-    GLint blurLevelWidth = -1;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &blurLevelWidth);
-    EXPECT_EQ(blurLevelWidth, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    for (GLuint fbo : {shadowMapFBO, shadowBlurFBO}) {
+    for (GLuint fbo : {shadowMomentsFBO, shadowBlurFBO}) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowMapFBO);
-    GLint type = 0, name = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMomentsFBO);
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                           GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
@@ -262,23 +294,58 @@ TEST_F(ShadowTest, LightViewProjectionLooksAtTheOriginFromTheSun)
 
 TEST_F(ShadowTest, MapHoldsLightDepthAndItsSquareAndRestoresTheWindow)
 {
-    renderShadowMap(lightVP);
-    EXPECT_EQ(lightVP, lightViewProjection(light->position()));
+    for (const bool variance : {false, true}) {
+        useVSM = variance;
+        renderShadowMap(lightVP);
+        EXPECT_EQ(lightVP, lightViewProjection(light->position()));
 
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], kWidth);
-    EXPECT_EQ(viewport[3], kHeight);
-    GLint framebuffer = -1;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    EXPECT_EQ(framebuffer, 0);
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], kWidth);
+        EXPECT_EQ(viewport[3], kHeight);
+        GLint framebuffer = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        EXPECT_EQ(framebuffer, 0);
 
-    for (const glm::vec3 point : {glm::vec3(0.0f), glm::vec3(20.0f, 0.0f, -10.0f), glm::vec3(-25.0f, 0.0f, 25.0f)}) {
-        const glm::vec2 moments = momentsAt(point);
-        const float expected = lightDepth(lightVP, point);
-        EXPECT_NEAR(moments.x, expected, 2e-4f) << point.x << "," << point.z;
-        EXPECT_NEAR(moments.y, moments.x * moments.x, 1e-5f) << point.x << "," << point.z;
+        for (const glm::vec3 point : {glm::vec3(0.0f), glm::vec3(20.0f, 0.0f, -10.0f), glm::vec3(-25.0f, 0.0f, 25.0f)}) {
+            const float expected = lightDepth(lightVP, point);
+            // The blurred mean passes through the half-precision blur target: 2^-11 near 0.6.
+            EXPECT_NEAR(depthAt(point), expected, variance ? 5e-4f : 2e-4f)
+                << point.x << "," << point.z << (variance ? " vsm" : " pcf");
+            if (variance) {
+                const glm::ivec2 texel = texelOf(point);
+                const glm::vec2 moments = momentsAtTexel(texel.x, texel.y);
+                EXPECT_NEAR(moments.y, moments.x * moments.x, 1e-5f) << point.x << "," << point.z;
+            }
+        }
     }
+    useVSM = false;
+}
+
+// Where no caster covers the map, nothing is in front of any receiver: the map holds the
+// farthest depth (moments (1, 1)), whatever colour the window was last cleared to.
+TEST_F(ShadowTest, UncoveredTexelsHoldTheFarthestDepth)
+{
+    delete terrain;
+    terrain = nullptr;
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    for (const bool variance : {false, true}) {
+        useVSM = variance;
+        glClearColor(0.3f, 0.5f, 0.8f, 1.0f);   // a sky colour, as the lit pass leaves it
+        renderShadowMap(lightVP);
+        for (const glm::ivec2 texel : {glm::ivec2(0, 0), glm::ivec2(2047, 1024), glm::ivec2(300, 1700)}) {
+            if (variance) {
+                const glm::vec2 moments = momentsAtTexel(texel.x, texel.y);
+                EXPECT_EQ(moments.x, 1.0f) << texel.x << "," << texel.y;
+                EXPECT_EQ(moments.y, 1.0f) << texel.x << "," << texel.y;
+            } else {
+                EXPECT_EQ(depthAtTexel(texel.x, texel.y), 1.0f) << texel.x << "," << texel.y;
+            }
+        }
+        // The box itself is in the map.
+        EXPECT_NEAR(depthAt(glm::vec3(0.0f, 2.0f, 0.0f)), lightDepth(lightVP, glm::vec3(0.0f, 2.0f, 0.0f)), 3e-4f);
+    }
+    useVSM = false;
 }
 
 TEST_F(ShadowTest, NearestSurfaceToTheSunWinsWhateverTheDrawingOrder)
@@ -287,10 +354,14 @@ TEST_F(ShadowTest, NearestSurfaceToTheSunWinsWhateverTheDrawingOrder)
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-6.0f, 0.0f, 0.0f), glm::vec3(1.0f, 10.0f, 1.0f)),
                                                  fixture("box.obj")));
     cave = new Geometry(placed(glm::vec3(0.0f), glm::vec3(6.0f, 2.0f, 6.0f)), fixture("box.obj"));
-    renderShadowMap(lightVP);
     // The tower's top, seen from the sun, lies in front of the hill's top.
     const glm::vec3 towerTop(-6.0f, 10.0f, 0.0f);
-    EXPECT_NEAR(momentsAt(towerTop).x, lightDepth(lightVP, towerTop), 3e-4f);
+    for (const bool variance : {false, true}) {
+        useVSM = variance;
+        renderShadowMap(lightVP);
+        EXPECT_NEAR(depthAt(towerTop), lightDepth(lightVP, towerTop), variance ? 5e-4f : 2e-4f) << (variance ? "vsm" : "pcf");
+    }
+    useVSM = false;
 }
 
 class ShadowModeTest : public ShadowTest, public ::testing::WithParamInterface<Mode> {
@@ -353,42 +424,64 @@ INSTANTIATE_TEST_SUITE_P(Filtering, ShadowModeTest, ::testing::Values(Mode::PCF,
 TEST_F(ShadowTest, OnlyTheVarianceModeBlursTheMap)
 {
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
-    // Texels across the box's top edge at x = 1, where box top meets ground in the map.
-    auto largestVariance = [&](Mode mode) {
-        useVSM = mode == Mode::VSM;
-        renderShadowMap(lightVP);
-        const glm::vec4 clip = lightVP * glm::vec4(1.0f, 2.0f, 0.0f, 1.0f);
-        const int x = int((clip.x * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
-        const int y = int((clip.y * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
-        float largest = 0.0f;
-        for (int dx = -4; dx <= 4; ++dx) {
-            const glm::vec2 moments = momentsAtTexel(x + dx, y);
-            largest = std::max(largest, moments.y - moments.x * moments.x);
-        }
-        return largest;
-    };
-    // The step between box top and ground is about 0.011 in map depth: blurred, its variance
-    // reaches a good part of that squared; unblurred, only the slope term within one texel.
-    EXPECT_LT(largestVariance(Mode::PCF), 1e-6f);
-    EXPECT_GT(largestVariance(Mode::VSM), 1e-5f);
+    // The texels from the box's top, across its far edge at x = 1, to the ground beyond its
+    // shadow: neighbours in the map (along its vertical axis), a step apart in depth.
+    useVSM = false;
+    renderShadowMap(lightVP);
+    const glm::ivec2 from = texelOf(glm::vec3(0.4f, 2.0f, 0.0f));
+    const glm::ivec2 to = texelOf(glm::vec3(3.0f, 0.0f, 0.0f));
+    ASSERT_EQ(from.x, to.x);
+    const int direction = to.y > from.y ? 1 : -1;
+    // The step between box top and ground is about 0.013 in map depth. The depth map keeps it
+    // sharp: neighbouring texels differ by the slope of a surface (under 1e-3 here) or by the
+    // whole step at once, never by a part of it.
+    int steps = 0, partSteps = 0;
+    for (int y = from.y; y != to.y; y += direction) {
+        const float jump = std::fabs(depthAtTexel(from.x, y + direction) - depthAtTexel(from.x, y));
+        steps += jump > 1e-2f ? 1 : 0;
+        partSteps += jump > 1e-3f && jump <= 1e-2f ? 1 : 0;
+    }
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(partSteps, 0);
+    // Blurred, the moments' variance reaches a good part of the step squared.
+    useVSM = true;
+    renderShadowMap(lightVP);
+    float largest = 0.0f;
+    for (int y = from.y; y != to.y; y += direction) {
+        const glm::vec2 moments = momentsAtTexel(from.x, y);
+        largest = std::max(largest, moments.y - moments.x * moments.x);
+    }
+    EXPECT_GT(largest, 1e-5f);
+    useVSM = false;
 }
 
-TEST_F(ShadowTest, DebugViewShowsTheMapDepthOnlyWhenEnabled)
+TEST_F(ShadowTest, DebugViewShowsTheMapInUseOnlyWhenEnabled)
 {
-    renderFrame(Mode::PCF);
-    const Pixels before = readFramebuffer(kWidth, kHeight);
-    drawShadowMapDebug();
-    const Pixels unchanged = readFramebuffer(kWidth, kHeight);
-    EXPECT_EQ(unchanged.rgb, before.rgb);
+    for (const Mode mode : {Mode::PCF, Mode::VSM}) {
+        renderFrame(mode);
+        const Pixels before = readFramebuffer(kWidth, kHeight);
+        drawShadowMapDebug();
+        const Pixels unchanged = readFramebuffer(kWidth, kHeight);
+        EXPECT_EQ(unchanged.rgb, before.rgb);
 
-    debugShadowMap = true;
-    drawShadowMapDebug();
-    debugShadowMap = false;
-    const Pixels debug = readFramebuffer(kWidth, kHeight);
-    // The middle of the window shows the middle of the map: the origin's depth from the sun.
-    const int expected = int(std::lround(lightDepth(lightVP, glm::vec3(0.0f)) * 255.0f));
-    for (int channel = 0; channel < 3; ++channel)
-        EXPECT_NEAR(debug.at(kWidth / 2, kHeight / 2, channel), expected, 2);
+        debugShadowMap = true;
+        drawShadowMapDebug();
+        debugShadowMap = false;
+        const Pixels debug = readFramebuffer(kWidth, kHeight);
+        // The middle of the window shows the middle of the map: the origin's depth from the
+        // sun; a corner of the window shows a corner of the map, which no caster covers.
+        const int expected = int(std::lround(lightDepth(lightVP, glm::vec3(0.0f)) * 255.0f));
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(debug.at(kWidth / 2, kHeight / 2, channel), expected, 2) << modeName(mode);
+            EXPECT_EQ(debug.at(0, 0, channel), 255) << modeName(mode);
+        }
+    }
+    // The comparison is back on for the lit pass.
+    GLint compareMode = 0;
+    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &compareMode);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(compareMode, GL_COMPARE_REF_TO_TEXTURE);
 }
 
 // Renders one view in the three modes into a width x height target, writes each frame to

@@ -77,9 +77,11 @@ TEST(Teardown, CleanupReleasesEveryGLObjectTheGameMadeWhileTheContextLives)
     EXPECT_TRUE(trees.empty());
     EXPECT_TRUE(shrubs.empty());
     EXPECT_TRUE(loadedTextures.empty());
-    for (unsigned int name : {shadowMapFBO, shadowMapTexture, shadowMapDepthBuffer, shadowBlurFBO, shadowBlurTexture,
-                              quadVAO, quadVBO})
+    for (unsigned int name : {shadowMapFBO, shadowMapTexture, shadowMomentsFBO, shadowMomentsTexture,
+                              shadowMapDepthBuffer, shadowBlurFBO, shadowBlurTexture, quadVAO, quadVBO})
         EXPECT_EQ(name, 0u);
+    for (const Shader* program : litPrograms)
+        EXPECT_EQ(program, nullptr);
     for (const void* object : {static_cast<const void*>(blinnPhongShader), static_cast<const void*>(textRenderer),
                                static_cast<const void*>(particleSystem), static_cast<const void*>(ssaoPostprocessor),
                                static_cast<const void*>(player), static_cast<const void*>(eagle),
