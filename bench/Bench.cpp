@@ -464,6 +464,7 @@ std::vector<StartupPhase> timedStartup(double windowMilliseconds)
     timed("import_terrain", [&] {
         terrain = new Geometry(glm::mat4(1.0f), terrainPath);
         checkTerrain(*terrain, terrainPath);
+        prefetchTerrainCollider();
     });
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
     terrainBounds(minX, maxX, minZ, maxZ);

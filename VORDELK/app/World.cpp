@@ -74,6 +74,8 @@ void init()
     // 10.-11. The terrain and the area on it where objects may stand.
     terrain = new Geometry(glm::mat4(1.0f), terrainPath);
     checkTerrain(*terrain, terrainPath);
+    // Its collision mesh is built on a second thread while the other models are imported.
+    prefetchTerrainCollider();
     float minX = 0.0f;
     float maxX = 0.0f;
     float minZ = 0.0f;

@@ -1,7 +1,9 @@
 // PhysicsWorld: building the collision world at start-up and tearing it down at exit.
 #include "game/PhysicsWorld.h"
 
+#include <future>
 #include <iostream>
+#include <vector>
 
 #include "game/Player.h"
 #include "game/SimpleDebugDrawer.h"
@@ -12,6 +14,47 @@ namespace {
 const int SENSOR_FLAGS = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
 
 btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+// The terrain's triangles and the shape over them; whoever takes them owns both.
+struct TerrainCollisionMesh {
+    btTriangleMesh* mesh = nullptr;
+    btBvhTriangleMeshShape* shape = nullptr;
+};
+
+// One vertex per triangle corner, in triangle order; the index list is not consulted.
+// Trailing vertices that make no whole triangle are ignored. Fewer than 3 vertices: nothing.
+TerrainCollisionMesh buildTerrainCollisionMesh(const std::vector<Vertex>& vertices)
+{
+    TerrainCollisionMesh built;
+    if (vertices.size() < 3)
+        return built;
+    built.mesh = new btTriangleMesh(true, false);
+    for (size_t k = 0; 3 * k + 2 < vertices.size(); ++k) {
+        built.mesh->addTriangle(toBullet(vertices[3 * k].position), toBullet(vertices[3 * k + 1].position),
+                                toBullet(vertices[3 * k + 2].position), false);
+    }
+    built.shape = new btBvhTriangleMeshShape(built.mesh, true, true);
+    return built;
+}
+
+// The terrain's vertices when they are one per triangle corner. A terrain that is not such a
+// list (several meshes, or a vertex count that is not a multiple of 3) would give triangles of
+// unrelated vertices: it gets no ground, as a missing one.
+std::vector<Vertex> terrainSurfaceVertices()
+{
+    Surface* surface = terrain ? terrain->getSurface() : nullptr;
+    return surface && surface->hasOneVertexPerCorner() ? surface->getVertices() : std::vector<Vertex>();
+}
+
+// The build started by prefetchTerrainCollider, until addTerrainCollider takes it. Used from
+// the main thread only; the worker touches nothing but its own copy of the vertices.
+std::future<TerrainCollisionMesh> prefetchedTerrainMesh;
+}
+
+void prefetchTerrainCollider()
+{
+    if (!prefetchedTerrainMesh.valid())
+        prefetchedTerrainMesh = std::async(std::launch::async, buildTerrainCollisionMesh, terrainSurfaceVertices());
 }
 
 PhysicsWorld::PhysicsWorld(Player* player)
@@ -115,23 +158,17 @@ void PhysicsWorld::addBushCollider(float radius, Geometry* shrub)
 
 void PhysicsWorld::addTerrainCollider()
 {
-    // One vertex per triangle corner, in triangle order; the index list is not consulted. A
-    // terrain that is not such a list (several meshes, or a vertex count that is not a multiple
-    // of 3) would give triangles of unrelated vertices: it gets no ground, as a missing one.
-    Surface* surface = terrain ? terrain->getSurface() : nullptr;
-    const std::vector<Vertex> vertices =
-        surface && surface->hasOneVertexPerCorner() ? surface->getVertices() : std::vector<Vertex>();
-    if (vertices.size() < 3) {
+    // The mesh built beside the other imports, or built now.
+    const TerrainCollisionMesh built = prefetchedTerrainMesh.valid()
+                                           ? prefetchedTerrainMesh.get()
+                                           : buildTerrainCollisionMesh(terrainSurfaceVertices());
+    if (!built.shape) {
         std::cerr << "ERROR in PhysicsWorld: terrain has no single surface with triangles, no ground collider"
                   << std::endl;
         return;
     }
-    terrainMesh = new btTriangleMesh(true, false);
-    for (size_t k = 0; 3 * k + 2 < vertices.size(); ++k) {
-        terrainMesh->addTriangle(toBullet(vertices[3 * k].position), toBullet(vertices[3 * k + 1].position),
-                                 toBullet(vertices[3 * k + 2].position), false);
-    }
-    btCollisionShape* shape = new btBvhTriangleMeshShape(terrainMesh, true, true);
+    terrainMesh = built.mesh;
+    btCollisionShape* shape = built.shape;
     collisionShapes.push_back(shape);
     // The collider lies 1 below the drawn terrain, so the skunk's sphere of radius 1 rests with
     // its centre (the skunk's drawn origin) on the drawn surface.

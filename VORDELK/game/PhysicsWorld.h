@@ -53,6 +53,11 @@ private:
     void addSensorBody(btRigidBody* body);   // flags exactly 12 (no response, custom callback)
 };
 
+// Starts building the terrain's collision mesh (its triangles and their bounding-volume tree)
+// on a worker thread from the global terrain's vertices; the next addTerrainCollider takes the
+// result, waiting for the rest of the build, instead of building it itself. World construction
+// starts it right after the terrain import, so the build runs beside the other imports.
+void prefetchTerrainCollider();
 // Builds the world from the globals terrain, cave, trees, carrots, shrubs and player.
 void initPhysics();
 // Releases every body, motion state, shape and Bullet object; the caller then deletes physicsWorld.
