@@ -27,6 +27,7 @@
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/LitPrograms.h"
 #include "render/SceneRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -456,6 +457,49 @@ TEST_F(Frame, OcclusionDarkensTheBaseOfABush)
     ASSERT_GT(basePixels, 60);
     EXPECT_LT(baseOn, baseOff * 0.95);
     EXPECT_EQ(skyChanged, 0) << "of " << skyPixels << " sky pixels";
+}
+
+// The lit pass draws with a program built for its settings. For every combination of them,
+// the frame is the same, pixel for pixel, as with the program whose settings are uniforms.
+TEST_F(Frame, EachSettingsProgramDrawsTheSameFrameAsTheUniformProgram)
+{
+    const glm::vec3 bush = shrubs.empty() ? glm::vec3(0.0f) : shrubs.front()->position();
+    lookFrom(bush + glm::vec3(-3.0f, 4.0f, 9.0f), bush + glm::vec3(1.0f, 0.0f, 0.0f));
+    int differing = 0;
+    std::vector<Pixels> frames;   // in the loops' order
+    for (int shadows = 0; shadows < 3; ++shadows)
+        for (const bool occlusion : {false, true})
+            for (const bool transparency : {false, true}) {
+                useShadows = shadows != 0;
+                useVSM = shadows == 2;
+                useSSAO = occlusion;
+                useTransparency = transparency;
+                const std::string name = "settings_" + std::to_string(shadows) + std::to_string(occlusion) +
+                                         std::to_string(transparency);
+                const Pixels own = framePicture(name);
+                frames.push_back(own);
+                // The same settings through blinnPhongShader, which litProgram hands out while
+                // it stands in the settings' place.
+                Shader* built = litProgram();
+                Shader** slot = &litPrograms[0];
+                while (*slot != built)
+                    ++slot;
+                *slot = blinnPhongShader;
+                const Pixels uniform = framePicture(name + "_uniform");
+                *slot = built;
+                int count = 0;
+                for (size_t i = 0; i < own.rgb.size(); ++i)
+                    count += own.rgb[i] != uniform.rgb[i] ? 1 : 0;
+                EXPECT_EQ(count, 0) << name;
+                differing += count;
+            }
+    std::printf("%d channel values differ over the twelve combinations\n", differing);
+    // The view shows what each shadow mode and the occlusion change (transparency changes
+    // nothing here: the models' textures are opaque), so equal frames are not blind ones.
+    ASSERT_EQ(frames.size(), 12u);
+    EXPECT_NE(frames[0].rgb, frames[4].rgb) << "shadows off and percentage-closer";
+    EXPECT_NE(frames[4].rgb, frames[8].rgb) << "percentage-closer and variance";
+    EXPECT_NE(frames[0].rgb, frames[2].rgb) << "occlusion off and on";
 }
 
 }  // namespace
