@@ -1,4 +1,4 @@
-// The camera's frustum test: a projected bounding circle against the normalised cube.
+// The camera's frustum test: a bounding sphere against the planes of the view volume.
 #include "scene/Camera.h"
 
 #include <cmath>
@@ -13,20 +13,23 @@ Camera::Camera(const glm::mat4& model, float fieldOfView_, float aspectRatio_, f
 bool Camera::isInViewFrustum(const glm::vec3& center, const glm::vec3& boundPoint, const glm::mat4& view) const
 {
     const glm::mat4 projection = glm::perspective(fieldOfView, aspectRatio, nearPlane, farPlane);
-    const glm::mat4 m = projection * view;
-    const glm::vec4 c = m * glm::vec4(center, 1.0f);
-    const glm::vec4 p = m * glm::vec4(boundPoint, 1.0f);
-    // A point on or behind the eye plane projects mirrored: the surface may fill the view.
-    if (c.w <= 0.0f || p.w <= 0.0f)
-        return true;
-    const glm::vec3 a = glm::vec3(c) / c.w;
-    const glm::vec3 b = glm::vec3(p) / p.w;
+    const glm::vec4 c = projection * view * glm::vec4(center, 1.0f);
+    // The view only turns and moves the world, so the sphere keeps its world radius.
+    const float radius = glm::distance(center, boundPoint);
 
-    const float r = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-    const float rz = std::fabs(b.z - a.z);
-    if (a.x - r > 1.0f || a.x + r < -1.0f || a.y - r > 1.0f || a.y + r < -1.0f)
+    // Clip w is the distance in front of the eye: a sphere wholly behind the eye, or wholly
+    // beyond the far plane, shows nothing.
+    if (c.w + radius <= 0.0f || c.w - radius > farPlane)
         return false;
-    if (a.z - rz > 1.0f || a.z + rz < -1.0f)
+
+    // The side planes pass through the eye. In clip space the right plane is x = w, and
+    // x - w is the centre's distance from it scaled by the length of the plane's normal,
+    // sqrt(P[0][0]^2 + 1); likewise for the other three.
+    const float sideX = radius * std::sqrt(projection[0][0] * projection[0][0] + 1.0f);
+    const float sideY = radius * std::sqrt(projection[1][1] * projection[1][1] + 1.0f);
+    if (c.x - c.w > sideX || -c.x - c.w > sideX)
+        return false;
+    if (c.y - c.w > sideY || -c.y - c.w > sideY)
         return false;
     return true;
 }

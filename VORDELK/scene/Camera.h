@@ -11,8 +11,10 @@ public:
 
     virtual void advance(float deltaTime) { (void)deltaTime; }
 
-    // True when the circle around center through boundPoint (both world space), measured after
-    // projection through view and this lens, may reach into the view volume.
+    // True when the sphere around center through boundPoint (both world space) may reach into
+    // the view volume of view and this lens: in front of the eye, not beyond the far plane and
+    // inside each side plane. Never false for a sphere that reaches a visible point; view must
+    // be rigid (turn and move only), as the player's is.
     bool isInViewFrustum(const glm::vec3& center, const glm::vec3& boundPoint, const glm::mat4& view) const;
 
     float fieldOfView;   // radians, vertical
