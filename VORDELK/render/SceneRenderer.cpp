@@ -42,6 +42,11 @@ void setShininess(GLuint program, float shininess)
 
 void drawScene()
 {
+    drawScene(camera);
+}
+
+void drawScene(Camera* viewer)
+{
     if (!currentShader)
         return;
     const GLuint program = currentShader->program;
@@ -59,34 +64,35 @@ void drawScene()
     // 5.
     drawnSurfaceCount = 0;
 
-    // 6. Without a camera there is no frustum to test against, so nothing is culled.
-    const bool culling = useFrustumCulling && camera;
+    // 6. Without a viewer there is no frustum to test against, so nothing is culled. The
+    // terrain and the cave are never culled.
+    const bool culling = useFrustumCulling && viewer;
     const unsigned int samplingMode = static_cast<unsigned int>(textureSamplingMode);
 
-    setShininess(program, 64.0f);   // 6a
+    setShininess(program, 64.0f);   // the terrain
     if (terrain)
-        terrain->draw(currentShader, camera, false, samplingMode, view);
+        terrain->draw(currentShader, viewer, false, samplingMode, view);
 
-    setShininess(program, 2.0f);    // 6b
+    setShininess(program, 2.0f);    // the carrots
     for (const std::shared_ptr<Geometry>& carrot : carrots)
         if (carrot)
-            carrot->draw(currentShader, camera, culling, samplingMode, view);
+            carrot->draw(currentShader, viewer, culling, samplingMode, view);
 
-    setShininess(program, 16.0f);   // 6c-6f
+    setShininess(program, 16.0f);   // the skunk, the shrubs, the cave and the trees
     if (player)
         player->drawWithOwnCamera(currentShader, culling && player->camera, samplingMode, view);
     for (const std::shared_ptr<Geometry>& shrub : shrubs)
         if (shrub)
-            shrub->draw(currentShader, camera, culling, samplingMode, view);
+            shrub->draw(currentShader, viewer, culling, samplingMode, view);
     if (cave)
-        cave->draw(currentShader, camera, false, samplingMode, view);
+        cave->draw(currentShader, viewer, false, samplingMode, view);
     for (const std::shared_ptr<Geometry>& tree : trees)
         if (tree)
-            tree->draw(currentShader, camera, culling, samplingMode, view);
+            tree->draw(currentShader, viewer, culling, samplingMode, view);
 
-    setShininess(program, 32.0f);   // 6g
+    setShininess(program, 32.0f);   // the eagle
     if (eagle)
-        eagle->draw(currentShader, camera, culling, samplingMode, view);
+        eagle->draw(currentShader, viewer, culling, samplingMode, view);
 
     // 7.
     if (drawWireframe)

@@ -5,8 +5,15 @@
 
 #include <glm/glm.hpp>
 
-// Draws every world object that exists with the program in currentShader (already in use).
+class Camera;
+
+// Draws every world object that exists with the program in currentShader (already in use),
+// as seen from the scene camera: the occlusion geometry and lit passes.
 void drawScene();
+// The same, culled by viewer's frustum test while useFrustumCulling is on; a null viewer
+// draws everything, as the sun's shadow pass must, whose casters may stand outside the
+// player's view.
+void drawScene(Camera* viewer);
 // The lit pass into the bound (default) framebuffer, cleared to the light's colour.
 void renderScene();
 // Full-screen triangle strip; attribute 0 = vec3 position, 1 = vec2 texture coordinate.

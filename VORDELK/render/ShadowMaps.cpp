@@ -146,7 +146,7 @@ void drawShadowMap(glm::mat4& lightVP)
     // The moments are written with alpha 1, so blending would only read back each texel to
     // keep none of it: off for the pass, which saves a read of the float map per fragment.
     glDisable(GL_BLEND);
-    drawScene();
+    drawScene(nullptr);   // every caster: one outside the player's view may shadow what is in it
     glEnable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -367,7 +367,7 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
 
     // 3. Each surface that may reach into the view.
     for (const std::shared_ptr<Surface>& surface : surfaces) {
-        if (useCulling) {
+        if (useCulling && camera) {
             const glm::vec3 c = glm::vec3(modelMatrix * glm::vec4(surface->center, 1.0f));
             const glm::vec3 p = glm::vec3(modelMatrix * glm::vec4(surface->boundPoint, 1.0f));
             if (!camera->isInViewFrustum(c, p, view))

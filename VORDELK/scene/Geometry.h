@@ -71,6 +71,7 @@ public:
     virtual void advance(float deltaTime) { (void)deltaTime; }
     // Draws every surface with shader (already current); culls surfaces with camera's
     // frustum test when useCulling; applies samplingMode (0..5) to each diffuse texture bound.
+    // A null camera draws everything, as the sun's pass must.
     virtual void draw(Shader* shader, Camera* camera, bool useCulling, unsigned int samplingMode,
                       const glm::mat4& view);
 

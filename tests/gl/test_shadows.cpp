@@ -97,6 +97,7 @@ public:
         cave = nullptr;
         carrots.clear();
         trees.clear();
+        shrubs.clear();
         delete camera;
         camera = nullptr;
         delete light;
@@ -416,6 +417,31 @@ TEST_P(ShadowModeTest, TallObjectNearerTheSunShadowsTheHillDrawnAfterIt)
     const glm::ivec2 shadowed = pixelOf(glm::vec3(-1.2f, 2.0f, 0.0f));
     const glm::ivec2 lit = pixelOf(glm::vec3(-1.2f, 2.0f, 2.0f));
     EXPECT_LT(brightness(frame, shadowed) * 10, brightness(frame, lit) * 6);
+}
+
+TEST_P(ShadowModeTest, CasterJustOffScreenStillShadowsTheScreenWithCulling)
+{
+    // A tower 14 high at x = -10, left of the view; the sun from -x lays its shadow along the
+    // ground to about x = -0.7, into the view. Culling leaves the tower out of the lit pass
+    // only: the sun's pass must still draw it.
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-10.0f, 0.0f, 0.0f), glm::vec3(1.0f, 14.0f, 1.0f)),
+                                                 fixture("box.obj")));
+    lookFrom(glm::vec3(3.0f, 6.0f, 6.0f), glm::vec3(3.0f, 0.0f, 0.0f));
+    renderFrame(GetParam());
+    const Pixels unculled = readFramebuffer(kWidth, kHeight);
+    useFrustumCulling = true;
+    renderFrame(GetParam());
+    useFrustumCulling = false;
+    const Pixels culled = readFramebuffer(kWidth, kHeight);
+    EXPECT_EQ(drawnSurfaceCount, 1) << "the tower is outside the view and culled from the lit pass";
+
+    // The shadow's tip is on screen and dark, beside ground in the sun.
+    const glm::ivec2 shadowed = pixelOf(glm::vec3(-1.8f, 0.0f, 0.0f));
+    const glm::ivec2 lit = pixelOf(glm::vec3(-1.8f, 0.0f, 2.0f));
+    ASSERT_TRUE(shadowed.x >= 0 && shadowed.x < kWidth && shadowed.y >= 0 && shadowed.y < kHeight);
+    EXPECT_LT(brightness(culled, shadowed) * 10, brightness(culled, lit) * 6);
+    // And culling changes no pixel of the frame.
+    EXPECT_TRUE(culled.rgb == unculled.rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filtering, ShadowModeTest, ::testing::Values(Mode::PCF, Mode::VSM),
