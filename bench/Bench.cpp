@@ -462,7 +462,7 @@ std::vector<StartupPhase> timedStartup(double windowMilliseconds)
                       glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
     const char* const terrainPath = "../data/models/world/terrain.dae";
     timed("import_terrain", [&] {
-        terrain = new Geometry(glm::mat4(1.0f), terrainPath);
+        terrain = new Geometry(glm::mat4(1.0f), terrainPath, TERRAIN_PIECES_PER_SIDE);
         checkTerrain(*terrain, terrainPath);
         prefetchTerrainCollider();
     });

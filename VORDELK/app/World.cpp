@@ -72,7 +72,7 @@ void init()
                       glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
 
     // 10.-11. The terrain and the area on it where objects may stand.
-    terrain = new Geometry(glm::mat4(1.0f), terrainPath);
+    terrain = new Geometry(glm::mat4(1.0f), terrainPath, TERRAIN_PIECES_PER_SIDE);
     checkTerrain(*terrain, terrainPath);
     // Its collision mesh is built on a second thread while the other models are imported.
     prefetchTerrainCollider();

@@ -2,6 +2,10 @@
 // window and its context exist and before the first frame.
 #pragma once
 
+// The terrain is drawn by a grid of this many by this many pieces, so that the passes seen
+// from the player's camera leave out the ground outside its view.
+constexpr unsigned int TERRAIN_PIECES_PER_SIDE = 8;
+
 // Builds every world object into the globals in dependency order and starts the game clock
 // at 0. Needs the window's context current and GLEW initialised.
 void init();

@@ -65,7 +65,8 @@ void drawScene(Camera* viewer)
     drawnSurfaceCount = 0;
 
     // 6. Without a viewer there is no frustum to test against, so nothing is culled. The
-    // terrain and the cave are never culled.
+    // terrain and the cave are never culled as a whole; the terrain's pieces outside the
+    // viewer's view are left out whatever the setting, which changes no pixel.
     const bool culling = useFrustumCulling && viewer;
     const unsigned int samplingMode = static_cast<unsigned int>(textureSamplingMode);
 

@@ -10,9 +10,9 @@ class Camera;
 // Draws every world object that exists with the program in currentShader (already in use),
 // as seen from the scene camera: the occlusion geometry and lit passes.
 void drawScene();
-// The same, culled by viewer's frustum test while useFrustumCulling is on; a null viewer
-// draws everything, as the sun's shadow pass must, whose casters may stand outside the
-// player's view.
+// The same, culled by viewer's frustum test (objects while useFrustumCulling is on, the
+// terrain's pieces always); a null viewer draws everything, as the sun's shadow pass must,
+// whose casters may stand outside the player's view.
 void drawScene(Camera* viewer);
 // The lit pass into the bound (default) framebuffer, cleared to the light's colour.
 void renderScene();

@@ -2,6 +2,7 @@
 // material textures, and the per-object draw with optional frustum culling.
 #include "scene/Geometry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +29,7 @@ std::vector<std::shared_ptr<Texture>> loadedTextures;
 
 Surface::Surface(const std::vector<Vertex>& vertices_, const std::vector<unsigned int>& indices_,
                  std::shared_ptr<Texture> diffuseTexture_, std::shared_ptr<Texture> specularTexture_,
-                 std::shared_ptr<Texture> normalTexture_)
+                 std::shared_ptr<Texture> normalTexture_, unsigned int piecesPerSide)
     : vertices(vertices_),
       indices(indices_),
       center(0.0f),
@@ -41,7 +42,7 @@ Surface::Surface(const std::vector<Vertex>& vertices_, const std::vector<unsigne
       ebo(0)
 {
     computeBounds();
-    createBuffers();
+    createBuffers(piecesPerSide);
 }
 
 Surface::~Surface()
@@ -118,14 +119,104 @@ void shareIdenticalVertices(const std::vector<Vertex>& vertices, const std::vect
     for (unsigned int index : indices)
         gpuIndices.push_back(index < vertices.size() ? slotOfVertex[index] : ~0u);
 }
+
+// Reorders the triangles of indices (into vertices) by the cell of a piecesPerSide by
+// piecesPerSide grid over the x-z bounds of vertices that each triangle's centroid falls in,
+// row by row along z, keeping their order inside a cell (rows of a grid mesh stay rows, which
+// the vertex cache likes), and returns the non-empty cells as pieces with their bounds. A
+// triangle with an index past the end has no centroid: it goes into the first cell and adds
+// nothing to its bounds.
+std::vector<SurfacePiece> splitIntoPieces(const std::vector<Vertex>& vertices, std::vector<unsigned int>& indices,
+                                          unsigned int piecesPerSide)
+{
+    glm::vec2 low(0.0f);
+    glm::vec2 high(0.0f);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const glm::vec2 ground(vertices[i].position.x, vertices[i].position.z);
+        low = i == 0 ? ground : glm::min(low, ground);
+        high = i == 0 ? ground : glm::max(high, ground);
+    }
+    const glm::vec2 extent = high - low;
+    const auto column = [&](float value, float start, float length) {
+        if (length <= 0.0f)
+            return 0u;
+        const float cell = (value - start) / length * static_cast<float>(piecesPerSide);
+        return std::min(piecesPerSide - 1, static_cast<unsigned int>(std::max(cell, 0.0f)));
+    };
+
+    // The cell of every triangle, then a stable counting sort of the triangles by cell.
+    const size_t triangleCount = indices.size() / 3;
+    const unsigned int cellCount = piecesPerSide * piecesPerSide;
+    std::vector<unsigned int> cellOfTriangle(triangleCount, 0u);
+    std::vector<unsigned int> trianglesInCell(cellCount, 0u);
+    for (size_t t = 0; t < triangleCount; ++t) {
+        const unsigned int* corner = &indices[3 * t];
+        if (corner[0] < vertices.size() && corner[1] < vertices.size() && corner[2] < vertices.size()) {
+            const glm::vec3 centroid =
+                (vertices[corner[0]].position + vertices[corner[1]].position + vertices[corner[2]].position) / 3.0f;
+            cellOfTriangle[t] =
+                column(centroid.z, low.y, extent.y) * piecesPerSide + column(centroid.x, low.x, extent.x);
+        }
+        ++trianglesInCell[cellOfTriangle[t]];
+    }
+    std::vector<unsigned int> nextSlot(cellCount, 0u);   // first free triangle slot of each cell
+    for (unsigned int cell = 1; cell < cellCount; ++cell)
+        nextSlot[cell] = nextSlot[cell - 1] + trianglesInCell[cell - 1];
+    std::vector<unsigned int> sorted(indices.size());
+    for (size_t t = 0; t < triangleCount; ++t) {
+        const unsigned int slot = nextSlot[cellOfTriangle[t]]++;
+        std::copy(indices.begin() + static_cast<std::ptrdiff_t>(3 * t),
+                  indices.begin() + static_cast<std::ptrdiff_t>(3 * t + 3), sorted.begin() + 3 * slot);
+    }
+    // Trailing indices that make no whole triangle stay at the end, outside every piece.
+    std::copy(indices.begin() + static_cast<std::ptrdiff_t>(3 * triangleCount), indices.end(),
+              sorted.begin() + static_cast<std::ptrdiff_t>(3 * triangleCount));
+    indices = std::move(sorted);
+
+    // Each non-empty cell's run and bounds: the mean of its corners, the farthest of them.
+    std::vector<SurfacePiece> pieces;
+    unsigned int first = 0;
+    for (unsigned int cell = 0; cell < cellCount; ++cell) {
+        const unsigned int count = 3 * trianglesInCell[cell];
+        if (count == 0)
+            continue;
+        SurfacePiece piece{first, count, glm::vec3(0.0f), glm::vec3(0.0f)};
+        glm::vec3 sum(0.0f);
+        unsigned int corners = 0;
+        for (unsigned int i = first; i < first + count; ++i)
+            if (indices[i] < vertices.size()) {
+                sum += vertices[indices[i]].position;
+                ++corners;
+            }
+        if (corners > 0) {
+            piece.center = sum / static_cast<float>(corners);
+            piece.boundPoint = piece.center;
+            float greatest = 0.0f;
+            for (unsigned int i = first; i < first + count; ++i)
+                if (indices[i] < vertices.size()) {
+                    const float distance = glm::length(vertices[indices[i]].position - piece.center);
+                    if (distance > greatest) {
+                        greatest = distance;
+                        piece.boundPoint = vertices[indices[i]].position;
+                    }
+                }
+        }
+        pieces.push_back(piece);
+        first += count;
+    }
+    return pieces;
+}
 }
 
-void Surface::createBuffers()
+void Surface::createBuffers(unsigned int piecesPerSide)
 {
-    // 1. What the GPU gets: each distinct vertex once, the triangles remapped onto them.
+    // 1. What the GPU gets: each distinct vertex once, the triangles remapped onto them, and
+    // grouped piece by piece when the surface is split.
     std::vector<Vertex> gpuVertices;
     std::vector<unsigned int> gpuIndices;
     shareIdenticalVertices(vertices, indices, gpuVertices, gpuIndices);
+    if (piecesPerSide > 1)
+        pieces = splitIntoPieces(gpuVertices, gpuIndices, piecesPerSide);
 
     // 2-3. Vertex array, vertex buffer, element buffer.
     glGenVertexArrays(1, &vao);
@@ -160,8 +251,8 @@ void Surface::createBuffers()
 
 // ---- Geometry ----
 
-Geometry::Geometry(const glm::mat4& model, const std::string& path)
-    : SceneObject(model), modelPath(path)
+Geometry::Geometry(const glm::mat4& model, const std::string& path, unsigned int piecesPerSide_)
+    : SceneObject(model), modelPath(path), piecesPerSide(piecesPerSide_)
 {
     importModel(path);
 }
@@ -178,6 +269,7 @@ struct ImportedModel {
     std::filesystem::file_time_type writeTime;
     std::string directory;
     unsigned int skippedFaceCount = 0;
+    unsigned int piecesPerSide = 1;   // an import split otherwise is not shared
     std::vector<std::weak_ptr<Surface>> surfaces;
 };
 std::map<std::string, ImportedModel> importedModels;
@@ -199,7 +291,7 @@ bool Geometry::reuseImport(const std::string& path)
     std::filesystem::file_time_type writeTime;
     const auto entry = importedModels.find(path);
     if (entry == importedModels.end() || !fileStamp(path, size, writeTime) || entry->second.fileSize != size
-        || entry->second.writeTime != writeTime)
+        || entry->second.writeTime != writeTime || entry->second.piecesPerSide != piecesPerSide)
         return false;
     std::vector<std::shared_ptr<Surface>> shared;
     for (const std::weak_ptr<Surface>& surface : entry->second.surfaces) {
@@ -221,6 +313,7 @@ void Geometry::rememberImport(const std::string& path)
         return;
     model.directory = directory;
     model.skippedFaceCount = skippedFaceCount;
+    model.piecesPerSide = piecesPerSide;
     for (const std::shared_ptr<Surface>& surface : surfaces)
         model.surfaces.push_back(surface);
     importedModels[path] = std::move(model);
@@ -332,7 +425,7 @@ void Geometry::importMesh(aiMesh* mesh, const aiScene* scene)
     std::shared_ptr<Texture> normals = importTexture(material, aiTextureType_NORMALS);
 
     // 4.
-    surfaces.push_back(std::make_shared<Surface>(vertices, indices, diffuse, specular, normals));
+    surfaces.push_back(std::make_shared<Surface>(vertices, indices, diffuse, specular, normals, piecesPerSide));
 }
 
 std::shared_ptr<Texture> Geometry::importTexture(aiMaterial* material, int type)
@@ -384,9 +477,37 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
         }
 
         glBindVertexArray(surface->vao);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT, nullptr);
+        if (surface->pieces.empty() || !camera)
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT, nullptr);
+        else
+            drawPiecesInView(*surface, *camera, view);
         glBindVertexArray(0);
     }
+}
+
+void Geometry::drawPiecesInView(const Surface& surface, const Camera& camera, const glm::mat4& view) const
+{
+    // Pieces that follow each other in the element buffer go in one draw.
+    unsigned int runStart = 0;
+    unsigned int runCount = 0;
+    const auto drawRun = [&] {
+        if (runCount > 0)
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(runStart) * sizeof(unsigned int)));
+        runCount = 0;
+    };
+    for (const SurfacePiece& piece : surface.pieces) {
+        const glm::vec3 c = glm::vec3(modelMatrix * glm::vec4(piece.center, 1.0f));
+        const glm::vec3 p = glm::vec3(modelMatrix * glm::vec4(piece.boundPoint, 1.0f));
+        if (!camera.isInViewFrustum(c, p, view)) {
+            drawRun();
+            continue;
+        }
+        if (runCount == 0)
+            runStart = piece.firstIndex;
+        runCount += piece.indexCount;
+    }
+    drawRun();
 }
 
 Surface* Geometry::getSurface()

@@ -30,11 +30,22 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 32, "the vertex record is 32 tightly packed bytes");
 
+// A part of a surface that can be drawn on its own: a run of the surface's GPU index list and
+// a sphere around its triangles for the frustum test.
+struct SurfacePiece {
+    unsigned int firstIndex;   // into the element buffer (not into Surface::indices)
+    unsigned int indexCount;   // three per triangle
+    glm::vec3 center;          // mean of its triangles' corner positions, model space
+    glm::vec3 boundPoint;      // its corner farthest from center, model space
+};
+
 class Surface {
 public:
+    // piecesPerSide > 1 splits the surface over the ground plane (x and z of its bounds) into
+    // that many by that many pieces, so that a draw can leave out what lies outside the view.
     Surface(const std::vector<Vertex>& vertices, const std::vector<unsigned int>& indices,
             std::shared_ptr<Texture> diffuseTexture, std::shared_ptr<Texture> specularTexture,
-            std::shared_ptr<Texture> normalTexture);
+            std::shared_ptr<Texture> normalTexture, unsigned int piecesPerSide = 1);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -49,6 +60,9 @@ public:
     std::vector<unsigned int> indices;   // three per triangle
     glm::vec3 center;                    // mean vertex position, model space
     glm::vec3 boundPoint;                // vertex farthest from center, model space
+    // Pieces in element-buffer order, each triangle in exactly one and none empty; empty when
+    // the surface is drawn whole. The surface still counts as one where surfaces are counted.
+    std::vector<SurfacePiece> pieces;
     std::shared_ptr<Texture> diffuseTexture;
     std::shared_ptr<Texture> specularTexture;
     std::shared_ptr<Texture> normalTexture;
@@ -58,20 +72,22 @@ public:
 
 private:
     void computeBounds();
-    void createBuffers();
+    void createBuffers(unsigned int piecesPerSide);
 };
 
 class Geometry : public SceneObject {
 public:
-    Geometry(const glm::mat4& model, const std::string& path);
+    // piecesPerSide > 1 splits each surface into pieces (see Surface); the terrain's use.
+    Geometry(const glm::mat4& model, const std::string& path, unsigned int piecesPerSide = 1);
     ~Geometry() override;
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;
 
     virtual void advance(float deltaTime) { (void)deltaTime; }
-    // Draws every surface with shader (already current); culls surfaces with camera's
-    // frustum test when useCulling; applies samplingMode (0..5) to each diffuse texture bound.
-    // A null camera draws everything, as the sun's pass must.
+    // Draws every surface with shader (already current); applies samplingMode (0..5) to each
+    // diffuse texture bound. camera is the viewer whose frustum test (with view) culls: whole
+    // surfaces when useCulling, and the pieces of a surface split into pieces always, since that
+    // leaves out nothing visible. A null camera draws everything, as the sun's pass must.
     virtual void draw(Shader* shader, Camera* camera, bool useCulling, unsigned int samplingMode,
                       const glm::mat4& view);
 
@@ -95,6 +111,8 @@ protected:
     void importModel(const std::string& path);
     void importNode(aiNode* node, const aiScene* scene);
     void importMesh(aiMesh* mesh, const aiScene* scene);
+    // The pieces of surface (its vertex array bound) whose spheres camera's test keeps.
+    void drawPiecesInView(const Surface& surface, const Camera& camera, const glm::mat4& view) const;
     std::shared_ptr<Texture> importTexture(aiMaterial* material, int type);
     // Shares the surfaces of an earlier, still living import of the same unchanged file;
     // false when there is none. rememberImport records a successful import for that.
@@ -102,6 +120,7 @@ protected:
     void rememberImport(const std::string& path);
 
     std::string modelPath;              // for error lines that name the file
+    unsigned int piecesPerSide = 1;     // handed to every surface of the import
     unsigned int skippedFaceCount = 0;  // points and lines dropped during the import
 };
 

@@ -231,11 +231,14 @@ struct CountCase {
 class DrawnSurfaceCountTest : public SceneRendererTest, public ::testing::WithParamInterface<CountCase> {
 };
 
-// terrain 1 + cave 2 (never culled) + carrots 2 + player 1 + shrub 1 + tree 2 + eagle 1.
+// terrain 1 + cave 2 (never culled) + carrots 2 + player 1 + shrub 1 + tree 2 + eagle 1. The
+// terrain is split into pieces, as the game's is, and still counts as one surface.
 TEST_P(DrawnSurfaceCountTest, CountsWhatIsDrawn)
 {
     const CountCase& c = GetParam();
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"), 2);
+    ASSERT_EQ(terrain->surfaces.size(), 1u);
+    ASSERT_EQ(terrain->surfaces[0]->pieces.size(), 2u);
     cave = new Geometry(placed(glm::vec3(0.0f, 0.0f, -2.0f)), fixture("twoparts.obj"));
     ASSERT_EQ(cave->surfaces.size(), 2u);
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-2.0f, 0.0f, 0.0f)), fixture("box.obj")));
