@@ -130,6 +130,8 @@ glm::mat4 cameraPose(int frame, int frameCount)
 struct Configuration {
     const char* name;
     std::function<void()> apply;
+    int width = 0;    // the window's size for this configuration; 0: the run's size (--size)
+    int height = 0;
 };
 
 void defaultSettings()
@@ -155,7 +157,33 @@ std::vector<Configuration> configurations()
         {"culling_on", [] { useFrustumCulling = true; }},
         {"wireframe", [] { drawWireframe = true; }},
         {"effects_off", [] { useShadows = false; useSSAO = false; }},
+        // The default frame at a smaller and a larger window: what grows with the pixels (the
+        // lit and occlusion passes) and what stays (the 2048 x 2048 shadow map, vertex work).
+        {"default_800x600", [] {}, 800, 600},
+        {"default_1920x1080", [] {}, 1920, 1080},
     };
+}
+
+// Puts the window at width x height and lets the game's resize callback rebuild its targets,
+// as a resize in the game does; the camera takes the new aspect, as a game started at that
+// size would have it (the text keeps the start-up layout). False when the window system does
+// not give the size.
+bool useWindowSize(int width, int height, float aspectRatio)
+{
+    glfwSetWindowSize(window, width, height);
+    glfwSetWindowPos(window, 0, 0);
+    int framebufferWidth = 0;
+    int framebufferHeight = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        glfwPollEvents();   // the framebuffer-size callback runs here
+        glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
+        if (framebufferWidth == width && framebufferHeight == height && windowWidth == width
+            && windowHeight == height)
+            break;
+        glfwWaitEventsTimeout(0.01);
+    }
+    camera->aspectRatio = aspectRatio;
+    return framebufferWidth == width && framebufferHeight == height && windowWidth == width && windowHeight == height;
 }
 
 // ---- timer queries, one per pass, read after the frame's swap; each pass is finished before
@@ -281,6 +309,9 @@ void gameFrame(FrameClock& clock)
 
 struct ConfigurationResult {
     std::string name;
+    int width = 0;
+    int height = 0;
+    Figures floor;   // measured at this configuration's size when it has its own
     Figures frame;
     Figures cpu;   // process CPU time per frame
     double gameSpeed = 0.0;
@@ -365,7 +396,8 @@ Figures measureFloor(int frames)
     return figuresOf(frameTimes);
 }
 
-// Two fixed views of the default frame, plus the occlusion result of the first, as PNGs.
+// Fixed views of the default frame, the variance mode and culling on (which must differ from
+// the default only in the HUD's surface count), each with its occlusion result, as PNGs.
 void writePictures(const std::string& directory)
 {
     struct View {
@@ -373,7 +405,11 @@ void writePictures(const std::string& directory)
         int frame;
         const char* configuration;
     };
-    const View views[] = {{"view_a", 0, "default"}, {"view_b", 100, "default"}, {"view_a_vsm", 0, "vsm"}};
+    const View views[] = {{"view_a", 0, "default"},
+                          {"view_b", 100, "default"},
+                          {"view_a_vsm", 0, "vsm"},
+                          {"view_a_culling", 0, "culling_on"},
+                          {"view_b_culling", 100, "culling_on"}};
     std::error_code ignored;   // a directory that cannot be made shows up as a failed write
     std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {
@@ -576,15 +612,35 @@ int main(int argc, char** argv)
     if (!pictureDirectory.empty())
         writePictures(pictureDirectory);
 
+    const int runWidth = windowWidth;
+    const int runHeight = windowHeight;
+    const float runAspectRatio = camera->aspectRatio;
     std::vector<ConfigurationResult> results;
     for (const Configuration& configuration : configurations()) {
         if (!only.empty() && only.find("," + std::string(configuration.name) + ",") == std::string::npos)
             continue;
+        const bool ownSize = configuration.width > 0 && configuration.height > 0;
+        if (ownSize && !useWindowSize(configuration.width, configuration.height,
+                                      float(configuration.width) / float(configuration.height))) {
+            std::cerr << "ERROR: the window cannot be made " << configuration.width << " x " << configuration.height
+                      << ": " << configuration.name << " is left out" << std::endl;
+            useWindowSize(runWidth, runHeight, runAspectRatio);
+            continue;
+        }
         std::cerr << "measuring " << configuration.name << "..." << std::endl;
         results.push_back(measure(configuration, frames, passFrames));
+        results.back().width = windowWidth;
+        results.back().height = windowHeight;
+        if (ownSize) {
+            results.back().floor = measureFloor(frames);
+            useWindowSize(runWidth, runHeight, runAspectRatio);
+        }
     }
     std::cerr << "measuring the floor..." << std::endl;
     const Figures floor = measureFloor(frames);
+    for (ConfigurationResult& result : results)
+        if (result.width == runWidth && result.height == runHeight)
+            result.floor = floor;
 
     // ---- the table ----
     std::cout << "\nVORDELK benchmark, " << windowWidth << " x " << windowHeight << ", " << frames
@@ -597,13 +653,13 @@ int main(int argc, char** argv)
               << jsonNumber(startupMilliseconds) << "\n";
     std::cout << "  peak memory after start-up: " << jsonNumber(startupPeak) << " MiB\n\n";
 
-    std::cout << std::left << std::setw(16) << "configuration" << std::right << std::setw(10) << "median"
+    std::cout << std::left << std::setw(19) << "configuration" << std::right << std::setw(10) << "median"
               << std::setw(10) << "p95" << std::setw(9) << "cpu" << std::setw(8) << "speed";
     for (const char* pass : PASS_NAMES)
         std::cout << std::setw(10) << std::string(pass).substr(0, 9);
     std::cout << std::setw(9) << "physics" << std::setw(9) << "update" << std::setw(9) << "submit" << "\n";
     for (const ConfigurationResult& result : results) {
-        std::cout << std::left << std::setw(16) << result.name << std::right << std::setw(10)
+        std::cout << std::left << std::setw(19) << result.name << std::right << std::setw(10)
                   << jsonNumber(result.frame.median) << std::setw(10) << jsonNumber(result.frame.p95) << std::setw(9)
                   << jsonNumber(result.cpu.median) << std::setw(8)
                   << std::setprecision(2) << std::fixed << result.gameSpeed;
@@ -613,7 +669,7 @@ int main(int argc, char** argv)
                   << jsonNumber(result.passes.at("cpu_update")) << std::setw(9)
                   << jsonNumber(result.passes.at("cpu_submit")) << "\n";
     }
-    std::cout << std::left << std::setw(16) << "floor" << std::right << std::setw(10) << jsonNumber(floor.median)
+    std::cout << std::left << std::setw(19) << "floor" << std::right << std::setw(10) << jsonNumber(floor.median)
               << std::setw(10) << jsonNumber(floor.p95) << "   (clear and swap only)\n";
     const ConfigurationResult* defaults = nullptr;
     for (const ConfigurationResult& result : results)
@@ -622,6 +678,11 @@ int main(int argc, char** argv)
     if (defaults)
         std::cout << "\ndefault frame = " << jsonNumber(defaults->frame.median / std::max(floor.median, 1e-9))
                   << " x the floor\n";
+    for (const ConfigurationResult& result : results)
+        if (result.width != runWidth || result.height != runHeight)
+            std::cout << result.name << " at " << result.width << " x " << result.height << ": floor "
+                      << jsonNumber(result.floor.median) << " ms, frame = "
+                      << jsonNumber(result.frame.median / std::max(result.floor.median, 1e-9)) << " x its floor\n";
     std::cout << "peak memory: " << jsonNumber(peakResidentMegabytes()) << " MiB\n";
 
     // ---- bench.json ----
@@ -656,7 +717,9 @@ int main(int argc, char** argv)
     json << "  \"configurations\": {\n";
     for (size_t i = 0; i < results.size(); ++i) {
         const ConfigurationResult& result = results[i];
-        json << "    \"" << result.name << "\": {\"median_ms\": " << jsonNumber(result.frame.median)
+        json << "    \"" << result.name << "\": {\"width\": " << result.width << ", \"height\": " << result.height
+             << ", \"floor_ms\": " << jsonNumber(result.floor.median)
+             << ", \"median_ms\": " << jsonNumber(result.frame.median)
              << ", \"p95_ms\": " << jsonNumber(result.frame.p95)
              << ", \"cpu_ms\": " << jsonNumber(result.cpu.median) << ", \"game_speed\": " << jsonNumber(result.gameSpeed)
              << ", \"passes\": {";
