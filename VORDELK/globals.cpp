@@ -92,3 +92,6 @@ CaveAreaContact caveAreaContact;
 KeyQuery queryKey = glfwGetKey;
 CursorQuery queryCursorPos = glfwGetCursorPos;
 CursorSetter setCursorPos = glfwSetCursorPos;
+
+ClockQuery queryClock = glfwGetTime;
+ClockSetter setClock = glfwSetTime;

@@ -119,3 +119,11 @@ using CursorSetter = void (*)(GLFWwindow*, double, double);
 extern KeyQuery queryKey;            // glfwGetKey
 extern CursorQuery queryCursorPos;   // glfwGetCursorPos
 extern CursorSetter setCursorPos;    // glfwSetCursorPos
+
+// ---- clock seam: GLFW's clock, replaceable by tests and tools that own game time ----
+// Every reading of the game clock (the frame time, the end-of-game test, the display) and every
+// setting of it (world construction, restart) goes through these two.
+using ClockQuery = double (*)();
+using ClockSetter = void (*)(double);
+extern ClockQuery queryClock;        // glfwGetTime: seconds since the game clock was last set
+extern ClockSetter setClock;         // glfwSetTime

@@ -95,6 +95,8 @@ const double FRAME_STEP = 1.0 / 60.0;
 // The game clock stays here (the sun still moves with each update's dt): far from the
 // 59 s of starvation whatever the number of frames.
 const double PINNED_CLOCK = 5.0;
+// Frames run on the running clock to measure the game's speed: simulated time per wall second.
+const int SPEED_FRAMES = 8;
 
 // ---- statistics ----
 struct Figures {
@@ -302,9 +304,23 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
 // One frame of the game itself, with its clock held so that it sees one physics step of time.
 void gameFrame(FrameClock& clock)
 {
-    glfwSetTime(PINNED_CLOCK);
+    setClock(PINNED_CLOCK);
     clock.lastFrameTime = PINNED_CLOCK - FRAME_STEP;
     runFrame(clock);
+}
+
+// The game's speed: frames on the running clock, as the game runs them, and the game time the
+// collision world stepped through per second of wall time (1.0 while it keeps wall time).
+double measureGameSpeed(FrameClock& clock)
+{
+    setClock(PINNED_CLOCK);
+    clock.lastFrameTime = PINNED_CLOCK;
+    const double simulatedBefore = physicsWorld->simulatedTime;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < SPEED_FRAMES; ++i)
+        runFrame(clock);
+    const double wallSeconds = millisecondsSince(start) / 1000.0;
+    return (physicsWorld->simulatedTime - simulatedBefore) / std::max(wallSeconds, 1e-9);
 }
 
 struct ConfigurationResult {
@@ -348,7 +364,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     }
     result.frame = figuresOf(frameTimes);
     result.cpu = figuresOf(cpuTimes);
-    result.gameSpeed = std::min(1.0, FRAME_STEP * 1000.0 / std::max(result.frame.median, 1e-9));
+    result.gameSpeed = measureGameSpeed(clock);
 
     // The same path again, fewer frames, each pass timed on its own.
     startConfiguration(configuration);
@@ -418,7 +434,7 @@ void writePictures(const std::string& directory)
                 startConfiguration(configuration);
         PassTimer timer;
         for (int i = 0; i < 4; ++i) {
-            glfwSetTime(PINNED_CLOCK);
+            setClock(PINNED_CLOCK);
             camera->setModelMatrix(cameraPose(view.frame, 300));
             // The last frame is read before its swap, from the back buffer.
             if (i < 3) {
@@ -438,7 +454,7 @@ void writePictures(const std::string& directory)
             useLitProgram();
             renderScene();
             particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
-            glfwSetTime(PINNED_CLOCK);   // the HUD's countdown reads the same in every picture
+            setClock(PINNED_CLOCK);   // the HUD's countdown reads the same in every picture
             drawHUD(FRAME_STEP);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             glReadBuffer(GL_BACK);
@@ -518,7 +534,7 @@ std::vector<StartupPhase> timedStartup(double windowMilliseconds)
     timed("import_skunk", [] { player = new Player(playerStartMatrix, camera, window, "../data/models/skunk/skunk.dae"); });
     timed("import_eagle", [] { eagle = new Eagle(eagleStartMatrix, "../data/models/eagle/eagle.dae"); });
     timed("collision_world", [] { initPhysics(); });
-    glfwSetTime(0.0);
+    setClock(0.0);
     timed("first_frame", [] {
         FrameClock clock;
         runFrame(clock);

@@ -92,7 +92,7 @@ void update(float dt)
 
 void endOfGameTest()
 {
-    if (eagleHasCaught() || glfwGetTime() > 59.0) {
+    if (eagleHasCaught() || queryClock() > 59.0) {
         player->rotateZ(1.570795f);
         player->translate(glm::vec3(0.0f, 0.3f, 0.0f), false);
         gameOver = true;
@@ -121,14 +121,16 @@ void drawFrame(double dt)
 
 void runFrame(FrameClock& clock)
 {
-    // 1. Clock; a restart set it back to 0, so dt is never negative.
-    if (clock.lastFrameTime > glfwGetTime())
+    // The frame time from the game clock; a restart set the clock back to 0, so it is never
+    // negative.
+    const double now = queryClock();
+    if (clock.lastFrameTime > now)
         clock.lastFrameTime = 0.0;
-    const double now = glfwGetTime();
     const double dt = now - clock.lastFrameTime;
     clock.lastFrameTime = now;
 
-    // 2.-3. The game, while it runs.
+    // The game, while it runs: the world keeps the frame's time, then the update and the
+    // end-of-game test.
     useLitProgram();
     if (!gameOver) {
         stepPhysics(static_cast<float>(dt));

@@ -2,7 +2,6 @@
 #include "app/HUD.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include "game/Eagle.h"
 #include "game/Player.h"
@@ -85,7 +84,7 @@ HudState currentHudState()
     state.showDebugInfo = showDebugInfo;
     state.gameOver = gameOver;
     state.drawnSurfaceCount = drawnSurfaceCount;
-    state.time = glfwGetTime();
+    state.time = queryClock();
     state.playerHidden = player->isHidden;
     state.eagleState = eagle->state;
     state.eagleCaught = eagle->catchDistance > glm::distance(eagle->target, eagle->position());

@@ -151,7 +151,7 @@ void restartGame()
     // 1.-3. A new sun from its start, and the clock from 0 (the frame loop notices the reset).
     delete light;
     light = nullptr;
-    glfwSetTime(0.0);
+    setClock(0.0);
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
                       glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
 

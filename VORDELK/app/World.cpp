@@ -103,5 +103,5 @@ void init()
     initPhysics();
 
     // 19. Loading time does not count towards starvation.
-    glfwSetTime(0.0);
+    setClock(0.0);
 }

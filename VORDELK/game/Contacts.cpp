@@ -1,5 +1,6 @@
-// The physics step and its contact handlers: one fixed step of the world, then a pair test of
-// the skunk's sphere against every carrot, every bush, the cave area and the cave's inner sphere.
+// The physics step and its contact handlers: the world stepped in fixed 1/60 s steps through
+// the frame's time, and after each step a pair test of the skunk's sphere against every
+// carrot, every bush, the cave area and the cave's inner sphere.
 #include "game/Contacts.h"
 
 #include <algorithm>
@@ -49,18 +50,19 @@ btScalar CaveContact::addSingleResult(btManifoldPoint&, const btCollisionObjectW
     return 0;
 }
 
-void stepPhysics(float deltaTime)
+namespace {
+
+// The pair tests of one step: the skunk's sphere against every carrot, every bush, the cave
+// area and the cave's inner sphere, in that order. The flags start afresh, so they describe
+// where the skunk stands now. The lists are not changed while a test walks them: the carrot
+// gathered here moves from the waiting list to the gathered list after all of them.
+void testContacts(PhysicsWorld* world)
 {
-    PhysicsWorld* world = physicsWorld;
     btDiscreteDynamicsWorld* dynamicsWorld = world->dynamicsWorld;
     btRigidBody* playerBody = world->player->body;
 
-    // 1. Nothing touched yet.
     hiddenThisStep = false;
     inCaveThisStep = false;
-    // 2. At most one fixed 1/60 s step; the rest of a slow frame is dropped.
-    dynamicsWorld->stepSimulation(deltaTime, 1, btScalar(1.0) / btScalar(60.0));
-    // 3.-6. The pair tests; lists are not changed while they are walked.
     for (btRigidBody* body : world->carrotBodies) {
         dynamicsWorld->contactPairTest(body, playerBody, carrotContact);
     }
@@ -73,7 +75,6 @@ void stepPhysics(float deltaTime)
     if (world->caveBody) {
         dynamicsWorld->contactPairTest(world->caveBody, playerBody, caveContact);
     }
-    // 7. The carrot gathered in this step moves from the waiting list to the gathered list.
     if (pendingCarrotBody) {
         auto found = std::find(world->carrotBodies.begin(), world->carrotBodies.end(), pendingCarrotBody);
         if (found != world->carrotBodies.end()) {
@@ -82,7 +83,35 @@ void stepPhysics(float deltaTime)
         }
         pendingCarrotBody = nullptr;
     }
-    // 8. Hand the step's findings to the player.
+}
+
+// Bullet calls this at the end of every fixed step, between the steps of one frame: the world
+// is not walking its objects then, so a gathered carrot may leave it.
+void afterEachStep(btDynamicsWorld* dynamicsWorld, btScalar timeStep)
+{
+    PhysicsWorld* world = static_cast<PhysicsWorld*>(dynamicsWorld->getWorldUserInfo());
+    world->simulatedTime += static_cast<double>(timeStep);
+    testContacts(world);
+}
+
+} // namespace
+
+void stepPhysics(float deltaTime)
+{
+    PhysicsWorld* world = physicsWorld;
+    btDiscreteDynamicsWorld* dynamicsWorld = world->dynamicsWorld;
+
+    // As many fixed steps as the frame's time calls for, each followed by the pair tests;
+    // Bullet's accumulator keeps the remainder for the next frame and drops what lies beyond
+    // the last allowed step.
+    dynamicsWorld->setInternalTickCallback(afterEachStep, world);
+    const int steps = dynamicsWorld->stepSimulation(deltaTime, MAX_STEPS_PER_FRAME, PHYSICS_STEP);
+    // A frame shorter than the remainder takes no step; it still looks where the skunk stands.
+    if (steps == 0) {
+        testContacts(world);
+    }
+
+    // Hand the last test's findings to the player.
     world->player->isHidden = hiddenThisStep;
     world->player->isInCave = inCaveThisStep;
 }

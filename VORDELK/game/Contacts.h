@@ -1,5 +1,6 @@
 // The four contact handlers of the physics step and the step itself: a touched carrot is
 // gathered, a touched bush or cave area hides the skunk, the cave's inner sphere marks it in.
+// The step keeps game time with the frame's time, in fixed 1/60 s steps.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -34,5 +35,14 @@ public:
                              int index1) override;
 };
 
-// Advances the world by at most one fixed 1/60 s step, then runs the contact pair tests.
+// The world's fixed step, and the most game time one frame may advance: 30 steps, half a
+// second. A longer frame (a stalled machine, a dragged window) drops the rest rather than
+// moving the skunk further in one go.
+constexpr float PHYSICS_STEP = 1.0f / 60.0f;       // seconds
+constexpr int MAX_STEPS_PER_FRAME = 30;             // 0.5 s of game time
+
+// Advances the world by as many fixed steps as the frame's time calls for (Bullet carries the
+// remainder over to the next frame), running the contact pair tests after every step, so that
+// a carrot touched between two frames is still found. A frame without a step tests once where
+// the skunk stands. The skunk's hidden and in-cave flags are those of the last test.
 void stepPhysics(float deltaTime);

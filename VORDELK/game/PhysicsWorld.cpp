@@ -69,7 +69,8 @@ PhysicsWorld::PhysicsWorld(Player* player)
       dynamicsWorld(nullptr),
       debugDrawer(nullptr),
       terrainMesh(nullptr),
-      playerShape(nullptr)
+      playerShape(nullptr),
+      simulatedTime(0.0)
 {
 }
 

@@ -45,6 +45,7 @@ public:
     std::vector<btRigidBody*> gatheredCarrotBodies;   // out of the world, in gathering order
     btTriangleMesh* terrainMesh;          // the terrain shape's triangles
     btCollisionShape* playerShape;        // the player's sphere, taken over by initPhysics
+    double simulatedTime;                 // seconds of game time stepped through, over every game
 
 private:
     // The common recipe: a body of mass 0 at origin with identity rotation, never sleeping.

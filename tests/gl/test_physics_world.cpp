@@ -532,6 +532,72 @@ TEST_F(PhysicsWorldTest, TwoCarrotsTouchedTogetherAreGatheredOneAfterTheOther)
     EXPECT_FALSE(inWorld(secondBody));
 }
 
+// One frame of a given length, the skunk walking at 8 units a second along +z. The world
+// keeps the frame's time in 1/60 s steps, up to half a second; the pair tests run after every
+// step, so carrots passed in the middle of a long frame are gathered (one at a time), and the
+// hidden flag says where the frame ends.
+struct FrameTimeCase {
+    const char* name;
+    float frameTime;     // seconds
+    float gameTime;      // seconds the world should advance (within one step: Bullet's remainder)
+    bool longPath;       // the walk is long enough to pass carrots in the middle
+};
+
+TEST_F(PhysicsWorldTest, AFrameAdvancesItsTimeUpToHalfASecondAndTestsContactsOnTheWay)
+{
+    const FrameTimeCase cases[] = {
+        {"no time", 0.0f, 0.0f, false},          {"120 fps", 1.0f / 120.0f, 1.0f / 120.0f, false},
+        {"60 fps", 1.0f / 60.0f, 1.0f / 60.0f, false}, {"20 fps", 1.0f / 20.0f, 1.0f / 20.0f, false},
+        {"4 fps", 0.25f, 0.25f, true},           {"a 2 s stall", 2.0f, 0.5f, true},
+    };
+    const float speed = 8.0f;
+    for (const FrameTimeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        build({});
+        heldKeys = {GLFW_KEY_W};
+        frames(60);   // walking at full speed; the velocity the last frame set holds for the next
+
+        const float z0 = bodyCentre().z;
+        const float path = speed * c.gameTime;
+        // Carrots beside the path, touched only while the sphere passes them (within 0.5 of
+        // their z): one half-way, one at three quarters, neither touched at the start or end.
+        // A bush beside where the frame ends (touched within 0.77 of its z).
+        if (c.longPath) {
+            carrots.push_back(std::make_shared<Geometry>(at({1.2f, 0.0f, z0 + 0.5f * path}), propObj()));
+            carrots.push_back(std::make_shared<Geometry>(at({-1.2f, 0.0f, z0 + 0.75f * path}), propObj()));
+            for (const auto& carrot : carrots) physicsWorld->addCarrotCollider(0.3f, carrot.get());
+            shrubs.push_back(std::make_shared<Geometry>(at({2.9f, 0.0f, z0 + path}), propObj()));
+            physicsWorld->addBushCollider(2.0f, shrubs.back().get());
+            stepPhysics(0.0f);   // a frame without a step tests where the skunk stands
+            ASSERT_FALSE(player->isHidden);
+            ASSERT_EQ(player->carrotsEaten, 0);
+        }
+        const double timeBefore = physicsWorld->simulatedTime;
+
+        stepPhysics(c.frameTime);
+
+        const double advanced = physicsWorld->simulatedTime - timeBefore;
+        if (c.frameTime == 0.0f) {
+            EXPECT_EQ(advanced, 0.0);
+        }
+        EXPECT_NEAR(advanced, c.gameTime, PHYSICS_STEP + 1e-6);
+        const float walked = bodyCentre().z - z0;
+        EXPECT_NEAR(walked, speed * static_cast<float>(advanced), 0.05f + 0.02f * walked);
+        if (c.longPath) {
+            // The first carrot is gathered; the second, touched while the first is held, stays.
+            EXPECT_EQ(player->carrotsEaten, 1);
+            EXPECT_EQ(player->heldCarrot, carrots[0].get());
+            ASSERT_EQ(physicsWorld->carrotBodies.size(), 1u);
+            EXPECT_EQ(physicsWorld->carrotBodies[0]->getUserPointer(), carrots[1].get());
+            EXPECT_TRUE(inWorld(physicsWorld->carrotBodies[0]));
+            EXPECT_EQ(physicsWorld->gatheredCarrotBodies.size(), 1u);
+            EXPECT_TRUE(player->isHidden);   // the frame ends in the bush
+        }
+        EXPECT_EQ(pendingCarrotBody, nullptr);
+        tearDownWorld();
+    }
+}
+
 TEST_F(PhysicsWorldTest, GameTerrainCarriesTheSkunkOutOfItsCave)
 {
     // The generated world: the terrain and the cave at the origin, the skunk starting in the pen.

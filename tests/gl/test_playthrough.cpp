@@ -1,10 +1,13 @@
 // Whole games played in the test process: the world built by init on the hidden test window,
-// real physics and the real frame function, stepped at a fixed 1/60 s with the game clock
-// set to the simulated time, and a scripted player at the keyboard (through the input seam).
-// The player wins, is eaten and starves, and restarts after each end.
+// real physics and the real frame function, stepped at fixed frame times (1/60 s as on a fast
+// machine, 1/20 s, and 1/4 s as on the software driver) with the game clock owned by the test
+// (through the clock seam), and a scripted player at the keyboard (through the input seam).
+// The player wins, is eaten and starves at each frame time, with the same carrots and the same
+// end at all of them, and restarts after each end.
 //
 // Run alone each test builds its own world; run together they share one and restart between
-// games (init runs once per process). The world is fixed by seeding every random source.
+// games (init runs once per process). The world is fixed by seeding every random source, and
+// each game starts with every carrot back where the world placed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +46,11 @@ void stillCursor(GLFWwindow*, double* x, double* y)
 }
 void keepCursor(GLFWwindow*, double, double) {}
 
+// ---- the game clock, owned by the test: it reads what the game last set or the test stepped to ----
+double gameClock = 0.0;
+double scriptedClock() { return gameClock; }
+void setScriptedClock(double seconds) { gameClock = seconds; }
+
 // A command key pressed and released, the way GLFW calls back on a key event.
 std::string pressCommand(int key)
 {
@@ -60,9 +68,18 @@ std::string pressCommand(int key)
 const unsigned int WORLD_SEED = 7;
 const int VIEW_WIDTH = 128;
 const int VIEW_HEIGHT = 96;
-const double FRAME = 1.0 / 60.0;
+// The frame times every game is played at: a fast machine, a slow one, the software driver.
+struct FrameRate {
+    const char* name;
+    double frameTime;   // seconds
+};
+const FrameRate FRAME_RATES[] = {{"60 fps", 1.0 / 60.0}, {"20 fps", 1.0 / 20.0}, {"4 fps", 1.0 / 4.0}};
 
 bool gamePlayed = false;   // a game has been played in this process: restart before the next
+
+// The carrots as the world placed them, to put back before each game.
+std::vector<btRigidBody*> carrotBodiesAtStart;
+std::vector<glm::mat4> carrotMatricesAtStart;
 
 // Builds the seeded world once per process; false without a GL context.
 bool world()
@@ -75,7 +92,11 @@ bool world()
         sampleEngine.seed(WORLD_SEED);
         placementSeedOverride = WORLD_SEED;
         seedGameRand(WORLD_SEED);
+        queryClock = scriptedClock;
+        setClock = setScriptedClock;
         init();
+        carrotBodiesAtStart = physicsWorld->carrotBodies;
+        for (const auto& carrot : carrots) carrotMatricesAtStart.push_back(carrot->modelMatrix);
         queryKey = scriptedKey;
         queryCursorPos = stillCursor;
         setCursorPos = keepCursor;
@@ -97,26 +118,40 @@ bool world()
     return true;
 }
 
+// Every carrot gathered in earlier games back in the world and on the list to find, where it
+// was placed, so that each game meets the same world. (A restart keeps them gathered.)
+void putGatheredCarrotsBack()
+{
+    for (btRigidBody* body : physicsWorld->gatheredCarrotBodies) physicsWorld->dynamicsWorld->addRigidBody(body);
+    physicsWorld->gatheredCarrotBodies.clear();
+    physicsWorld->carrotBodies = carrotBodiesAtStart;
+    for (std::size_t i = 0; i < carrots.size(); ++i) carrots[i]->setModelMatrix(carrotMatricesAtStart[i]);
+    player->gatheredCarrots.clear();
+}
+
 // ---- one game stepped frame by frame ----
 struct Game {
     FrameClock clock;
-    double time = FRAME;        // the game clock of the next frame
-    double frameTime = 0.0;     // the game clock of the last frame (the GLFW clock runs on after it)
+    double frameTime;           // seconds between two frames
+    double time;                // the game clock of the next frame
+    double lastFrameClock = 0.0;   // the game clock of the last frame
     int frames = 0;
     long drawnSurfaces = 0;
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     std::string errors;
     bool capturing = false;
 
-    // Starts a fresh game: the world as init left it, or a restart after an earlier game.
-    Game()
+    // Starts a fresh game: the world as init left it, or a restart after an earlier game, with
+    // every carrot in place and the eagle's random waits from the same start.
+    explicit Game(double frameTime) : frameTime(frameTime), time(frameTime)
     {
         if (gamePlayed) {
             EXPECT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
         }
         gamePlayed = true;
-        clock.lastFrameTime = glfwGetTime();
-        time = FRAME;
+        putGatheredCarrotsBack();
+        seedGameRand(WORLD_SEED);
+        clock.lastFrameTime = queryClock();
         testing::internal::CaptureStderr();
         capturing = true;
     }
@@ -130,10 +165,10 @@ struct Game {
 
     void frame()
     {
-        frameTime = time;
-        glfwSetTime(time);
+        lastFrameClock = time;
+        gameClock = time;
         runFrame(clock);
-        time += FRAME;
+        time += frameTime;
         ++frames;
         drawnSurfaces += drawnSurfaceCount;
     }
@@ -144,8 +179,9 @@ struct Game {
         errors = testing::internal::GetCapturedStderr();
         capturing = false;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("%s: %d frames, %.2f s of game time, %.1f s wall time (%.1f ms a frame, %ld surfaces drawn a frame)\n",
-                    name, frames, frames * FRAME, wall, 1000.0 * wall / std::max(frames, 1),
+        std::printf("%s at %.0f fps: %d frames, %.2f s of game time, %.1f s wall time (%.1f ms a frame, %ld surfaces "
+                    "drawn a frame)\n",
+                    name, 1.0 / frameTime, frames, frames * frameTime, wall, 1000.0 * wall / std::max(frames, 1),
                     drawnSurfaces / std::max(frames, 1));
         heldKeys.clear();
     }
@@ -177,7 +213,7 @@ float wrapAngle(float a)
 std::vector<std::string> hudTexts()
 {
     std::vector<std::string> texts;
-    for (const HudLine& line : hudLines(FRAME)) texts.push_back(line.text);
+    for (const HudLine& line : hudLines(1.0 / 60.0)) texts.push_back(line.text);
     return texts;
 }
 
@@ -245,6 +281,10 @@ glm::vec2 nextWaypoint(const glm::vec2& here, const glm::vec2& goal)
 
 class Pilot {
 public:
+    // A key is read once a frame, so a turn comes in whole frames (of 200 degrees a second):
+    // the pilot aims no finer than half a frame's turn.
+    explicit Pilot(double frameTime) : tolerance(std::max(0.05f, 0.5f * 3.4906585f * static_cast<float>(frameTime))) {}
+
     // Sets the keys for this frame to head for goal: turn until the heading points at it,
     // walk once it roughly does. Out of the cave and into it through its open side; round
     // trees; backs off and turns when it makes no progress all the same.
@@ -263,10 +303,9 @@ public:
         const glm::vec2 toGoal = routeTo(flat(goal), flat(here)) - flat(here);
         const float wanted = std::atan2(toGoal.x, toGoal.y);
         const float error = wrapAngle(wanted - headingOf(*player));
-        const float tolerance = 0.05f;
         if (error > tolerance) heldKeys.insert(GLFW_KEY_A);
         if (error < -tolerance) heldKeys.insert(GLFW_KEY_D);
-        if (std::fabs(error) < 0.4f) heldKeys.insert(GLFW_KEY_W);
+        if (std::fabs(error) < std::max(0.4f, tolerance + 0.1f)) heldKeys.insert(GLFW_KEY_W);
 
         // Progress: a walking skunk that moved less than a unit in a second is stuck.
         if (heldKeys.count(GLFW_KEY_W) == 0) {
@@ -308,6 +347,7 @@ private:
         return nextWaypoint(here, goal);
     }
 
+    float tolerance;   // radians of heading error left alone
     double backOffUntil = -1.0;
     double detourUntil = -1.0;
     double progressSince = 0.0;
@@ -355,7 +395,7 @@ void expectRestartedInTheSameWorld(Game& game)
 
     EXPECT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
     EXPECT_FALSE(gameOver);
-    EXPECT_LT(glfwGetTime(), 0.5);
+    EXPECT_EQ(queryClock(), 0.0);
     EXPECT_EQ(light->position(), lightStartPosition);
     EXPECT_EQ(player->modelMatrix, playerStartMatrix);
     EXPECT_EQ(player->carrotsEaten, 0);
@@ -371,9 +411,9 @@ void expectRestartedInTheSameWorld(Game& game)
 
     // The new game runs from a clock at 0: the world moves again and the countdown restarts.
     game.clock.lastFrameTime = 0.0;
-    game.time = FRAME;
+    game.time = game.frameTime;
     const glm::vec3 eagleFrom = eagle->position();
-    for (int i = 0; i < 30; ++i) game.frame();
+    while (game.time <= 0.5) game.frame();
     EXPECT_FALSE(gameOver);
     EXPECT_NE(eagle->position(), eagleFrom);
     EXPECT_NE(light->position(), lightStartPosition);
@@ -382,13 +422,38 @@ void expectRestartedInTheSameWorld(Game& game)
     EXPECT_TRUE(contains(hudTexts(), "carrots: 0 / 10"));
 }
 
-} // namespace
+// How a game ended: compared between the frame times.
+struct Outcome {
+    std::string ending;   // the display's end line
+    int gathered = 0;     // carrots gathered in the game
+};
 
-TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWins)
+std::string endingLine()
 {
-    if (!world()) return;
-    Game game;
-    Pilot pilot;
+    for (const std::string& text : hudTexts())
+        if (text.rfind("YOU ", 0) == 0) return text;
+    return "no end line";
+}
+
+// The picture's name for a game at a frame time, e.g. "playthrough-win-4fps.png".
+std::string pictureName(const char* game, double frameTime)
+{
+    return std::string("playthrough-") + game + "-" + std::to_string(std::lround(1.0 / frameTime)) + "fps.png";
+}
+
+void expectTheSameAtEveryFrameTime(const std::vector<Outcome>& outcomes)
+{
+    ASSERT_EQ(outcomes.size(), std::size(FRAME_RATES));
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+        EXPECT_EQ(outcomes[i].ending, outcomes[0].ending) << FRAME_RATES[i].name << " against " << FRAME_RATES[0].name;
+        EXPECT_EQ(outcomes[i].gathered, outcomes[0].gathered) << FRAME_RATES[i].name << " against " << FRAME_RATES[0].name;
+    }
+}
+
+void playToWin(double frameTime, Outcome& outcome)
+{
+    Game game(frameTime);
+    Pilot pilot(frameTime);
     const std::size_t carrotsAtStart = physicsWorld->carrotBodies.size();
     ASSERT_GE(carrotsAtStart, 10u);
 
@@ -429,19 +494,19 @@ TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWins)
         const glm::vec3 at = player->position();
         if (player->carrotsEaten > lastEaten) {
             ++gatherings;
-            std::printf("  %5.2f s: carrot %d gathered at (%.1f, %.1f)\n", game.frameTime, gatherings, at.x, at.z);
+            std::printf("  %5.2f s: carrot %d gathered at (%.1f, %.1f)\n", game.lastFrameClock, gatherings, at.x, at.z);
         }
         if (eagle->state != eagleBefore)
-            std::printf("  %5.2f s: eagle %s, skunk at (%.1f, %.1f)%s\n", game.frameTime,
+            std::printf("  %5.2f s: eagle %s, skunk at (%.1f, %.1f)%s\n", game.lastFrameClock,
                         eagle->state == ATTACKING ? "dives" : eagle->state == RETREATING ? "turns away" : "circles again",
                         at.x, at.z, player->isHidden ? ", hidden" : "");
         lastEaten = player->carrotsEaten;
     }
-    const double endTime = game.frameTime;
+    const double endTime = game.lastFrameClock;
     game.report("win");
     std::printf("win: %d carrots gathered, %d dives hidden from, %d sprays, %d detours around obstacles\n", gatherings,
                 hidings, sprays, pilot.detours);
-    savePicture("playthrough-win.png");
+    savePicture(pictureName("win", frameTime));
 
     // The display's win ended the game, in the cave, full, before the clock ran out.
     ASSERT_TRUE(gameOver) << "still running at " << endTime << " s with " << player->carrotsEaten << " eaten";
@@ -460,6 +525,7 @@ TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWins)
     EXPECT_EQ(physicsWorld->carrotBodies.size(), carrotsAtStart - gatherings);
     EXPECT_EQ(physicsWorld->gatheredCarrotBodies.size(), static_cast<std::size_t>(gatherings));
     EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;
+    outcome = {endingLine(), gatherings};
 
     // The world stays frozen while over: frames go on drawing, nothing moves.
     const glm::vec3 skunkAt = player->position();
@@ -474,11 +540,10 @@ TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWins)
     EXPECT_EQ(physicsWorld->carrotBodies.size(), carrotsAtStart - gatherings);
 }
 
-TEST(PlayThrough, StandingInTheOpenGetsTheSkunkEaten)
+void standInTheOpen(double frameTime, Outcome& outcome)
 {
-    if (!world()) return;
-    Game game;
-    Pilot pilot;
+    Game game(frameTime);
+    Pilot pilot(frameTime);
     // Out of the cave through its open side and into the open, away from every bush.
     while (game.time < 2.0) {
         pilot.steer(cave->position() + glm::vec3(0.0f, 0.0f, 20.0f), game.time);
@@ -486,23 +551,24 @@ TEST(PlayThrough, StandingInTheOpenGetsTheSkunkEaten)
     }
     pilot.stand();
     bool wasHidden = false;
-    int firstAttackFrame = -1;
+    double firstAttackAt = -1.0;   // the game clock of the frame the first dive began in
     while (!gameOver && game.time < 61.0) {
         game.frame();
         wasHidden = wasHidden || player->isHidden || player->isInCave;
-        if (firstAttackFrame < 0 && eagle->state == ATTACKING) firstAttackFrame = game.frames;
+        if (firstAttackAt < 0.0 && eagle->state == ATTACKING) firstAttackAt = game.lastFrameClock;
     }
-    const double endTime = game.frameTime;
+    const double endTime = game.lastFrameClock;
     game.report("eaten");
-    savePicture("playthrough-eaten.png");
+    savePicture(pictureName("eaten", frameTime));
 
     ASSERT_TRUE(gameOver);
     EXPECT_FALSE(wasHidden);
     EXPECT_TRUE(eagleHasCaught());
     EXPECT_LT(endTime, 59.0);
-    // The first dive starts after 15 s of circling.
-    EXPECT_GT(firstAttackFrame, 0);
-    EXPECT_GT(firstAttackFrame * FRAME, 15.0);
+    // The first dive starts in the frame that takes the circling past 15 s (the eagle adds up
+    // the frame times as floats, so that may be the frame at 15 s itself).
+    EXPECT_GE(firstAttackAt, 15.0 - 1e-6);
+    EXPECT_LE(firstAttackAt, 15.0 + frameTime + 1e-6);
     EXPECT_EQ(eagle->state, ATTACKING);
     // The skunk lies on its side.
     EXPECT_NEAR(player->modelMatrix[1].y, 0.0f, 1e-3f);
@@ -511,15 +577,15 @@ TEST(PlayThrough, StandingInTheOpenGetsTheSkunkEaten)
     EXPECT_FALSE(contains(texts, "YOU MADE IT!!!"));
     EXPECT_FALSE(contains(texts, "YOU STARVED =("));
     EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;
+    outcome = {endingLine(), static_cast<int>(physicsWorld->gatheredCarrotBodies.size())};
 
     expectRestartedInTheSameWorld(game);
 }
 
-TEST(PlayThrough, HidingInTheCavePastTheDayStarves)
+void hideInTheCave(double frameTime, Outcome& outcome)
 {
-    if (!world()) return;
-    Game game;
-    Pilot pilot;
+    Game game(frameTime);
+    Pilot pilot(frameTime);
     pilot.stand();
     bool leftCover = false;
     bool eagleDived = false;
@@ -528,17 +594,16 @@ TEST(PlayThrough, HidingInTheCavePastTheDayStarves)
         leftCover = leftCover || !player->isInCave;
         eagleDived = eagleDived || eagle->state == ATTACKING;
     }
-    const double endTime = game.frameTime;
+    const double endTime = game.lastFrameClock;
     game.report("starved");
-    savePicture("playthrough-starved.png");
+    savePicture(pictureName("starved", frameTime));
 
     ASSERT_TRUE(gameOver);
     EXPECT_FALSE(leftCover);
     EXPECT_FALSE(eagleDived);   // a hidden skunk is never attacked
-    // The frame that ended it is the first one past 59 s (the clock read in the frame is a
-    // little later than the frame's time: the one at 59.0 itself may already count).
-    EXPECT_GT(endTime, 59.0 - 0.5 * FRAME);
-    EXPECT_LT(endTime, 59.0 + 1.5 * FRAME);
+    // The game owns its clock, so the frame that ends it is exactly the first past 59 s.
+    EXPECT_GT(endTime, 59.0);
+    EXPECT_LE(endTime, 59.0 + frameTime);
     EXPECT_FALSE(eagleHasCaught());
     EXPECT_NEAR(player->modelMatrix[1].y, 0.0f, 1e-3f);
     const std::vector<std::string> texts = hudTexts();
@@ -546,6 +611,42 @@ TEST(PlayThrough, HidingInTheCavePastTheDayStarves)
     EXPECT_FALSE(contains(texts, "YOU GOT EATEN =("));
     EXPECT_FALSE(contains(texts, "YOU MADE IT!!!"));
     EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;
+    outcome = {endingLine(), static_cast<int>(physicsWorld->gatheredCarrotBodies.size())};
 
     expectRestartedInTheSameWorld(game);
+}
+
+// Plays one kind of game at every frame time and compares how they ended.
+template <typename Play>
+void playAtEveryFrameTime(Play play)
+{
+    std::vector<Outcome> outcomes;
+    for (const FrameRate& rate : FRAME_RATES) {
+        SCOPED_TRACE(rate.name);
+        Outcome outcome;
+        play(rate.frameTime, outcome);
+        if (testing::Test::HasFatalFailure()) return;
+        outcomes.push_back(outcome);
+    }
+    expectTheSameAtEveryFrameTime(outcomes);
+}
+
+} // namespace
+
+TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWinsAtEveryFrameTime)
+{
+    if (!world()) return;
+    playAtEveryFrameTime(playToWin);
+}
+
+TEST(PlayThrough, StandingInTheOpenGetsTheSkunkEatenAtEveryFrameTime)
+{
+    if (!world()) return;
+    playAtEveryFrameTime(standInTheOpen);
+}
+
+TEST(PlayThrough, HidingInTheCavePastTheDayStarvesAtEveryFrameTime)
+{
+    if (!world()) return;
+    playAtEveryFrameTime(hideInTheCave);
 }
