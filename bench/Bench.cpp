@@ -310,17 +310,20 @@ void gameFrame(FrameClock& clock)
 }
 
 // The game's speed: frames on the running clock, as the game runs them, and the game time the
-// collision world stepped through per second of wall time (1.0 while it keeps wall time).
+// collision world stepped through per second of the clock (1.0 while it keeps wall time). The
+// stretch runs from the clock reading of a first frame to that of the last, so it holds just
+// the frame times handed to the physics step.
 double measureGameSpeed(FrameClock& clock)
 {
     setClock(PINNED_CLOCK);
     clock.lastFrameTime = PINNED_CLOCK;
-    const double simulatedBefore = physicsWorld->simulatedTime;
-    const Clock::time_point start = Clock::now();
+    runFrame(clock);
+    const double clockStart = clock.lastFrameTime;
+    const double simulatedStart = physicsWorld->simulatedTime;
     for (int i = 0; i < SPEED_FRAMES; ++i)
         runFrame(clock);
-    const double wallSeconds = millisecondsSince(start) / 1000.0;
-    return (physicsWorld->simulatedTime - simulatedBefore) / std::max(wallSeconds, 1e-9);
+    const double clockSeconds = clock.lastFrameTime - clockStart;
+    return (physicsWorld->simulatedTime - simulatedStart) / std::max(clockSeconds, 1e-9);
 }
 
 struct ConfigurationResult {

@@ -156,8 +156,10 @@ TEST(Play, HoldingWForThreeSecondsFromTheStartLeavesTheCave)
     char digit = hiddenDigit(walked);
     if (digit == '1') {
         // The world is scattered anew on every start, and a bush where the walk ends hides the
-        // skunk too. One more second of walking takes it 8 units on, through any bush; a skunk
-        // kept to one step a frame would still stand in the cave's area (it had gone 2 units).
+        // skunk too; and a machine busy with other work may make frames longer than half a
+        // second, of which the world keeps half a second. One more second of walking takes the
+        // skunk on, through any bush; a skunk kept to one 1/60 s step a frame would still stand
+        // in the cave's area (at 4 frames a second it goes 2 units in 4 seconds).
         std::printf("hidden after three seconds: walking one more\n");
         ASSERT_TRUE(game.holdKey("w", 1.0));
         ASSERT_TRUE(waitForFrames(game, 2, 60.0));

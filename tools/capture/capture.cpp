@@ -150,7 +150,7 @@ struct Stepper {
     // One real frame with the clock at t.
     void frameAt(double t)
     {
-        glfwSetTime(t);
+        setClock(t);
         runFrame(clock);
         time = t;
     }
