@@ -119,12 +119,11 @@ void Player::advance(float deltaTime)
         isFull = true;
     }
 
-    // 2. Eating: the held carrot hovers over the skunk and spins, then drops out of sight.
+    // 2. Eating: the held carrot spins (and hovers over the skunk, placed once the skunk has
+    //    moved, below), then drops out of sight.
     if (heldCarrot) {
         if (eatDuration > eatTimer) {
             eatTimer += deltaTime;
-            const glm::vec3 p = position();
-            heldCarrot->modelMatrix[3] = glm::vec4(p.x, p.y + 2.0f, p.z, 1.0f);
             heldCarrot->rotateY(static_cast<float>(static_cast<double>(deltaTime) * M_PI), true);
         } else {
             eatTimer = 0.0f;
@@ -163,6 +162,15 @@ void Player::advance(float deltaTime)
     } else {
         moveFreeCamera(deltaTime);
         viewMatrix = camera->inverseModelMatrix;
+    }
+
+    // The carrot being eaten hovers 2 units over the skunk where this frame draws it: on a
+    // slow frame the skunk moves a long way in one step, and the carrot goes with it.
+    if (heldCarrot) {
+        const glm::vec3 p = position();
+        glm::mat4 hovering = heldCarrot->modelMatrix;
+        hovering[3] = glm::vec4(p.x, p.y + 2.0f, p.z, 1.0f);
+        heldCarrot->setModelMatrix(hovering);
     }
 
     // 5. The lens.

@@ -473,7 +473,6 @@ TEST_F(PhysicsWorldTest, GatheringOneCarrotMovesItFromTheWorldToTheSkunk)
     Geometry* touched = carrots[1].get();
     btRigidBody* touchedBody = physicsWorld->carrotBodies[1];
     const int before = bodyCount();
-    const glm::vec3 skunkBefore = player->position();
     frame();
     EXPECT_EQ(player->carrotsEaten, 1);
     EXPECT_EQ(player->heldCarrot, touched);
@@ -485,8 +484,8 @@ TEST_F(PhysicsWorldTest, GatheringOneCarrotMovesItFromTheWorldToTheSkunk)
     EXPECT_EQ(physicsWorld->carrotBodies[0]->getUserPointer(), carrots[0].get());
     EXPECT_EQ(physicsWorld->carrotBodies[1]->getUserPointer(), carrots[2].get());
     EXPECT_EQ(physicsWorld->gatheredCarrotBodies, std::vector<btRigidBody*>{touchedBody});
-    // The carrot hovers over the skunk while it is eaten.
-    EXPECT_EQ(touched->position(), skunkBefore + glm::vec3(0.0f, 2.0f, 0.0f));
+    // The carrot hovers over the skunk, where this frame draws it, while it is eaten.
+    EXPECT_EQ(touched->position(), player->position() + glm::vec3(0.0f, 2.0f, 0.0f));
 }
 
 TEST_F(PhysicsWorldTest, TwoCarrotsTouchedTogetherAreGatheredOneAfterTheOther)
@@ -596,6 +595,29 @@ TEST_F(PhysicsWorldTest, AFrameAdvancesItsTimeUpToHalfASecondAndTestsContactsOnT
         EXPECT_EQ(pendingCarrotBody, nullptr);
         tearDownWorld();
     }
+}
+
+TEST_F(PhysicsWorldTest, TheCarrotBeingEatenHoversOverTheSkunkOnSlowFrames)
+{
+    // Walking at 4 frames a second, 2 units a frame, through a carrot: while it is eaten it
+    // hovers 2 units over the skunk as each frame draws it, not where the skunk stood before.
+    WorldSpec spec;
+    spec.carrots = {{0, 0, 3}};
+    build(spec);
+    heldKeys = {GLFW_KEY_W};
+    const float slowFrame = 0.25f;
+    int eatingFrames = 0;
+    for (int i = 0; i < 12; ++i) {
+        stepPhysics(slowFrame);
+        player->advance(slowFrame);
+        if (player->heldCarrot == nullptr) continue;
+        ++eatingFrames;
+        const glm::vec3 over = player->position() + glm::vec3(0.0f, 2.0f, 0.0f);
+        EXPECT_LT(glm::distance(player->heldCarrot->position(), over), 1e-4f) << "frame " << i;
+        EXPECT_EQ(player->heldCarrot->inverseModelMatrix, glm::inverse(player->heldCarrot->modelMatrix));
+    }
+    EXPECT_GE(eatingFrames, 6);   // 1.75 s of eating
+    EXPECT_GT(player->position().z, 15.0f);   // the skunk walked on while eating
 }
 
 TEST_F(PhysicsWorldTest, GameTerrainCarriesTheSkunkOutOfItsCave)
