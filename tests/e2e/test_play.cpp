@@ -19,20 +19,32 @@ namespace {
 const int WIDTH = 1280;
 const int HEIGHT = 768;
 
-// The window as the display shows it, one RGB triple per pixel, rows from the top.
+// The display's "player hidden: " line: white text whose baseline lies 540 pixels above the
+// window's bottom, from 25 pixels in. Only the band around it is taken from the window: a
+// whole 1280 x 768 picture takes seconds to write on a busy machine, and the game clock (and
+// the eagle) run on meanwhile.
+const int BASELINE = HEIGHT - 540;   // rows from the window's top
+const int BAND_LEFT = 0;
+const int BAND_TOP = BASELINE - 30;
+const int BAND_WIDTH = 420;
+const int BAND_HEIGHT = 60;
+
+// Part of the window as the display shows it, one RGB triple per pixel, rows from the top.
 struct Picture {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgb;
+    // x, y: window pixels inside the band.
     bool white(int x, int y) const
     {
-        const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+        const unsigned char* p = &rgb[3 * (static_cast<size_t>(y - BAND_TOP) * width + (x - BAND_LEFT))];
         return p[0] >= 240 && p[1] >= 240 && p[2] >= 240;
     }
 };
 
-// Takes the game's window through the display (ImageMagick's import); empty on failure.
-Picture captureWindow(const GameProcess& game, const std::string& name)
+// Takes the band of the game's window through the display (ImageMagick's import); empty on
+// failure.
+Picture captureBand(const GameProcess& game, const std::string& name)
 {
     Picture picture;
     const std::string idFile = binaryPath(name + ".wid");
@@ -47,7 +59,10 @@ Picture captureWindow(const GameProcess& game, const std::string& name)
     std::remove(idFile.c_str());
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
     const std::string path = binaryPath(name + ".png");
-    if (id.empty() || runCommand("import -window " + id + " " + path + " >/dev/null 2>&1") != 0) return picture;
+    const std::string crop = std::to_string(BAND_WIDTH) + "x" + std::to_string(BAND_HEIGHT) + "+"
+        + std::to_string(BAND_LEFT) + "+" + std::to_string(BAND_TOP);
+    if (id.empty() || runCommand("import -window " + id + " -crop " + crop + " +repage " + path + " >/dev/null 2>&1") != 0)
+        return picture;
     FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
     if (!loaded) return picture;
     FIBITMAP* image = FreeImage_ConvertTo24Bits(loaded);
@@ -68,19 +83,17 @@ Picture captureWindow(const GameProcess& game, const std::string& name)
     return picture;
 }
 
-// Reads the digit of the display's "player hidden: " line: white text whose baseline lies 540
-// pixels above the window's bottom, from 25 pixels in. The line's words are the runs of columns
+// Reads the digit of the display's "player hidden: " line. The line's words are the runs of columns
 // holding white pixels, split by gaps of 6 or more columns (a space; letters stand closer):
 // "player", "hidden:" and the digit. A 0 is a ring, so some of its rows cross white twice; no
 // row of a 1 does. Returns '0', '1', or '?' when the line is not there to read.
 char hiddenDigit(const Picture& picture)
 {
-    if (picture.width != WIDTH || picture.height != HEIGHT) return '?';
-    const int baseline = HEIGHT - 540;
-    const int top = baseline - 14;
-    const int bottom = baseline + 2;
+    if (picture.width != BAND_WIDTH || picture.height != BAND_HEIGHT) return '?';
+    const int top = BASELINE - 14;
+    const int bottom = BASELINE + 2;
     const int left = 20;
-    const int right = 420;
+    const int right = BAND_LEFT + BAND_WIDTH;
     std::vector<std::pair<int, int>> words;   // first and last column
     int gap = 1000;
     for (int x = left; x < right; ++x) {
@@ -141,8 +154,8 @@ TEST(Play, HoldingWForThreeSecondsFromTheStartLeavesTheCave)
     ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
 
     // The skunk starts in its cave, hidden: the reader sees the 1 it must tell from a 0.
-    const Picture start = captureWindow(game, "e2e-play-start");
-    ASSERT_EQ(start.width, WIDTH);
+    const Picture start = captureBand(game, "e2e-play-start");
+    ASSERT_EQ(start.width, BAND_WIDTH);
     EXPECT_EQ(hiddenDigit(start), '1');
 
     // A new day from the clock's 0, and W held for three seconds of wall time from there.
@@ -151,19 +164,24 @@ TEST(Play, HoldingWForThreeSecondsFromTheStartLeavesTheCave)
     ASSERT_TRUE(game.holdKey("w", 3.0));
     ASSERT_TRUE(waitForFrames(game, 2, 60.0));
 
-    Picture walked = captureWindow(game, "e2e-play-after-three-seconds");
-    ASSERT_EQ(walked.width, WIDTH);
+    Picture walked = captureBand(game, "e2e-play-after-three-seconds");
+    ASSERT_EQ(walked.width, BAND_WIDTH);
     char digit = hiddenDigit(walked);
     if (digit == '1') {
         // The world is scattered anew on every start, and a bush where the walk ends hides the
         // skunk too; and a machine busy with other work may make frames longer than half a
-        // second, of which the world keeps half a second. One more second of walking takes the
-        // skunk on, through any bush; a skunk kept to one 1/60 s step a frame would still stand
-        // in the cave's area (at 4 frames a second it goes 2 units in 4 seconds).
-        std::printf("hidden after three seconds: walking one more\n");
-        ASSERT_TRUE(game.holdKey("w", 1.0));
+        // second, of which the world keeps half a second. Walking on for a second and at least
+        // three more frames takes the skunk through any bush (6 units across), while a skunk
+        // kept to one 1/60 s step a frame would still stand in the cave's area (4 units round
+        // its start): at 4 frames a second it goes 2 units in 4 seconds.
+        std::printf("hidden after three seconds: walking on\n");
+        ASSERT_TRUE(game.keyDown("w"));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const bool framesRan = waitForFrames(game, 3, 60.0);
+        ASSERT_TRUE(game.keyUp("w"));
+        ASSERT_TRUE(framesRan);
         ASSERT_TRUE(waitForFrames(game, 2, 60.0));
-        walked = captureWindow(game, "e2e-play-after-four-seconds");
+        walked = captureBand(game, "e2e-play-after-walking-on");
         digit = hiddenDigit(walked);
     }
     EXPECT_EQ(digit, '0') << "the skunk is still in its cave (see e2e-play-after-three-seconds.png)";
