@@ -48,8 +48,8 @@ Picture captureBand(const GameProcess& game, const std::string& name)
 {
     Picture picture;
     const std::string idFile = binaryPath(name + ".wid");
-    runCommand("xdotool search --onlyvisible --pid " + std::to_string(game.pid) + " --name VORDELK 2>/dev/null | head -n 1 > "
-               + idFile);
+    runCommand("xdotool search --onlyvisible --pid " + std::to_string(game.pid)
+               + " --name VORDELK 2>/dev/null | head -n 1 > " + idFile);
     std::string id;
     if (FILE* file = std::fopen(idFile.c_str(), "r")) {
         char line[64] = {};
@@ -61,8 +61,8 @@ Picture captureBand(const GameProcess& game, const std::string& name)
     const std::string path = binaryPath(name + ".png");
     const std::string crop = std::to_string(BAND_WIDTH) + "x" + std::to_string(BAND_HEIGHT) + "+"
         + std::to_string(BAND_LEFT) + "+" + std::to_string(BAND_TOP);
-    if (id.empty() || runCommand("import -window " + id + " -crop " + crop + " +repage " + path + " >/dev/null 2>&1") != 0)
-        return picture;
+    const std::string command = "import -window " + id + " -crop " + crop + " +repage " + path + " >/dev/null 2>&1";
+    if (id.empty() || runCommand(command) != 0) return picture;
     FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
     if (!loaded) return picture;
     FIBITMAP* image = FreeImage_ConvertTo24Bits(loaded);
@@ -83,9 +83,9 @@ Picture captureBand(const GameProcess& game, const std::string& name)
     return picture;
 }
 
-// Reads the digit of the display's "player hidden: " line. The line's words are the runs of columns
-// holding white pixels, split by gaps of 6 or more columns (a space; letters stand closer):
-// "player", "hidden:" and the digit. A 0 is a ring, so some of its rows cross white twice; no
+// Reads the digit of the display's "player hidden: " line. The line's words are the runs of
+// columns holding white pixels, split by gaps of 6 or more columns (a space; letters stand
+// closer): "player", "hidden:" and the digit. A 0 is a ring, so some of its rows cross white twice; no
 // row of a 1 does. Returns '0', '1', or '?' when the line is not there to read.
 char hiddenDigit(const Picture& picture)
 {
