@@ -149,6 +149,7 @@ bool waitForFrames(GameProcess& game, int frames, double timeoutSeconds)
 
 TEST(Play, HoldingWForThreeSecondsFromTheStartLeavesTheCave)
 {
+    if (!requireDisplay()) return;
     GameProcess game({std::to_string(WIDTH), std::to_string(HEIGHT), "0"});
     ASSERT_TRUE(game.waitForOutput("GLSL ", 60.0)) << game.errors();
     ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();

@@ -1,4 +1,4 @@
-// Taking and putting back the game's settings, flags and input seam around a test.
+// Taking and putting back the game's settings, flags, input seam and clock seam around a test.
 #include "SavedGlobals.h"
 
 SavedGlobals::SavedGlobals()
@@ -7,7 +7,7 @@ SavedGlobals::SavedGlobals()
       drawWireframe_(drawWireframe), useTransparency_(useTransparency), useFrustumCulling_(useFrustumCulling),
       debugShadowMap_(debugShadowMap), textureSamplingMode_(textureSamplingMode), cameraMode_(cameraMode),
       scrollAccumulator_(scrollAccumulator), currentShader_(currentShader), queryKey_(queryKey),
-      queryCursorPos_(queryCursorPos), setCursorPos_(setCursorPos)
+      queryCursorPos_(queryCursorPos), setCursorPos_(setCursorPos), queryClock_(queryClock), setClock_(setClock)
 {
 }
 
@@ -32,4 +32,6 @@ void SavedGlobals::restore() const
     queryKey = queryKey_;
     queryCursorPos = queryCursorPos_;
     setCursorPos = setCursorPos_;
+    queryClock = queryClock_;
+    setClock = setClock_;
 }

@@ -1,4 +1,4 @@
-// The game's settings, flags and input seam as a test found them, put back when the test ends,
+// The game's settings, flags, input seam and clock seam as a test found them, put back when the test ends,
 // so a test that changes them (or fails half-way) leaves nothing behind for the next test in
 // the same process, whatever the order the tests run in.
 #pragma once
@@ -21,4 +21,6 @@ private:
     KeyQuery queryKey_;
     CursorQuery queryCursorPos_;
     CursorSetter setCursorPos_;
+    ClockQuery queryClock_;
+    ClockSetter setClock_;
 };
