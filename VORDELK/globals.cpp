@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/Contacts.h"
+#include "render/QualityController.h"
 
 GLFWwindow* window = nullptr;
 int windowWidth = 1280;
@@ -23,9 +24,12 @@ bool useFrustumCulling = false;
 bool debugShadowMap = false;
 int textureSamplingMode = 5;
 int cameraMode = 0;
+bool useAdaptiveQuality = true;
 
 int drawnSurfaceCount = 0;
 double scrollAccumulator = 0.0;
+float renderScale = 1.0f;
+QualityController qualityController;
 
 Shader* blinnPhongShader = nullptr;
 Shader* litPrograms[LIT_PROGRAM_COUNT] = {};
@@ -37,6 +41,7 @@ Shader* shadowBlurShader = nullptr;
 TextRenderer* textRenderer = nullptr;
 ParticleSystem* particleSystem = nullptr;
 SSAOPostprocessor* ssaoPostprocessor = nullptr;
+SceneTarget* sceneTarget = nullptr;
 Light* light = nullptr;
 Geometry* terrain = nullptr;
 Geometry* cave = nullptr;

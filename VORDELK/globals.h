@@ -16,6 +16,8 @@ class Shader;
 class TextRenderer;
 class ParticleSystem;
 class SSAOPostprocessor;
+class SceneTarget;
+class QualityController;
 class Light;
 class Geometry;
 class Camera;
@@ -45,10 +47,13 @@ extern bool useFrustumCulling;        // skip surfaces outside the camera's view
 extern bool debugShadowMap;           // draw the shadow map over the screen (false)
 extern int textureSamplingMode;       // 0..5 = filter * 3 + mipmap choice (5: trilinear)
 extern int cameraMode;                // 0 follows the skunk, 1 free camera
+extern bool useAdaptiveQuality;       // the render scale follows the frame time (true); off: scale 1
 
 // ---- counters and input accumulators ----
 extern int drawnSurfaceCount;         // surfaces drawn by the last scene traversal
 extern double scrollAccumulator;      // wheel offsets not yet consumed by the player
+extern float renderScale;             // the 3D passes draw at this share of the window's size (1, 0.75, 0.5, 0.35)
+extern QualityController qualityController;   // picks renderScale from the frame times
 
 // ---- world objects (raw owning pointers unless noted) ----
 extern Shader* blinnPhongShader;      // the lit program with every setting a uniform (occlusion geometry pass)
@@ -62,6 +67,7 @@ extern Shader* shadowBlurShader;      // separable blur of the shadow map
 extern TextRenderer* textRenderer;
 extern ParticleSystem* particleSystem;
 extern SSAOPostprocessor* ssaoPostprocessor;
+extern SceneTarget* sceneTarget;      // the 3D passes' target while renderScale is below 1
 extern Light* light;                  // replaced on every restart; never released at exit
 extern Geometry* terrain;
 extern Geometry* cave;

@@ -15,8 +15,10 @@
 #include "globals.h"
 #include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
+#include "render/QualityController.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
+#include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
 #include "render/TextRenderer.h"
 #include "scene/Geometry.h"
@@ -99,6 +101,57 @@ void endOfGameTest()
     }
 }
 
+void rebuildRenderTargets()
+{
+    // A minimised window keeps its targets: targets of no size make incomplete framebuffers.
+    if (windowWidth <= 0 || windowHeight <= 0)
+        return;
+    const int width = scaledSize(windowWidth, renderScale);
+    const int height = scaledSize(windowHeight, renderScale);
+    if (ssaoPostprocessor)
+        ssaoPostprocessor->createFramebuffers(width, height);
+    if (!sceneTarget)
+        return;
+    if (renderScale < 1.0f)
+        sceneTarget->resize(width, height);
+    else
+        sceneTarget->release();
+}
+
+void setRenderScale(float scale)
+{
+    renderScale = scale;
+    rebuildRenderTargets();
+}
+
+void adaptRenderScale(double frameTime)
+{
+    if (useAdaptiveQuality)
+        qualityController.addFrame(frameTime);
+    const float scale = useAdaptiveQuality ? qualityController.scale() : 1.0f;
+    if (scale != renderScale)
+        setRenderScale(scale);
+}
+
+void drawScenePasses()
+{
+    // Below the full scale the occlusion, whose targets have the scaled size, draws with
+    // the scaled viewport, and the passes after it into the scaled target.
+    const bool scaled = renderScale < 1.0f && sceneTarget && sceneTarget->built();
+    if (scaled)
+        glViewport(0, 0, sceneTarget->width, sceneTarget->height);
+    renderSSAO();
+    useLitProgram();
+    if (scaled)
+        sceneTarget->bind();
+    renderScene();
+    drawShadowMapDebug();
+    particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+    // Resolved and stretched over the window, where the display is drawn at full resolution.
+    if (scaled)
+        sceneTarget->present(windowWidth, windowHeight);
+}
+
 void drawFrame(double dt)
 {
     // Shadow pass from the sun.
@@ -109,13 +162,9 @@ void drawFrame(double dt)
     // The lit programs' per-frame uniforms.
     prepareLitPass(lightVP);
 
-    // Occlusion, the lit pass with the program for the settings, the shadow-map view, the
-    // smoke, the HUD.
-    renderSSAO();
-    useLitProgram();
-    renderScene();
-    drawShadowMapDebug();
-    particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+    // Occlusion, the lit pass with the program for the settings, the shadow-map view and the
+    // smoke at the render scale, then the HUD at the window's resolution.
+    drawScenePasses();
     drawHUD(dt);
 }
 
@@ -128,6 +177,11 @@ void runFrame(FrameClock& clock)
         clock.lastFrameTime = 0.0;
     const double dt = now - clock.lastFrameTime;
     clock.lastFrameTime = now;
+
+    // The last frame's time chooses the scale this one draws at (a minimised window draws
+    // nothing, so its frames say nothing).
+    if (windowWidth > 0 && windowHeight > 0)
+        adaptRenderScale(dt);
 
     // The game, while it runs: the world keeps the frame's time, then the update and the
     // end-of-game test.
@@ -171,6 +225,8 @@ void cleanup()
 
     release(particleSystem);
     release(ssaoPostprocessor);
+    release(sceneTarget);
+    renderScale = 1.0f;
     release(player);   // also releases the camera it owns
     release(eagle);
     release(terrain);

@@ -16,6 +16,19 @@ void runFrame(FrameClock& clock);
 // lit pass, the shadow-map view, the smoke and the HUD (which may declare a win). dt in seconds.
 void drawFrame(double dt);
 
+// The render scale of the 3D passes: renderScale set and the targets built at that share
+// of the window's size (the occlusion's targets, and the scaled target below 1).
+void setRenderScale(float scale);
+// Builds those targets again for the current window size and renderScale (after a resize).
+void rebuildRenderTargets();
+// Hands a frame time to adaptive quality and applies the scale it picks (1 while it is off).
+void adaptRenderScale(double frameTime);
+
+// Occlusion, the lit pass, the shadow-map view and the smoke, at the render scale: into the
+// window at scale 1, otherwise into the scaled target, stretched over the window at the end.
+// The lit programs must be prepared (prepareLitPass).
+void drawScenePasses();
+
 // Makes the lit pass's program for the current settings current (and the one the scene
 // traversal sets uniforms on).
 void useLitProgram();

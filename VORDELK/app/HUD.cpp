@@ -1,6 +1,8 @@
 // Heads-up display: builds the overlay's lines from the game state and draws them.
 #include "app/HUD.h"
 
+#include <cmath>
+
 #include <GL/glew.h>
 
 #include "game/Eagle.h"
@@ -45,6 +47,10 @@ std::vector<HudLine> hudLines(const HudState& state, double frameTime)
         lines.push_back({"drawn surface count: " + std::to_string(state.drawnSurfaceCount), 25.0f, 440.0f, 0.35f, white});
         lines.push_back({"delta time: " + integerText(frameTime * 1000.0 + 0.5) + " ms", 25.0f, 460.0f, 0.35f, white});
         lines.push_back({"fps: " + integerText(1.0 / frameTime + 0.5), 25.0f, 480.0f, 0.35f, white});
+        // Only while adaptive quality draws the scene below the window's resolution.
+        if (state.renderScale < 1.0f)
+            lines.push_back({"render scale: " + std::to_string(std::lround(state.renderScale * 100.0f)) + "%", 25.0f,
+                             500.0f, 0.35f, white});
         if (!state.gameOver) {
             lines.push_back({"time until starvation: " + integerText(60.0 - state.time), 25.0f, 520.0f, 0.35f, white});
             lines.push_back({std::string("player hidden: ") + (state.playerHidden ? "1" : "0"), 25.0f, 540.0f, 0.35f, white});
@@ -84,6 +90,7 @@ HudState currentHudState()
     state.showDebugInfo = showDebugInfo;
     state.gameOver = gameOver;
     state.drawnSurfaceCount = drawnSurfaceCount;
+    state.renderScale = renderScale;
     state.time = queryClock();
     state.playerHidden = player->isHidden;
     state.eagleState = eagle->state;

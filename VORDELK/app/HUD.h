@@ -22,6 +22,7 @@ struct HudState {
     bool showDebugInfo = true;
     bool gameOver = false;
     int drawnSurfaceCount = 0;
+    float renderScale = 1.0f;   // share of the window's size the 3D passes drew at
     double time = 0.0;          // GLFW seconds since the game started
     bool playerHidden = false;  // the physics contact flag only
     int eagleState = 0;         // 0 circling, 1 attacking, 2 retreating

@@ -8,10 +8,12 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/Frame.h"
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
+#include "render/QualityController.h"
 #include "render/SSAOPostprocessor.h"
 #include "scene/Light.h"
 
@@ -76,6 +78,13 @@ void stepMipmap()
     }
 }
 
+// Adaptive quality off (the full scale at once) or on (from the full scale, judged again).
+void toggleAdaptiveQuality()
+{
+    toggle(useAdaptiveQuality, "ADAPTIVE QUALITY ENABLED", "ADAPTIVE QUALITY DISABLED");
+    qualityController.restart();   // the next frame draws at the full scale
+}
+
 // PCF -> VSM -> off -> PCF.
 void cycleShadows()
 {
@@ -112,6 +121,7 @@ const Command commands[] = {
     {GLFW_KEY_F9, [] { toggle(useTransparency, "TRANSPARENCY ENABLED", "TRANSPARENCY DISABLED"); }},
     {GLFW_KEY_F10, [] { say("DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED"); }},
     {GLFW_KEY_F11, [] { toggle(debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED"); }},
+    {GLFW_KEY_F12, toggleAdaptiveQuality},
 };
 
 } // namespace
@@ -143,7 +153,8 @@ void framebufferSizeCallback(GLFWwindow* window, int width, int height)
     if (width <= 0 || height <= 0)
         return;
     glViewport(0, 0, width, height);
-    ssaoPostprocessor->createFramebuffers(windowWidth, windowHeight);
+    // The occlusion's targets and the scaled target follow the window at the render scale.
+    rebuildRenderTargets();
 }
 
 void restartGame()
@@ -201,6 +212,7 @@ void restartGame()
     eagle->targetHidden = false;
     eagle->targetSpraying = false;
 
-    // The next game runs.
+    // The next game runs; its first second is no measure for adaptive quality.
     gameOver = false;
+    qualityController.holdJudgement();
 }

@@ -15,7 +15,9 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
+#include "render/QualityController.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
@@ -60,6 +62,10 @@ void init()
                                     static_cast<unsigned int>(height));
     particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
     ssaoPostprocessor = new SSAOPostprocessor(width, height);
+    // The scaled target's program; its framebuffers only once the scale goes below 1.
+    sceneTarget = new SceneTarget();
+    renderScale = 1.0f;
+    qualityController.restart();
 
     // 8. The lit program is the current one from here on.
     blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert",

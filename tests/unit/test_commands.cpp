@@ -12,6 +12,7 @@
 
 #include "app/Input.h"
 #include "globals.h"
+#include "render/QualityController.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
         queryKey = scriptedKey;
         heldKeys.clear();
         askedWindows.clear();
-        useSSAO = showDebugInfo = useShadows = true;
+        useSSAO = showDebugInfo = useShadows = useAdaptiveQuality = true;
         useVSM = drawWireframe = useTransparency = useFrustumCulling = debugShadowMap = false;
         textureSamplingMode = 5;
         cameraMode = 0;
@@ -72,6 +73,7 @@ TEST_F(Commands, EachToggleFlipsItsSettingAndSaysTheNewState)
         {GLFW_KEY_F8, &useFrustumCulling, "VIEW FRUSTUM CULLING ENABLED", "VIEW FRUSTUM CULLING DISABLED"},
         {GLFW_KEY_F9, &useTransparency, "TRANSPARENCY ENABLED", "TRANSPARENCY DISABLED"},
         {GLFW_KEY_F11, &debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED"},
+        {GLFW_KEY_F12, &useAdaptiveQuality, "ADAPTIVE QUALITY ENABLED", "ADAPTIVE QUALITY DISABLED"},
     };
     for (const Case& c : cases) {
         const bool initial = *c.setting;
@@ -169,14 +171,14 @@ TEST_F(Commands, F10OnlySaysItIsNotThere)
 TEST_F(Commands, EveryHeldKeyRunsOnAnyEventInTableOrder)
 {
     // Held in reverse order of the table; they still run in the table's order.
-    const std::vector<std::string> all = event({GLFW_KEY_F11, GLFW_KEY_F10, GLFW_KEY_F9, GLFW_KEY_F8, GLFW_KEY_F7,
+    const std::vector<std::string> all = event({GLFW_KEY_F12, GLFW_KEY_F11, GLFW_KEY_F10, GLFW_KEY_F9, GLFW_KEY_F8, GLFW_KEY_F7,
                                                 GLFW_KEY_F6, GLFW_KEY_F5, GLFW_KEY_F4, GLFW_KEY_F3, GLFW_KEY_F2,
                                                 GLFW_KEY_TAB},
                                                GLFW_KEY_A, GLFW_RELEASE);
     const std::vector<std::string> expected = {
         "DEBUG INFO DISABLED", "DRAW WIREFRAME ENABLED", "TEXTURE FILTER NEAREST", "MIPMAP OFF", "SSAO DISABLED",
         "VSM SHADOWS ENABLED", "VIEW FRUSTUM CULLING ENABLED", "TRANSPARENCY ENABLED",
-        "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED", "DEBUG DRAW SHADOW MAP ENABLED"};
+        "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED", "DEBUG DRAW SHADOW MAP ENABLED", "ADAPTIVE QUALITY DISABLED"};
     EXPECT_EQ(all, expected);
     EXPECT_EQ(cameraMode, 1);
     EXPECT_EQ(textureSamplingMode, 0);   // F4: 5 -> 2, then F5: 2 -> 0
@@ -194,14 +196,36 @@ TEST_F(Commands, HoldingOneKeyWhilePressingAnother)
     EXPECT_EQ(event({GLFW_KEY_F6}, GLFW_KEY_F6), std::vector<std::string>{"SSAO DISABLED"});
     EXPECT_EQ(event({GLFW_KEY_F6, GLFW_KEY_W}, GLFW_KEY_W), std::vector<std::string>{"SSAO ENABLED"});
     // Keys that are no command do nothing.
-    EXPECT_TRUE(event({GLFW_KEY_W, GLFW_KEY_A, GLFW_KEY_ESCAPE, GLFW_KEY_F1, GLFW_KEY_F12}).empty());
+    EXPECT_TRUE(event({GLFW_KEY_W, GLFW_KEY_A, GLFW_KEY_ESCAPE, GLFW_KEY_F1}).empty());
 }
 
 TEST_F(Commands, EveryCommandKeyIsReadFromTheEventsWindow)
 {
     event({});
-    ASSERT_EQ(askedWindows.size(), 13u);   // Tab, Backspace, F, F2..F11
+    ASSERT_EQ(askedWindows.size(), 14u);   // Tab, Backspace, F, F2..F12
     for (GLFWwindow* w : askedWindows) {
         EXPECT_EQ(w, someWindow);
     }
+}
+
+// F12 either way starts adaptive quality from the full scale: off draws at the full scale, and
+// on judges again from there, the first second unjudged.
+TEST_F(Commands, AdaptiveQualityKeyStartsTheControllerFromTheFullScale)
+{
+    qualityController.restart();
+    for (int i = 0; i < 25; ++i)   // a second left out, a second judged: one step down
+        qualityController.addFrame(0.1);
+    ASSERT_EQ(qualityController.scale(), 0.75f);
+
+    EXPECT_EQ(event({GLFW_KEY_F12}, GLFW_KEY_F12), std::vector<std::string>{"ADAPTIVE QUALITY DISABLED"});
+    EXPECT_FALSE(useAdaptiveQuality);
+    EXPECT_EQ(qualityController.scale(), 1.0f);
+
+    for (int i = 0; i < 25; ++i)   // a second left out, a second judged: one step down
+        qualityController.addFrame(0.1);
+    ASSERT_EQ(qualityController.scale(), 0.75f);
+    EXPECT_EQ(event({GLFW_KEY_F12}, GLFW_KEY_F12), std::vector<std::string>{"ADAPTIVE QUALITY ENABLED"});
+    EXPECT_TRUE(useAdaptiveQuality);
+    EXPECT_EQ(qualityController.scale(), 1.0f);
+    EXPECT_EQ(qualityController.median(), 0.0);
 }

@@ -72,6 +72,12 @@ TEST(HudLines, EachLineAppearsExactlyInItsStates)
     HudState eating = debugOff;
     eating.eatTimer = 0.5f;
     eating.carrotsEaten = 6;
+    HudState halfScale = running();       // adaptive quality draws the scene at half size
+    halfScale.renderScale = 0.5f;
+    HudState lowestScaleEaten = eaten;
+    lowestScaleEaten.renderScale = 0.35f;
+    HudState scaledDebugOff = debugOff;
+    scaledDebugOff.renderScale = 0.75f;
 
     const std::vector<Case> cases = {
         {"running", running(),
@@ -93,6 +99,13 @@ TEST(HudLines, EachLineAppearsExactlyInItsStates)
          {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "time until starvation: 47",
           "player hidden: 0", "eagle state: CIRCLING", "carrots: 10 / 10"}},
         {"eating", eating, {"carrots: 6 / 10", "need more carrots"}},
+        {"half render scale", halfScale,
+         {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "render scale: 50%", "time until starvation: 47",
+          "player hidden: 0", "eagle state: CIRCLING", "carrots: 4 / 10"}},
+        {"lowest render scale, eaten", lowestScaleEaten,
+         {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "render scale: 35%", "YOU GOT EATEN =(",
+          "carrots: 4 / 10"}},
+        {"render scale with debug off", scaledDebugOff, {"carrots: 4 / 10"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts(hudLines(c.state, 1.0 / 60.0)), c.expected) << c.name;
@@ -103,11 +116,13 @@ TEST(HudLines, PlacesScalesAndColours)
 {
     HudState state = running();
     state.eatTimer = 1.0f;
+    state.renderScale = 0.75f;
     struct Case { const char* prefix; float x, y, scale; glm::vec3 colour; };
     const Case cases[] = {
         {"drawn surface count: ", 25, 440, 0.35f, {1, 1, 1}},
         {"delta time: ", 25, 460, 0.35f, {1, 1, 1}},
         {"fps: ", 25, 480, 0.35f, {1, 1, 1}},
+        {"render scale: ", 25, 500, 0.35f, {1, 1, 1}},
         {"time until starvation: ", 25, 520, 0.35f, {1, 1, 1}},
         {"player hidden: ", 25, 540, 0.35f, {1, 1, 1}},
         {"eagle state: ", 25, 560, 0.35f, {1, 1, 1}},

@@ -1,0 +1,108 @@
+// The scaled scene target: a multisampled framebuffer, its single-sample resolve and the
+// stretch of the resolved picture over the window.
+#include "render/SceneTarget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "render/SceneRenderer.h"
+#include "scene/Shader.h"
+
+int scaledSize(int windowSize, float scale)
+{
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(windowSize) * scale)));
+}
+
+SceneTarget::SceneTarget()
+{
+    stretchShader = new Shader("../VORDELK/shaders/scaled_frame.vert", "../VORDELK/shaders/scaled_frame.frag");
+    glUseProgram(stretchShader->program);
+    glUniform1i(glGetUniformLocation(stretchShader->program, "frame"), 0);
+}
+
+SceneTarget::~SceneTarget()
+{
+    release();
+    delete stretchShader;
+    stretchShader = nullptr;
+}
+
+void SceneTarget::release()
+{
+    // Deleting name 0 is ignored by OpenGL.
+    glDeleteFramebuffers(1, &multisampleFBO);
+    glDeleteRenderbuffers(1, &colorRenderbuffer);
+    glDeleteRenderbuffers(1, &depthRenderbuffer);
+    glDeleteFramebuffers(1, &resolveFBO);
+    glDeleteTextures(1, &resolveTexture);
+    multisampleFBO = colorRenderbuffer = depthRenderbuffer = resolveFBO = resolveTexture = 0;
+    width = height = 0;
+}
+
+void SceneTarget::resize(int newWidth, int newHeight)
+{
+    release();
+    width = newWidth;
+    height = newHeight;
+
+    // What the passes draw into: colour and depth with the window's samples per pixel.
+    glGenRenderbuffers(1, &colorRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, SAMPLES, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &depthRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, SAMPLES, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &multisampleFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampleFBO);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        std::cerr << "ERROR in SceneTarget: Multisample Framebuffer not complete" << std::endl;
+
+    // The samples averaged into one texel each, filtered linearly when stretched.
+    glGenTextures(1, &resolveTexture);
+    glBindTexture(GL_TEXTURE_2D, resolveTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &resolveFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFBO);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        std::cerr << "ERROR in SceneTarget: Resolve Framebuffer not complete" << std::endl;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneTarget::bind() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampleFBO);
+    glViewport(0, 0, width, height);
+}
+
+void SceneTarget::present(int windowWidth, int windowHeight) const
+{
+    // A multisampled picture is resolved at its own size; stretching happens in the copy.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFBO);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+
+    // The window's framebuffer is multisampled too, which no blit may write into: the resolved
+    // picture is drawn over it as a full-screen quad, every pixel of it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(stretchShader->program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, resolveTexture);
+    renderQuad();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
