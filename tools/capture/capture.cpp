@@ -405,6 +405,9 @@ int main(int argc, char** argv)
     sampleEngine.seed(WORLD_SEED);
     placementSeedOverride = WORLD_SEED;
     init();
+    // Review pictures and screenshots show the full picture: adaptive quality would lower the
+    // scale whenever the software driver's frames are slow.
+    useAdaptiveQuality = false;
     if (windowWidth != FRAME_WIDTH || windowHeight != FRAME_HEIGHT) {
         std::cerr << "ERROR in capture: the window is " << windowWidth << " x " << windowHeight
                   << ", not " << FRAME_WIDTH << " x " << FRAME_HEIGHT << " (a display too small?)" << std::endl;
