@@ -43,8 +43,10 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
+#include "render/QualityController.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
+#include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
@@ -147,6 +149,9 @@ void defaultSettings()
     debugShadowMap = false;
     showDebugInfo = true;
     textureSamplingMode = 5;
+    // Every configuration but "adaptive" measures the full picture.
+    useAdaptiveQuality = false;
+    setRenderScale(1.0f);
 }
 
 std::vector<Configuration> configurations()
@@ -163,6 +168,9 @@ std::vector<Configuration> configurations()
         // lit and occlusion passes) and what stays (the 2048 x 2048 shadow map, vertex work).
         {"default_800x600", [] {}, 800, 600},
         {"default_1920x1080", [] {}, 1920, 1080},
+        // The defaults with adaptive quality on, as the game starts: its frames are handed the
+        // time the frame before took, and the figures are those of the scale it settled on.
+        {"adaptive", [] { useAdaptiveQuality = true; qualityController.restart(); }},
     };
 }
 
@@ -191,7 +199,7 @@ bool useWindowSize(int width, int height, float aspectRatio)
 // ---- timer queries, one per pass, read after the frame's swap; each pass is finished before
 // the next starts, so these frames run a little slower than the game's own ----
 const char* const PASS_NAMES[] = {"shadow_map", "shadow_blur", "occlusion_geometry", "occlusion",
-                                  "occlusion_blur", "lit", "particles", "hud", "swap"};
+                                  "occlusion_blur", "lit", "particles", "stretch", "hud", "swap"};
 constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
 
 struct PassTimer {
@@ -271,6 +279,10 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
         glViewport(0, 0, windowWidth, windowHeight);
     }
     prepareLitPass(lightVP);
+    // Below the full scale the passes draw into the scaled target, stretched over the window.
+    const bool scaled = renderScale < 1.0f && sceneTarget && sceneTarget->built();
+    if (scaled)
+        glViewport(0, 0, sceneTarget->width, sceneTarget->height);
     if (useSSAO) {
         timer.time(2, [] { renderSSAOGeometry(); });
         timer.time(3, [] { ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix()); });
@@ -279,6 +291,8 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
         useLitProgram();
     }
     useLitProgram();
+    if (scaled)
+        sceneTarget->bind();
     timer.time(5, [] {
         renderScene();
         drawShadowMapDebug();
@@ -286,9 +300,11 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
     timer.time(6, [] {
         particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
     });
-    timer.time(7, [&] { drawHUD(FRAME_STEP); });
+    if (scaled)
+        timer.time(7, [] { sceneTarget->present(windowWidth, windowHeight); });
+    timer.time(8, [&] { drawHUD(FRAME_STEP); });
     breakdown.submit = millisecondsSince(submitStart);
-    timer.time(8, [] { glfwSwapBuffers(window); });
+    timer.time(9, [] { glfwSwapBuffers(window); });
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
@@ -335,6 +351,8 @@ struct ConfigurationResult {
     Figures cpu;   // process CPU time per frame
     double gameSpeed = 0.0;
     std::map<std::string, double> passes;   // medians
+    float scale = 1.0f;          // the render scale the frames were drawn at
+    double settleSeconds = 0.0;  // adaptive: from the first frame to the last change of scale
 };
 
 // A fresh game with the configuration's settings, the camera at the path's start.
@@ -355,7 +373,41 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     FrameClock clock;
     const int warmUp = 5;
     std::vector<double> frameTimes, cpuTimes;
-    for (int i = -warmUp; i < frames; ++i) {
+    if (useAdaptiveQuality) {
+        // As in the game: each frame is handed the time the last one took, so the scale
+        // follows this machine. The figures are those of the frames after the last change,
+        // once the controller has had 4 s and 8 frames (its window of at least a second and
+        // three frames, and its hold before a step up) to move on, and there are as many of
+        // them as the other configurations measure.
+        const Clock::time_point begin = Clock::now();
+        Clock::time_point lastChange = begin;
+        double lastFrame = FRAME_STEP;
+        float scale = renderScale;
+        for (int i = 0; i < 20 * frames; ++i) {
+            camera->setModelMatrix(cameraPose(i % frames, frames));
+            const Clock::time_point start = Clock::now();
+            const double cpuStart = processCpuMilliseconds();
+            setClock(PINNED_CLOCK);
+            clock.lastFrameTime = PINNED_CLOCK - lastFrame;
+            runFrame(clock);
+            lastFrame = millisecondsSince(start) / 1000.0;
+            if (renderScale != scale) {
+                scale = renderScale;
+                lastChange = Clock::now();
+                frameTimes.clear();
+                cpuTimes.clear();
+                continue;
+            }
+            frameTimes.push_back(lastFrame * 1000.0);
+            cpuTimes.push_back(processCpuMilliseconds() - cpuStart);
+            const int unchanged = static_cast<int>(frameTimes.size());
+            if (unchanged >= std::max(frames, 8) && millisecondsSince(lastChange) >= 4000.0)
+                break;
+        }
+        result.scale = renderScale;
+        result.settleSeconds = std::chrono::duration<double>(lastChange - begin).count();
+    }
+    for (int i = -warmUp; i < frames && !useAdaptiveQuality; ++i) {
         camera->setModelMatrix(cameraPose(std::max(i, 0), frames));
         const Clock::time_point start = Clock::now();
         const double cpuStart = processCpuMilliseconds();
@@ -369,8 +421,13 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     result.cpu = figuresOf(cpuTimes);
     result.gameSpeed = measureGameSpeed(clock);
 
-    // The same path again, fewer frames, each pass timed on its own.
+    // The same path again, fewer frames, each pass timed on its own (adaptive: at the scale
+    // it settled on).
     startConfiguration(configuration);
+    if (useAdaptiveQuality) {
+        useAdaptiveQuality = false;
+        setRenderScale(result.scale);
+    }
     PassTimer timer;
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
     std::vector<double> physics, updates, submits;
@@ -507,6 +564,11 @@ std::vector<StartupPhase> timedStartup(double windowMilliseconds)
         particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
     });
     timed("occlusion_postprocessor", [&] { ssaoPostprocessor = new SSAOPostprocessor(width, height); });
+    timed("scaled_target", [] {
+        sceneTarget = new SceneTarget();
+        renderScale = 1.0f;
+        qualityController.restart();
+    });
     timed("lit_shader", [] {
         blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert",
                                       "../VORDELK/shaders/textured_blinnphong.frag");
@@ -702,6 +764,11 @@ int main(int argc, char** argv)
             std::cout << result.name << " at " << result.width << " x " << result.height << ": floor "
                       << jsonNumber(result.floor.median) << " ms, frame = "
                       << jsonNumber(result.frame.median / std::max(result.floor.median, 1e-9)) << " x its floor\n";
+    for (const ConfigurationResult& result : results)
+        if (result.name == "adaptive")
+            std::cout << "adaptive: settled at render scale " << jsonNumber(result.scale) << " after "
+                      << jsonNumber(result.settleSeconds) << " s; its frame = "
+                      << jsonNumber(result.frame.median / std::max(floor.median, 1e-9)) << " x the floor\n";
     std::cout << "peak memory: " << jsonNumber(peakResidentMegabytes()) << " MiB\n";
 
     // ---- bench.json ----
@@ -741,7 +808,10 @@ int main(int argc, char** argv)
              << ", \"median_ms\": " << jsonNumber(result.frame.median)
              << ", \"p95_ms\": " << jsonNumber(result.frame.p95)
              << ", \"cpu_ms\": " << jsonNumber(result.cpu.median) << ", \"game_speed\": " << jsonNumber(result.gameSpeed)
-             << ", \"passes\": {";
+             << ", \"render_scale\": " << jsonNumber(result.scale);
+        if (result.name == "adaptive")
+            json << ", \"settle_s\": " << jsonNumber(result.settleSeconds);
+        json << ", \"passes\": {";
         bool first = true;
         for (const auto& pass : result.passes) {
             json << (first ? "" : ", ") << "\"" << pass.first << "_ms\": " << jsonNumber(pass.second);
