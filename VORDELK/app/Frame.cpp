@@ -120,17 +120,20 @@ void rebuildRenderTargets()
 
 void setRenderScale(float scale)
 {
+    if (scale == renderScale)
+        return;
     renderScale = scale;
     rebuildRenderTargets();
 }
 
 void adaptRenderScale(double frameTime)
 {
-    if (useAdaptiveQuality)
-        qualityController.addFrame(frameTime);
-    const float scale = useAdaptiveQuality ? qualityController.scale() : 1.0f;
-    if (scale != renderScale)
-        setRenderScale(scale);
+    // Switched off, the scale stays where F12 put it (the full scale) or a tool set it.
+    if (!useAdaptiveQuality)
+        return;
+    qualityController.addFrame(frameTime);
+    if (qualityController.scale() != renderScale)
+        setRenderScale(qualityController.scale());
 }
 
 void drawScenePasses()

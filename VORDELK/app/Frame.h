@@ -17,11 +17,13 @@ void runFrame(FrameClock& clock);
 void drawFrame(double dt);
 
 // The render scale of the 3D passes: renderScale set and the targets built at that share
-// of the window's size (the occlusion's targets, and the scaled target below 1).
+// of the window's size (the occlusion's targets, and the scaled target below 1); nothing
+// when the scale is already that.
 void setRenderScale(float scale);
 // Builds those targets again for the current window size and renderScale (after a resize).
 void rebuildRenderTargets();
-// Hands a frame time to adaptive quality and applies the scale it picks (1 while it is off).
+// Hands a frame time to adaptive quality and applies the scale it picks; nothing while it is
+// off (F12 puts the full scale back when it switches it off).
 void adaptRenderScale(double frameTime);
 
 // Occlusion, the lit pass, the shadow-map view and the smoke, at the render scale: into the

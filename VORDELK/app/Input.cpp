@@ -82,7 +82,8 @@ void stepMipmap()
 void toggleAdaptiveQuality()
 {
     toggle(useAdaptiveQuality, "ADAPTIVE QUALITY ENABLED", "ADAPTIVE QUALITY DISABLED");
-    qualityController.restart();   // the next frame draws at the full scale
+    qualityController.restart();
+    setRenderScale(1.0f);
 }
 
 // PCF -> VSM -> off -> PCF.

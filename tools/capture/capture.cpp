@@ -33,6 +33,7 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
+#include "render/QualityController.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -417,6 +418,7 @@ int main(int argc, char** argv)
         printWorld();
     makeDirectory("effects");
     makeDirectory("scenes");
+    makeDirectory("scales");
     Stepper game;
 
     // 2. The first frame, exactly as the game shows it: the skunk in its cave before dawn.
@@ -440,6 +442,15 @@ int main(int argc, char** argv)
     savePng("scenes/open-world-noon.png", noon);
     if (writeDocs)
         savePng("../docs/open-world-noon.png", noon, DOCS_WIDTH, DOCS_HEIGHT, true);
+
+    // The same view at each step of adaptive quality's render scale (frames a millisecond
+    // apart, so that nothing visibly moves between them), then back to the full scale.
+    for (const float scale : QualityController::SCALES) {
+        setRenderScale(scale);
+        const std::string percent = std::to_string(static_cast<int>(std::lround(scale * 100.0f)));
+        savePng("scales/noon-at-" + percent + ".png", game.shot(("noon at render scale " + percent + " %").c_str(), 0.001));
+    }
+    setRenderScale(1.0f);
 
     // A close look from the side at the skunk standing on the open ground (free camera, at
     //    the skunk's height), then back to the skunk's camera where it was.

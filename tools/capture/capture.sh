@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the capture tool into a build directory (default build/) and runs it there, on a
 # virtual display when there is none:  tools/capture/capture.sh [build-dir] [--docs]
-# Writes model-sheet.png, first-frame.png, scenes/ and effects/ in the build directory, and
+# Writes model-sheet.png, first-frame.png, scenes/, scales/ and effects/ in the build directory, and
 # with --docs the README's screenshots into docs/. Takes a few minutes on software OpenGL.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
