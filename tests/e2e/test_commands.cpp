@@ -109,8 +109,8 @@ struct Press {
 };
 
 // From the start state (debug info on, wireframe off, trilinear filtering (mode 5), SSAO
-// on, PCF shadows, culling, transparency and the shadow-map view off, 0 carrots), every
-// command once or round its cycle, each state drawn for at least one frame.
+// on, PCF shadows, adaptive quality on, culling, transparency and the shadow-map view off,
+// 0 carrots), every command once or round its cycle, each state drawn for at least one frame.
 const std::vector<Press> EVERY_COMMAND = {
     {"F2", "DEBUG INFO DISABLED\n"},
     {"F2", "DEBUG INFO ENABLED\n"},
@@ -140,6 +140,8 @@ const std::vector<Press> EVERY_COMMAND = {
     {"F9", "TRANSPARENCY DISABLED\n"},
     {"F11", "DEBUG DRAW SHADOW MAP ENABLED\n"},
     {"F11", "DEBUG DRAW SHADOW MAP DISABLED\n"},
+    {"F12", "ADAPTIVE QUALITY DISABLED\n"},
+    {"F12", "ADAPTIVE QUALITY ENABLED\n"},
     {"Tab", ""},   // free camera: no line
     {"Tab", ""},   // and back to the skunk
     {"f", ""},     // the spray costs 3 carrots and the skunk has none: refused, no line
