@@ -54,10 +54,6 @@ std::vector<int> fullyCoveredPixels(const std::string& text)
         for (const HudLine& line : hudLines(state, 1.0 / 60.0))
             if (line.text.rfind("render scale: ", 0) == 0)
                 renderer.renderText(text, line.x, line.y, line.scale, line.colour);
-        for (auto& glyph : renderer.glyphs)
-            glDeleteTextures(1, &glyph.second.textureId);
-        glDeleteBuffers(1, &renderer.textVBO);
-        glDeleteVertexArrays(1, &renderer.textVAO);
     }
     const Pixels pixels = readFramebuffer(WIDTH, HEIGHT);
     for (int y = 0; y < HEIGHT; ++y)
