@@ -10,13 +10,11 @@
 #include <vector>
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
 #include "GameProcess.h"
 #include "app/HUD.h"
-#include "globals.h"
 #include "render/TextRenderer.h"
 
 namespace {

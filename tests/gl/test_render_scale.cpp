@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "GLTestContext.h"
+#include "SavedGlobals.h"
 #include "app/Frame.h"
 #include "app/HUD.h"
 #include "app/Input.h"
@@ -48,6 +50,7 @@ bool world()
         return false;
     if (!built) {
         built = true;
+        const SavedGlobals saved;
         glfwGetFramebufferSize(window, &windowWidth, &windowHeight);
         sampleEngine.seed(7);
         placementSeedOverride = 7;
@@ -73,6 +76,7 @@ bool world()
         }
         while (glGetError() != GL_NO_ERROR) {
         }
+        saved.restore();   // the view stays as these frames left it
     }
     return true;
 }
@@ -135,11 +139,20 @@ protected:
     {
         if (!world())
             GTEST_SKIP();
+        saved.emplace();
+        glfwGetFramebufferSize(window, &windowWidth, &windowHeight);
+        useAdaptiveQuality = false;
         useSSAO = useShadows = true;
         useVSM = debugShadowMap = drawWireframe = false;
         showDebugInfo = true;
     }
-    void TearDown() override { setRenderScale(1.0f); }
+    void TearDown() override
+    {
+        setRenderScale(1.0f);
+        if (saved)
+            saved->restore();
+    }
+    std::optional<SavedGlobals> saved;
 };
 
 } // namespace

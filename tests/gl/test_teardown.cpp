@@ -17,6 +17,7 @@
 #include "app/World.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/SceneTarget.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 
@@ -53,8 +54,13 @@ TEST(Teardown, CleanupReleasesEveryGLObjectTheGameMadeWhileTheContextLives)
     heldKeys = {GLFW_KEY_F};
     keyCallback(window, GLFW_KEY_F, 0, GLFW_PRESS, 0);
     heldKeys.clear();
+    // The last frames draw at half scale: the scaled target and its program are made too.
     for (bool variance : {false, true}) {
         useVSM = variance;
+        if (variance) {
+            useAdaptiveQuality = false;   // the scale stays where it is set
+            setRenderScale(0.5f);
+        }
         for (int frame = 0; frame < 2; ++frame) {
             glfwSetTime(clock.lastFrameTime + 1.0 / 60.0);
             runFrame(clock);
@@ -63,6 +69,8 @@ TEST(Teardown, CleanupReleasesEveryGLObjectTheGameMadeWhileTheContextLives)
     testing::internal::GetCapturedStdout();
     const GLObjectCount running = liveGLObjects(NAMES_TO_ASK);
     EXPECT_NE(quadVAO, 0u) << "the shadow-map view never drew its quad";
+    ASSERT_NE(sceneTarget, nullptr);
+    EXPECT_TRUE(sceneTarget->built()) << "no frame drew at half scale";
 
     cleanup();
     const GLObjectCount after = liveGLObjects(NAMES_TO_ASK);
@@ -86,7 +94,7 @@ TEST(Teardown, CleanupReleasesEveryGLObjectTheGameMadeWhileTheContextLives)
                                static_cast<const void*>(particleSystem), static_cast<const void*>(ssaoPostprocessor),
                                static_cast<const void*>(player), static_cast<const void*>(eagle),
                                static_cast<const void*>(terrain), static_cast<const void*>(cave),
-                               static_cast<const void*>(physicsWorld)})
+                               static_cast<const void*>(physicsWorld), static_cast<const void*>(sceneTarget)})
         EXPECT_EQ(object, nullptr);
 
     delete light;   // the one world object the clean-up leaves (it holds no GL object)
