@@ -95,6 +95,7 @@ Pixels drawFrame(bool scaledPath)
         drawScenePasses();
     } else {
         renderSSAO();
+        useLitProgram();
         renderScene();
         drawShadowMapDebug();
         particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
