@@ -199,10 +199,11 @@ TEST(AdaptiveQuality, TheScaleDropsSoonAndF12SwitchesItOffAndOn)
     const Clock::time_point framesRun = Clock::now();
 
     // Frames here take 100-300 ms, far above 1/30 s: the first second is left out, the next
-    // one judged, and the scale drops. Within 5 s; on a machine loaded so that a frame takes
-    // longer than 650 ms, within the first second and six frames.
+    // one (at least three frames) judged, and the next frame shows the lower scale. Within
+    // 5 s; on a machine loaded so that a frame takes longer than half a second (a sanitizer
+    // build, other work), within two seconds and six frames, which that sequence fits in.
     const double frame = measuredFrameSeconds(game);
-    const double allowed = std::max(5.0, 1.0 + 6.0 * frame);
+    const double allowed = std::max(5.0, 2.0 + 6.0 * frame);
     const Reading dropped = waitForScaleLine(game, reader, true, allowed - secondsSince(framesRun));
     const double droppedAfter = secondsSince(framesRun);
     std::printf("a frame of about %.0f ms; \"%s\" (%.0f %% of its pixels) %.1f s after the frames began (allowed %.1f s)\n",
