@@ -14,8 +14,10 @@ public:
     static constexpr double FAST_HOLD = 2.0;           // ... for this long steps up
     static constexpr double WINDOW = 1.0;              // seconds of frames whose median is judged
     static constexpr int MIN_FRAMES = 3;               // frames the window holds at least
-    static constexpr double REQUIRED_GAIN = 0.9;       // a step down must bring the median under
-                                                       // this share of the one before
+    // A step down must bring the median under this share of the one before. Where fixed work
+    // dominates, 1 -> 0.75 gains only 10-20 % on this machine, and the median of a second of
+    // 300 ms frames varies by about 5 %.
+    static constexpr double REQUIRED_GAIN = 0.95;
 
     // Back to the full scale with everything learnt forgotten; the frames of the next second
     // are left out (start-up, adaptive quality switched on).
