@@ -61,14 +61,12 @@ void setLightInputs()
 
 void prepareLitPass(const glm::mat4& lightVP)
 {
-    // The lit pass's program for the settings, then blinnPhongShader, which the occlusion
-    // geometry pass draws with and which stays current. The sun's inputs go to both: the
-    // update sets them only on the program current then, and not at all once the game is over.
-    const glm::mat4 view = player->viewMatrix;
+    // The lit pass's program for the settings, then blinnPhongShader (every setting a uniform),
+    // which stays current. The sun's inputs go to both: the update sets them only on the
+    // program current then, and not at all once the game is over.
     for (Shader* program : {litProgram(), blinnPhongShader}) {
         currentShader = program;
         glUseProgram(program->program);
-        glUniformMatrix4fv(glGetUniformLocation(program->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
         glUniformMatrix4fv(glGetUniformLocation(program->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
         bindShadowMaps(program->program);
         setLightInputs();

@@ -32,8 +32,7 @@ void setScreenTextureParameters()
 
 SSAOPostprocessor::SSAOPostprocessor(int width, int height)
 {
-    // 1. Both programs empty, 48 vectors (the field initialisers).
-    // 2. The screen quad: attribute 0 = x, y; attribute 1 = u, v.
+    // The screen quad: attribute 0 = x, y; attribute 1 = u, v.
     glGenVertexArrays(1, &screenQuadVAO);
     glGenBuffers(1, &screenQuadVBO);
     glBindVertexArray(screenQuadVAO);
@@ -47,14 +46,13 @@ SSAOPostprocessor::SSAOPostprocessor(int width, int height)
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    // 3.
     createFramebuffers(width, height);
 
-    // 4.
+    geometryShader = new Shader("../VORDELK/shaders/ssao_geometry.vert", "../VORDELK/shaders/ssao_geometry.frag");
     ssaoShader = new Shader("../VORDELK/shaders/ssao.vert", "../VORDELK/shaders/ssao.frag");
     ssaoBlurShader = new Shader("../VORDELK/shaders/blur.vert", "../VORDELK/shaders/blur.frag");
 
-    // 5. Sample vectors: components in -1..1, scaled from 0.5 (first) towards 1.0 (last).
+    // Sample vectors: components in -1..1, scaled from 0.5 (first) towards 1.0 (last).
     std::vector<glm::vec3> randomVectors;
     randomVectors.reserve(randomVectorCount);
     for (GLuint i = 0; i < randomVectorCount; ++i) {
@@ -72,12 +70,12 @@ SSAOPostprocessor::SSAOPostprocessor(int width, int height)
     }
     static_assert(sizeof(glm::vec3) == 12, "the sample vectors are packed triples");
 
-    // 6. A block the compiler dropped has no index to bind.
+    // A block the compiler dropped has no index to bind.
     const GLuint blockIndex = glGetUniformBlockIndex(ssaoShader->program, "RandomVectors");
     if (blockIndex != GL_INVALID_INDEX)
         glUniformBlockBinding(ssaoShader->program, blockIndex, 0);
 
-    // 7. 576 bytes on binding point 0, kept until the destructor releases them.
+    // 576 bytes on binding point 0, kept until the destructor releases them.
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(randomVectors.size() * sizeof(glm::vec3));
     glGenBuffers(1, &randomVectorBuffer);
     glBindBuffer(GL_UNIFORM_BUFFER, randomVectorBuffer);
@@ -96,7 +94,9 @@ SSAOPostprocessor::~SSAOPostprocessor()
     screenQuadVAO = 0;
     glDeleteBuffers(1, &randomVectorBuffer);
     randomVectorBuffer = 0;
-    delete ssaoShader;   // program and both shader objects
+    delete geometryShader;   // program and both shader objects
+    geometryShader = nullptr;
+    delete ssaoShader;
     ssaoShader = nullptr;
     delete ssaoBlurShader;
     ssaoBlurShader = nullptr;
@@ -106,47 +106,38 @@ void SSAOPostprocessor::releaseFramebuffers()
 {
     // Deleting name 0 is ignored by OpenGL.
     glDeleteFramebuffers(1, &screenDataFBO);
-    glDeleteTextures(1, &screenColorTexture);
     glDeleteTextures(1, &viewPosTexture);
     glDeleteRenderbuffers(1, &depthRenderbuffer);
     glDeleteFramebuffers(1, &ssaoFBO);
     glDeleteTextures(1, &ssaoTexture);
     glDeleteFramebuffers(1, &ssaoBlurFBO);
     glDeleteTextures(1, &ssaoBlurTexture);
-    screenDataFBO = screenColorTexture = viewPosTexture = depthRenderbuffer = 0;
+    screenDataFBO = viewPosTexture = depthRenderbuffer = 0;
     ssaoFBO = ssaoTexture = ssaoBlurFBO = ssaoBlurTexture = 0;
 }
 
 void SSAOPostprocessor::createFramebuffers(int width, int height)
 {
-    // 1.
     releaseFramebuffers();
 
-    // 2. Colour and view-space position of the geometry pass.
-    glGenTextures(1, &screenColorTexture);
-    glBindTexture(GL_TEXTURE_2D, screenColorTexture);
-    setScreenTextureParameters();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    // The view-space position of the geometry pass, and its depth buffer.
     glGenTextures(1, &viewPosTexture);
     glBindTexture(GL_TEXTURE_2D, viewPosTexture);
     setScreenTextureParameters();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, width, height, 0, GL_BGR, GL_FLOAT, nullptr);
 
-    // 3.
     glGenRenderbuffers(1, &depthRenderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
 
-    // 4.
     glGenFramebuffers(1, &screenDataFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, screenDataFBO);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenColorTexture, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, viewPosTexture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewPosTexture, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         std::cerr << "ERROR in SSAOPostprocessor: ScreenData Framebuffer not complete" << std::endl;
 
-    // 5. The occlusion target.
+    // The occlusion target.
     glGenTextures(1, &ssaoTexture);
     glBindTexture(GL_TEXTURE_2D, ssaoTexture);
     setScreenTextureParameters();
@@ -157,7 +148,7 @@ void SSAOPostprocessor::createFramebuffers(int width, int height)
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         std::cerr << "ERROR in SSAOPostprocessor: SSAO Framebuffer not complete" << std::endl;
 
-    // 6. The blur's intermediate.
+    // The blur's intermediate.
     glGenFramebuffers(1, &ssaoBlurFBO);
     glGenTextures(1, &ssaoBlurTexture);
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoBlurFBO);
@@ -167,7 +158,6 @@ void SSAOPostprocessor::createFramebuffers(int width, int height)
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ssaoBlurTexture, 0);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
 
-    // 7.
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -184,7 +174,7 @@ void SSAOPostprocessor::drawScreenQuad()
 
 void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
 {
-    // 1.-3. currentShader is left alone.
+    // The occlusion program reads the positions on unit 4; currentShader is left alone.
     const GLuint program = ssaoShader->program;
     glUseProgram(program);
     glUniformMatrix4fv(glGetUniformLocation(program, "projMat"), 1, GL_FALSE, glm::value_ptr(projection));
@@ -193,7 +183,7 @@ void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, viewPosTexture);
 
-    // 4.-6.
+    // Every pixel of the target is written, without depth test.
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -204,11 +194,10 @@ void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
 
 void SSAOPostprocessor::blurOcclusion()
 {
-    // 1.
     const GLuint program = ssaoBlurShader->program;
     glUseProgram(program);
 
-    // 2. Along x into the intermediate.
+    // Along x into the intermediate.
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoBlurFBO);
     glUniform1i(glGetUniformLocation(program, "ssaoTexture"), 4);
     glActiveTexture(GL_TEXTURE4);
@@ -218,7 +207,7 @@ void SSAOPostprocessor::blurOcclusion()
     drawScreenQuad();
     glEnable(GL_DEPTH_TEST);
 
-    // 3. Along y back into the result.
+    // Along y back into the result.
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
     glUniform1i(glGetUniformLocation(program, "ssaoTexture"), 4);
     glActiveTexture(GL_TEXTURE4);
@@ -228,43 +217,40 @@ void SSAOPostprocessor::blurOcclusion()
     drawScreenQuad();
     glEnable(GL_DEPTH_TEST);
 
-    // 4.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void renderSSAOGeometry()
 {
-    // 2.-3.
     glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoPostprocessor->screenDataFBO);
-    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, attachments);
-    // 4. The geometry pass is lit without shadows and without occlusion.
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    // The geometry program takes the frame's view; drawScene sets the rest by name.
+    Shader* const previous = currentShader;
+    currentShader = ssaoPostprocessor->geometryShader;
     const GLuint program = currentShader->program;
-    glUniform1i(glGetUniformLocation(program, "useShadows"), 0);
-    glUniform1i(glGetUniformLocation(program, "useSSAO"), 0);
-    glUniform1i(glGetUniformLocation(program, "useVSM"), 0);
-    // 5. Both attachments start as the sky colour; positions there have z >= 0: no surface.
-    glClearColor(light->currentColor.r, light->currentColor.g, light->currentColor.b, 1.0f);
+    glUseProgram(program);
+    const glm::mat4 view = sceneViewMatrix();
+    glUniformMatrix4fv(glGetUniformLocation(program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
+    // Positions start as the sky colour, whose z >= 0 means no surface.
+    const glm::vec3 sky = light ? light->currentColor : glm::vec3(0.0f);
+    glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // 6. Positions carry alpha 1 and the colour attachment is never sampled: blending would
-    // only read back both attachments per fragment, so it is off for this pass.
+    // Positions carry alpha 1: blending would only read the target back per fragment.
     glDisable(GL_BLEND);
     drawScene();
     glEnable(GL_BLEND);
+    currentShader = previous;
+    if (currentShader)
+        glUseProgram(currentShader->program);
 }
 
 void renderSSAO()
 {
-    // 1.
     if (!useSSAO)
         return;
-    // 2.-6.
     renderSSAOGeometry();
-    // 7.-10.
     ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix());   // the player's projectionMatrix
-    currentShader = blinnPhongShader;
-    glUseProgram(currentShader->program);
     ssaoPostprocessor->blurOcclusion();
     currentShader = blinnPhongShader;
     glUseProgram(currentShader->program);

@@ -1,8 +1,8 @@
-// Screen-space ambient occlusion: a geometry pass that captures each pixel's view-space
-// position, an occlusion pass over 48 fixed random sample vectors and a separable two-pass
-// blur. The result ends in ssaoTexture, which the lit pass samples on texture unit 2.
-// Owns its framebuffers, textures, renderbuffer, screen quad, sample-vector uniform buffer and
-// both programs, all released by the destructor.
+// Screen-space ambient occlusion: a geometry pass with its own small program that captures
+// each pixel's view-space position, an occlusion pass over 48 fixed random sample vectors and
+// a separable two-pass blur. The result ends in ssaoTexture, which the lit pass samples on
+// texture unit 2. Owns its framebuffers, textures, renderbuffer, screen quad, sample-vector
+// uniform buffer and its three programs, all released by the destructor.
 #pragma once
 
 #include <GL/glew.h>
@@ -24,8 +24,7 @@ public:
     // ssaoTexture -> ssaoBlurTexture (along x) -> ssaoTexture (along y).
     void blurOcclusion();
 
-    GLuint screenDataFBO = 0;        // colour 0 = screenColorTexture, colour 1 = viewPosTexture, depth
-    GLuint screenColorTexture = 0;   // RGB8, the geometry pass's shaded colour (never sampled)
+    GLuint screenDataFBO = 0;        // colour 0 = viewPosTexture, depth
     GLuint viewPosTexture = 0;       // RGB16F, view-space position; sky pixels hold the clear colour
     GLuint depthRenderbuffer = 0;
     GLuint ssaoFBO = 0;              // colour 0 = ssaoTexture
@@ -35,6 +34,7 @@ public:
     GLuint screenQuadVAO = 0;
     GLuint screenQuadVBO = 0;        // 96 bytes: six (x, y, u, v)
     GLuint randomVectorBuffer = 0;   // the sample vectors, on uniform binding point 0
+    Shader* geometryShader = nullptr;   // writes the view-space position and nothing else
     Shader* ssaoShader = nullptr;
     Shader* ssaoBlurShader = nullptr;
     GLuint randomVectorCount = 48;
@@ -44,9 +44,10 @@ private:
     void drawScreenQuad();
 };
 
-// One frame of ambient occlusion while useSSAO is set: the geometry pass with the lit program
-// (which must be current as currentShader), the occlusion and the blur.
+// One frame of ambient occlusion while useSSAO is set: the geometry pass, the occlusion and the
+// blur. Leaves the lit program current (as currentShader and in OpenGL).
 void renderSSAO();
-// Its first step alone: the scene with the lit program into screenDataFBO, which captures the
-// view-space positions (the benchmark times each step of renderSSAO apart).
+// Its first step alone: the scene with the geometry program into screenDataFBO, which
+// captures the view-space positions; the program current before it is current again after
+// (the benchmark times each step of renderSSAO apart).
 void renderSSAOGeometry();

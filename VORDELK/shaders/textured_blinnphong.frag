@@ -1,13 +1,12 @@
 // Lit pass: textured Blinn-Phong under the sun, shadowed through the shadow map (a hardware
 // percentage-closer comparison against the depth map, or the variance test on the moments),
-// darkened by ambient occlusion. Output 1 is the view-space position that the occlusion
-// geometry pass captures.
+// darkened by ambient occlusion.
 //
 // Built two ways. Without definitions every setting is a uniform ("useShadows", "useVSM",
-// "useSSAO", "useAlpha"): blinnPhongShader, which the occlusion geometry pass draws with. With
-// LIT_VARIANT defined, SHADOWS (0 off, 1 percentage-closer, 2 variance), OCCLUSION and
-// TRANSPARENCY (0 or 1) fix the settings as constants: the lit pass's program for those
-// settings, from which the compiler drops whatever they turn off. A software rasteriser runs
+// "useSSAO", "useAlpha"): blinnPhongShader. With LIT_VARIANT defined, SHADOWS (0 off, 1
+// percentage-closer, 2 variance), OCCLUSION and TRANSPARENCY (0 or 1) fix the settings as
+// constants: the lit pass's program for those settings, from which the compiler drops whatever
+// they turn off. A software rasteriser runs
 // both sides of a branch on uniforms for every block of pixels, so a switched-off shadow or
 // occlusion lookup would otherwise still be paid for.
 #version 330 core
@@ -39,7 +38,6 @@ struct Light {
 in vec3 worldPosition;
 in vec3 worldNormal;
 in vec2 uv;
-in vec3 viewPosition;
 in vec3 lightSpacePosition;
 
 uniform Material material;
@@ -61,9 +59,6 @@ uniform bool useVSM;
 #endif
 
 layout(location = 0) out vec4 fragColor;
-#ifndef LIT_VARIANT
-layout(location = 1) out vec4 fragViewPosition;
-#endif
 
 // Depth tolerance of the percentage-closer test, in map depth (1 = 175 world units).
 const float PCF_BIAS = 0.0004;
@@ -158,7 +153,4 @@ void main()
     vec3 color = ambient + sunlight * direct * mix(1.0, occlusion, 0.5);
 
     fragColor = vec4(color, useAlpha > 0.5 ? texel.a : 1.0);
-#ifndef LIT_VARIANT
-    fragViewPosition = vec4(viewPosition, 1.0);
-#endif
 }

@@ -1,4 +1,4 @@
-// Lit pass (and the occlusion geometry pass): world, view and light-space positions.
+// Lit pass: world and light-space positions.
 #version 330 core
 
 layout(location = 0) in vec3 position;
@@ -14,7 +14,6 @@ struct Light {
 
 uniform mat4 modelMat;
 uniform mat3 normalMat;
-uniform mat4 viewMat;
 uniform mat4 viewProjMat;
 uniform mat4 lightVP;
 uniform Light light;
@@ -22,7 +21,6 @@ uniform Light light;
 out vec3 worldPosition;
 out vec3 worldNormal;
 out vec2 uv;
-out vec3 viewPosition;
 out vec3 lightSpacePosition;   // shadow-map coordinates: x, y and depth in 0..1
 
 // One shadow-map texel is 200 / 2048 world units wide.
@@ -34,7 +32,6 @@ void main()
     worldPosition = world.xyz;
     worldNormal = normalMat * normal;
     uv = texCoord;
-    viewPosition = (viewMat * world).xyz;
     gl_Position = viewProjMat * world;
 
     // Normal offset against shadow acne: look the map up from a point pushed off the surface,

@@ -212,7 +212,7 @@ TEST_F(SceneRendererTest, LitProgramHasTheWholeInterface)
 {
     const GLuint program = blinnPhongShader->program;
     for (const char* name : {"modelMat", "normalMat", "material.diffuse", "material.specular", "material.shininess",
-                             "light.position", "light.ambient", "light.diffuse", "light.specular", "viewMat",
+                             "light.position", "light.ambient", "light.diffuse", "light.specular",
                              "viewProjMat", "cameraPos", "lightVP", "shadowMap", "useAlpha", "useShadows",
                              "useSSAO", "useVSM", "ssaoTexture"})
         EXPECT_NE(glGetUniformLocation(program, name), -1) << name;

@@ -147,7 +147,7 @@ TEST_F(SSAOTest, FramebuffersAreCompleteAtStartAndAfterEveryResize)
         EXPECT_EQ(framebufferStatus(ssao.screenDataFBO), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         EXPECT_EQ(framebufferStatus(ssao.ssaoFBO), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         EXPECT_EQ(framebufferStatus(ssao.ssaoBlurFBO), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        for (GLuint texture : {ssao.screenColorTexture, ssao.viewPosTexture, ssao.ssaoTexture, ssao.ssaoBlurTexture})
+        for (GLuint texture : {ssao.viewPosTexture, ssao.ssaoTexture, ssao.ssaoBlurTexture})
             EXPECT_EQ(textureSize(texture), size);
         GLint depthWidth = 0;
         glBindRenderbuffer(GL_RENDERBUFFER, ssao.depthRenderbuffer);
@@ -269,9 +269,8 @@ TEST_F(SSAOTest, ContactWithTheBoxIsDarkerThanOpenGroundAndTheSkyIsOpen)
     const std::string fragmentPath = writeFile("position.frag",
         "#version 330 core\n"
         "in vec3 viewPosition;\n"
-        "layout(location = 0) out vec4 colour;\n"
-        "layout(location = 1) out vec4 position;\n"
-        "void main() { colour = vec4(0.8, 0.8, 0.8, 1.0); position = vec4(viewPosition, 1.0); }\n");
+        "layout(location = 0) out vec4 position;\n"
+        "void main() { position = vec4(viewPosition, 1.0); }\n");
     Shader positionShader(vertexPath, fragmentPath);
     SSAOPostprocessor ssao(width, height);
 
@@ -286,8 +285,6 @@ TEST_F(SSAOTest, ContactWithTheBoxIsDarkerThanOpenGroundAndTheSkyIsOpen)
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
 
     glBindFramebuffer(GL_FRAMEBUFFER, ssao.screenDataFBO);
-    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, attachments);
     glClearColor(0.51f, 0.74f, 0.96f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glUseProgram(positionShader.program);
@@ -396,7 +393,6 @@ TEST_F(RenderSSAOTest, OneFrameWithTheLitProgramShadesTheContactAndKeepsTheSky)
     blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert", "../VORDELK/shaders/textured_blinnphong.frag");
     currentShader = blinnPhongShader;
     glUseProgram(blinnPhongShader->program);
-    glUniformMatrix4fv(glGetUniformLocation(blinnPhongShader->program, "viewMat"), 1, GL_FALSE, glm::value_ptr(view));
 
     useSSAO = true;
     renderSSAO();
