@@ -111,8 +111,10 @@ void main()
         if (sceneDepth >= 0.0)   // sky behind the sample
             continue;
         // Geometry in front of the sample point blocks it; far-away geometry in front (a
-        // silhouette much nearer the camera) fades out instead of casting a halo.
-        float rangeWeight = smoothstep(0.0, 1.0, radius / abs(position.z - sceneDepth));
+        // silhouette much nearer the camera) fades out instead of casting a halo. Within the
+        // radius the weight is 1, which also covers a sample landing on this very pixel, where
+        // the depth difference is zero and dividing by it is undefined.
+        float rangeWeight = smoothstep(0.0, 1.0, radius / max(abs(position.z - sceneDepth), radius));
         occlusion += (sceneDepth >= samplePosition.z + tolerance ? 1.0 : 0.0) * rangeWeight;
     }
     float openness = 1.0 - strength * occlusion / float(max(count, 1));

@@ -329,6 +329,41 @@ TEST_F(SSAOTest, ContactWithTheBoxIsDarkerThanOpenGroundAndTheSkyIsOpen)
         EXPECT_EQ(occlusion[static_cast<size_t>(height - 1) * width + x], 255) << x;
 }
 
+// A wall square to the view far away: every pixel holds the same depth, and a pixel spans
+// more than the sample radius, so the samples land on the pixel itself or on a neighbour at
+// exactly its own depth, a depth difference of zero. Nothing occludes a flat wall: the result
+// must be fully open, never the undefined value of a division by that zero.
+TEST_F(SSAOTest, SamplesAtTheirOwnPixelDepthLeaveAFlatWallOpen)
+{
+    SSAOPostprocessor ssao(width, height);
+    const glm::ivec2 size = textureSize(ssao.viewPosTexture);
+    const glm::mat4 inverseProjection = glm::inverse(projection);
+    for (const float distance : {40.0f, 200.0f, 1000.0f}) {
+        SCOPED_TRACE(distance);
+        std::vector<glm::vec3> positions;
+        positions.reserve(static_cast<size_t>(size.x) * size.y);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                // The view ray through the pixel's centre, cut at z = -distance.
+                const glm::vec2 ndc = (glm::vec2(x, y) + 0.5f) / glm::vec2(size) * 2.0f - 1.0f;
+                const glm::vec4 eye = inverseProjection * glm::vec4(ndc, 1.0f, 1.0f);
+                const glm::vec3 ray = glm::vec3(eye) / eye.w;
+                positions.push_back(ray * (distance / -ray.z));
+            }
+        glBindTexture(GL_TEXTURE_2D, ssao.viewPosTexture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, GL_RGB, GL_FLOAT, positions.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+
+        ssao.computeOcclusion(projection);
+        const glm::ivec2 resultSize = textureSize(ssao.ssaoTexture);
+        const std::vector<unsigned char> raw = readOcclusion(ssao, resultSize.x, resultSize.y);
+        const size_t open = static_cast<size_t>(std::count(raw.begin(), raw.end(), 255));
+        EXPECT_EQ(open, raw.size()) << "pixels of the wall left fully open; the darkest is "
+                                    << static_cast<int>(*std::min_element(raw.begin(), raw.end()));
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 class RenderSSAOTest : public SSAOTest {
 protected:
     void SetUp() override
