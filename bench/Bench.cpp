@@ -522,7 +522,8 @@ void writePictures(const std::string& directory)
             const bool written =
                 writePicture(base + ".png", readPicture(windowWidth, windowHeight)) &&
                 writePicture(base + "_occlusion.png",
-                             readRedTexture(ssaoPostprocessor->ssaoTexture, windowWidth, windowHeight));
+                             readRedTexture(ssaoPostprocessor->ssaoTexture, ssaoPostprocessor->targetWidth,
+                                            ssaoPostprocessor->targetHeight));
             glfwSwapBuffers(window);
             glfwPollEvents();
             if (written)

@@ -116,19 +116,44 @@ void SSAOPostprocessor::releaseFramebuffers()
     ssaoFBO = ssaoTexture = ssaoBlurFBO = ssaoBlurTexture = 0;
 }
 
+ViewportScope::ViewportScope(int width, int height)
+{
+    glGetIntegerv(GL_VIEWPORT, saved);
+    glViewport(0, 0, width, height);
+}
+
+ViewportScope::~ViewportScope()
+{
+    glViewport(saved[0], saved[1], saved[2], saved[3]);
+}
+
+glm::vec2 SSAOPostprocessor::upsampleScale() const
+{
+    if (framebufferWidth <= 0 || framebufferHeight <= 0)
+        return glm::vec2(0.5f);
+    return glm::vec2(static_cast<float>(targetWidth) / static_cast<float>(framebufferWidth),
+                     static_cast<float>(targetHeight) / static_cast<float>(framebufferHeight));
+}
+
 void SSAOPostprocessor::createFramebuffers(int width, int height)
 {
     releaseFramebuffers();
+    // Occlusion is soft and blurred: half the width and height carry it at a quarter of the
+    // pixels, and the lit pass's depth-aware upsampling keeps silhouettes sharp.
+    framebufferWidth = width;
+    framebufferHeight = height;
+    targetWidth = (width + 1) / 2;
+    targetHeight = (height + 1) / 2;
 
     // The view-space position of the geometry pass, and its depth buffer.
     glGenTextures(1, &viewPosTexture);
     glBindTexture(GL_TEXTURE_2D, viewPosTexture);
     setScreenTextureParameters();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, width, height, 0, GL_BGR, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, targetWidth, targetHeight, 0, GL_BGR, GL_FLOAT, nullptr);
 
     glGenRenderbuffers(1, &depthRenderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRenderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, targetWidth, targetHeight);
 
     glGenFramebuffers(1, &screenDataFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, screenDataFBO);
@@ -141,7 +166,7 @@ void SSAOPostprocessor::createFramebuffers(int width, int height)
     glGenTextures(1, &ssaoTexture);
     glBindTexture(GL_TEXTURE_2D, ssaoTexture);
     setScreenTextureParameters();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, targetWidth, targetHeight, 0, GL_RED, GL_FLOAT, nullptr);
     glGenFramebuffers(1, &ssaoFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ssaoTexture, 0);
@@ -153,7 +178,7 @@ void SSAOPostprocessor::createFramebuffers(int width, int height)
     glGenTextures(1, &ssaoBlurTexture);
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoBlurFBO);
     glBindTexture(GL_TEXTURE_2D, ssaoBlurTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, targetWidth, targetHeight, 0, GL_RED, GL_FLOAT, nullptr);
     setScreenTextureParameters();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ssaoBlurTexture, 0);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -185,6 +210,7 @@ void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
 
     // Every pixel of the target is written, without depth test.
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
+    const ViewportScope viewport(targetWidth, targetHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     drawScreenQuad();
@@ -196,6 +222,7 @@ void SSAOPostprocessor::blurOcclusion()
 {
     const GLuint program = ssaoBlurShader->program;
     glUseProgram(program);
+    const ViewportScope viewport(targetWidth, targetHeight);
 
     // Along x into the intermediate.
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoBlurFBO);
@@ -225,6 +252,7 @@ void renderSSAOGeometry()
     glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoPostprocessor->screenDataFBO);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    const ViewportScope viewport(ssaoPostprocessor->targetWidth, ssaoPostprocessor->targetHeight);
     // The geometry program takes the frame's view; drawScene sets the rest by name.
     Shader* const previous = currentShader;
     currentShader = ssaoPostprocessor->geometryShader;
@@ -240,6 +268,7 @@ void renderSSAOGeometry()
     glDisable(GL_BLEND);
     drawScene();
     glEnable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     currentShader = previous;
     if (currentShader)
         glUseProgram(currentShader->program);

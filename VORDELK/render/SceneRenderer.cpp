@@ -115,11 +115,18 @@ void renderScene()
     glUniform1i(glGetUniformLocation(program, "useSSAO"), useSSAO ? 1 : 0);
     glUniform1i(glGetUniformLocation(program, "useVSM"), useVSM ? 1 : 0);
 
-    // 3. Bound whether or not occlusion is on; the shader ignores it when it is off.
+    // 3. The half-resolution occlusion and the positions it was made from, bound whether or
+    // not occlusion is on; the shader ignores them when it is off.
     glUniform1i(glGetUniformLocation(program, "ssaoTexture"), 2);
-    glActiveTexture(GL_TEXTURE2);
-    if (ssaoPostprocessor)
+    glUniform1i(glGetUniformLocation(program, "ssaoPositionTexture"), 4);
+    if (ssaoPostprocessor) {
+        const glm::vec2 scale = ssaoPostprocessor->upsampleScale();
+        glUniform2f(glGetUniformLocation(program, "ssaoScale"), scale.x, scale.y);
+        glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoTexture);
+        glActiveTexture(GL_TEXTURE4);
+        glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->viewPosTexture);
+    }
     glActiveTexture(GL_TEXTURE0);
 
     // 4. Without transparency every fragment has alpha 1, and blending it over the

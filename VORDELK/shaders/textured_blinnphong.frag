@@ -44,8 +44,10 @@ uniform Material material;
 uniform Light light;
 uniform vec3 cameraPos;
 ON_UNIT(1) uniform sampler2DShadow shadowMap;   // depth as seen from the sun, compared
-ON_UNIT(2) uniform sampler2D ssaoTexture;       // 1 = open, 0 = fully occluded
+ON_UNIT(2) uniform sampler2D ssaoTexture;       // 1 = open, 0 = fully occluded, at half resolution
 ON_UNIT(3) uniform sampler2D shadowMoments;     // depth and depth squared, blurred
+ON_UNIT(4) uniform sampler2D ssaoPositionTexture;   // the positions the occlusion was made from
+uniform vec2 ssaoScale;                         // occlusion pixels per window pixel along x and y
 #ifdef LIT_VARIANT
 const bool useShadows = SHADOWS != 0;
 const bool useVSM = SHADOWS == 2;
@@ -126,6 +128,54 @@ float sunlightAt(vec3 p)
     return clamp((bound - VSM_BLEEDING_CUT) / (1.0 - VSM_BLEEDING_CUT), 0.0, 1.0);
 }
 
+// Depth difference, relative to this pixel's distance, at which an occlusion pixel's weight
+// has fallen to a half; it falls with the eighth power beyond (a tenth at 13 %, a thousandth
+// at 24 %), steep enough that a pixel at a silhouette's corner, with only a sixteenth of the
+// bilinear weight on its own surface, still takes next to nothing from across it. Neighbours on the same surface
+// keep their share (far ground seen at a grazing angle steps a few per cent from one occlusion
+// pixel to the next), while those across a silhouette (another object well in front or
+// behind, or the sky) drop out.
+const float OCCLUSION_DEPTH_TOLERANCE = 0.1;
+
+// Openness at this pixel from the half-resolution occlusion: the four occlusion pixels around
+// it, weighted as bilinear filtering would and each cut down by how far its depth lies from
+// this pixel's. The small floor under the bilinear weights lets the nearest depth win where
+// none of the four is on this surface (a sliver thinner than an occlusion pixel).
+float occlusionOpenness()
+{
+    vec2 position = gl_FragCoord.xy * ssaoScale - 0.5;
+    vec2 cell = floor(position);
+    vec2 f = position - cell;
+    vec4 openness;
+    vec4 depths;
+#ifdef GL_ARB_gpu_shader5
+    // As in the shadow lookup: gathered in the order (i, j + 1), (i + 1, j + 1), (i + 1, j), (i, j).
+    vec2 corner = (cell + 1.0) / vec2(textureSize(ssaoTexture, 0));
+    openness = textureGather(ssaoTexture, corner, 0).wzxy;
+    depths = textureGather(ssaoPositionTexture, corner, 2).wzxy;
+#else
+    ivec2 base = ivec2(cell);
+    ivec2 last = textureSize(ssaoTexture, 0) - 1;
+    ivec2 p00 = clamp(base, ivec2(0), last);
+    ivec2 p10 = clamp(base + ivec2(1, 0), ivec2(0), last);
+    ivec2 p01 = clamp(base + ivec2(0, 1), ivec2(0), last);
+    ivec2 p11 = clamp(base + ivec2(1, 1), ivec2(0), last);
+    openness = vec4(texelFetch(ssaoTexture, p00, 0).r, texelFetch(ssaoTexture, p10, 0).r,
+                    texelFetch(ssaoTexture, p01, 0).r, texelFetch(ssaoTexture, p11, 0).r);
+    depths = vec4(texelFetch(ssaoPositionTexture, p00, 0).z, texelFetch(ssaoPositionTexture, p10, 0).z,
+                  texelFetch(ssaoPositionTexture, p01, 0).z, texelFetch(ssaoPositionTexture, p11, 0).z);
+#endif
+    // The perspective projection's w is the distance along the view axis: 1 / gl_FragCoord.w.
+    float distance = 1.0 / gl_FragCoord.w;
+    vec4 bilinearWeights = vec4((1.0 - f.x) * (1.0 - f.y), f.x * (1.0 - f.y), (1.0 - f.x) * f.y, f.x * f.y);
+    // Sky pixels hold the clear colour (z >= 0), far from any surface's depth (z < 0).
+    vec4 relative = abs(depths + distance) / (OCCLUSION_DEPTH_TOLERANCE * distance);
+    vec4 relative2 = relative * relative;
+    vec4 relative4 = relative2 * relative2;
+    vec4 weights = (bilinearWeights + 0.001) / (1.0 + relative4 * relative4);
+    return dot(weights, openness) / dot(weights, vec4(1.0));
+}
+
 void main()
 {
     vec4 texel = texture(material.diffuse, uv);
@@ -145,7 +195,7 @@ void main()
 
     float occlusion = 1.0;
     if (useSSAO)
-        occlusion = texelFetch(ssaoTexture, min(ivec2(gl_FragCoord.xy), textureSize(ssaoTexture, 0) - 1), 0).r;
+        occlusion = occlusionOpenness();
 
     vec3 ambient = light.ambient * texel.rgb * occlusion;
     vec3 direct = light.diffuse * diffuse * texel.rgb + light.specular * material.specular * specular;

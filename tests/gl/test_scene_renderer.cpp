@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -18,6 +21,7 @@
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -111,6 +115,8 @@ protected:
 
     void TearDown() override
     {
+        delete ssaoPostprocessor;
+        ssaoPostprocessor = nullptr;
         delete terrain;
         delete cave;
         delete eagle;
@@ -290,62 +296,6 @@ TEST_F(SceneRendererTest, WireframeDrawsLinesAndLeavesFillBehind)
     EXPECT_LT(lines * 4, filled) << "lines " << lines << " filled " << filled;
 }
 
-TEST_F(SceneRendererTest, SecondOutputIsTheViewSpacePositionWithAlphaOne)
-{
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
-    // Straight down from 10 units above the origin.
-    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f, 10.0f, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
-    camera->setModelMatrix(glm::inverse(view));
-    setUniform("viewMat", view);
-
-    GLuint targets[2] = {0, 0};
-    glGenTextures(2, targets);
-    for (GLuint target : targets) {
-        glBindTexture(GL_TEXTURE_2D, target);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWidth, kHeight, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    }
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
-    GLuint depth = 0;
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targets[0], 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targets[1], 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, buffers);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-
-    // Cleared to a colour that is no position, then drawn with blending on as in every pass.
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawScene();
-
-    // A point 3 units right of and 2 units "up" (towards -z) from the centre of the view.
-    const glm::ivec2 probe = pixelOf(glm::vec3(3.0f, 0.0f, -2.0f));
-    float position[4] = {0, 0, 0, 0};
-    float color[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_COLOR_ATTACHMENT1);
-    glReadPixels(probe.x, probe.y, 1, 1, GL_RGBA, GL_FLOAT, position);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(probe.x, probe.y, 1, 1, GL_RGBA, GL_FLOAT, color);
-    EXPECT_NEAR(position[0], 3.0f, 0.1f);
-    EXPECT_NEAR(position[1], 2.0f, 0.1f);
-    EXPECT_NEAR(position[2], -10.0f, 0.01f);
-    EXPECT_FLOAT_EQ(position[3], 1.0f);
-    EXPECT_FLOAT_EQ(color[3], 1.0f);
-    EXPECT_GT(color[0], 0.5f);   // lit white ground, not the clear colour
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteTextures(2, targets);
-}
-
 TEST_F(SceneRendererTest, TextureAlphaReachesBlendingOnlyWithTransparency)
 {
     terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
@@ -367,17 +317,39 @@ TEST_F(SceneRendererTest, TextureAlphaReachesBlendingOnlyWithTransparency)
     glDeleteTextures(1, &halfClear);
 }
 
+// The occlusion's positions come from its own geometry pass over the fixture world; its
+// result (at half the window's width and height) is then written by the test. Making the
+// occlusion's targets leaves unit 0 empty: the white texel goes back there.
+void makeOcclusion(GLuint whiteTexture)
+{
+    ssaoPostprocessor = new SSAOPostprocessor(kWidth, kHeight);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    renderSSAOGeometry();
+}
+
+void writeOcclusion(const std::vector<float>& openness)
+{
+    glActiveTexture(GL_TEXTURE5);   // a unit no pass reads
+    glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoTexture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, ssaoPostprocessor->targetWidth, ssaoPostprocessor->targetHeight,
+                    GL_RED, GL_FLOAT, openness.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 TEST_F(SceneRendererTest, AmbientOcclusionDarkensOnlyWhenOn)
 {
     terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    makeOcclusion(whiteTexture);
     // Occlusion result: the left half fully occluded, the right half open.
-    std::vector<float> occlusion(static_cast<size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            occlusion[static_cast<size_t>(y) * kWidth + x] = x < kWidth / 2 ? 0.0f : 1.0f;
-    glActiveTexture(GL_TEXTURE2);
-    const GLuint ssao = makeTexture(GL_R8, kWidth, kHeight, GL_RED, occlusion);
-    glActiveTexture(GL_TEXTURE0);
+    const int w = ssaoPostprocessor->targetWidth;
+    const int h = ssaoPostprocessor->targetHeight;
+    std::vector<float> occlusion(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            occlusion[static_cast<size_t>(y) * w + x] = x < w / 2 ? 0.0f : 1.0f;
+    writeOcclusion(occlusion);
 
     // Two ground points mirrored about the view's centre line look the same unoccluded.
     const glm::ivec2 left = pixelOf(glm::vec3(-2.0f, 0.0f, 0.0f));
@@ -390,7 +362,79 @@ TEST_F(SceneRendererTest, AmbientOcclusionDarkensOnlyWhenOn)
     renderScene();
     frame = readFramebuffer(kWidth, kHeight);
     EXPECT_LT(brightness(frame, left.x, left.y) * 10, brightness(frame, right.x, right.y) * 7);
-    glDeleteTextures(1, &ssao);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The lit pass reads the half-resolution occlusion through a depth-aware upsampling: a box
+// floating above the ground gets an occlusion of its own (fully occluded) and the ground
+// behind it none. Every window pixel must then look either fully open or fully occluded;
+// a plain bilinear read would blend the two along every silhouette.
+TEST_F(SceneRendererTest, OcclusionDoesNotBleedAcrossSilhouettes)
+{
+    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.5f, 1.5f, 0.0f), glm::vec3(3.0f)), fixture("box.obj")));
+    makeOcclusion(whiteTexture);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], kWidth) << "the geometry pass gives the window's viewport back";
+    EXPECT_EQ(viewport[3], kHeight);
+
+    // The box's pixels (world height above 1) fully occluded, the ground and the sky open.
+    const int w = ssaoPostprocessor->targetWidth;
+    const int h = ssaoPostprocessor->targetHeight;
+    std::vector<float> positions(static_cast<size_t>(w) * h * 3);
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->viewPosTexture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, positions.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    const glm::mat4 viewToWorld = glm::inverse(sceneViewMatrix());
+    std::vector<float> boxOccluded(static_cast<size_t>(w) * h, 1.0f);
+    int boxPixels = 0;
+    for (size_t i = 0; i < boxOccluded.size(); ++i) {
+        const glm::vec3 view(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+        if (view.z < 0.0f && (viewToWorld * glm::vec4(view, 1.0f)).y > 1.0f) {
+            boxOccluded[i] = 0.0f;
+            ++boxPixels;
+        }
+    }
+    ASSERT_GT(boxPixels, 100) << "the box fills a good part of the view";
+
+    useSSAO = false;
+    renderScene();
+    const Pixels open = readFramebuffer(kWidth, kHeight);
+    useSSAO = true;
+    writeOcclusion(std::vector<float>(static_cast<size_t>(w) * h, 0.0f));
+    renderScene();
+    const Pixels occluded = readFramebuffer(kWidth, kHeight);
+    writeOcclusion(boxOccluded);
+    renderScene();
+    const Pixels frame = readFramebuffer(kWidth, kHeight);
+    mkdir(binaryPath("effects").c_str(), 0755);
+    EXPECT_TRUE(writePng(binaryPath("effects/occlusion_silhouettes.png"), frame));
+
+    auto differs = [](const Pixels& a, const Pixels& b, int x, int y, int tolerance) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a.at(x, y, c) - b.at(x, y, c)) > tolerance)
+                return true;
+        return false;
+    };
+    int openPixels = 0, occludedPixels = 0, blended = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (!differs(open, occluded, x, y, 8))
+                continue;   // the sky, and where occlusion changes little
+            const bool asOpen = !differs(frame, open, x, y, 2);
+            const bool asOccluded = !differs(frame, occluded, x, y, 2);
+            openPixels += asOpen;
+            occludedPixels += asOccluded;
+            if (!asOpen && !asOccluded && ++blended <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " blends the box's occlusion and the ground's";
+        }
+    EXPECT_EQ(blended, 0);
+    EXPECT_GT(occludedPixels, 2000) << "the box";
+    EXPECT_GT(openPixels, 20000) << "the ground";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(SceneRendererTest, QuadIsMadeOnceAndCoversTheViewport)

@@ -147,12 +147,16 @@ TEST_F(SSAOTest, FramebuffersAreCompleteAtStartAndAfterEveryResize)
         EXPECT_EQ(framebufferStatus(ssao.screenDataFBO), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         EXPECT_EQ(framebufferStatus(ssao.ssaoFBO), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         EXPECT_EQ(framebufferStatus(ssao.ssaoBlurFBO), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        // Half the width and height, rounded up.
+        const glm::ivec2 half = (size + 1) / 2;
         for (GLuint texture : {ssao.viewPosTexture, ssao.ssaoTexture, ssao.ssaoBlurTexture})
-            EXPECT_EQ(textureSize(texture), size);
+            EXPECT_EQ(textureSize(texture), half);
+        EXPECT_EQ(glm::ivec2(ssao.targetWidth, ssao.targetHeight), half);
+        EXPECT_EQ(ssao.upsampleScale(), glm::vec2(half) / glm::vec2(size));
         GLint depthWidth = 0;
         glBindRenderbuffer(GL_RENDERBUFFER, ssao.depthRenderbuffer);
         glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &depthWidth);
-        EXPECT_EQ(depthWidth, size.x);
+        EXPECT_EQ(depthWidth, half.x);
         GLint bound = -1;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         EXPECT_EQ(bound, 0);
@@ -188,7 +192,7 @@ TEST_F(SSAOTest, ZeroSizedFramebufferReportsBothIncompleteFramebuffers)
 // grid over every shaded surface.
 TEST_F(SSAOTest, BlurEvensOutTheFourByTwoSamplingPattern)
 {
-    SSAOPostprocessor ssao(width, height);
+    SSAOPostprocessor ssao(2 * width, 2 * height);   // occlusion at width x height
     const float placeValues[8] = {0.20f, 0.90f, 0.35f, 0.60f, 1.00f, 0.05f, 0.75f, 0.45f};
     float mean = 0.0f;
     for (float value : placeValues)
@@ -202,6 +206,9 @@ TEST_F(SSAOTest, BlurEvensOutTheFourByTwoSamplingPattern)
     glBindTexture(GL_TEXTURE_2D, 0);
 
     ssao.blurOcclusion();
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], width) << "the blur gives the caller's viewport back";
 
     const std::vector<unsigned char> blurred = readOcclusion(ssao, width, height);
     int worst = 0;
@@ -272,7 +279,7 @@ TEST_F(SSAOTest, ContactWithTheBoxIsDarkerThanOpenGroundAndTheSkyIsOpen)
         "layout(location = 0) out vec4 position;\n"
         "void main() { position = vec4(viewPosition, 1.0); }\n");
     Shader positionShader(vertexPath, fragmentPath);
-    SSAOPostprocessor ssao(width, height);
+    SSAOPostprocessor ssao(2 * width, 2 * height);   // occlusion at width x height
 
     const std::vector<glm::vec3> triangles = groundAndBox();
     GLuint vao = 0, vbo = 0;
@@ -295,7 +302,11 @@ TEST_F(SSAOTest, ContactWithTheBoxIsDarkerThanOpenGroundAndTheSkyIsOpen)
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
 
+    glViewport(0, 0, 2 * width, 2 * height);   // the window the occlusion was made for
     ssao.computeOcclusion(projection);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 2 * width) << "the occlusion pass gives the caller's viewport back";
     const std::vector<unsigned char> raw = readOcclusion(ssao, width, height);
     ssao.blurOcclusion();
     const std::vector<unsigned char> occlusion = readOcclusion(ssao, width, height);
@@ -372,7 +383,8 @@ protected:
         if (IsSkipped() || HasFailure())
             return;
         savedUseSSAO = useSSAO;
-        ssaoPostprocessor = new SSAOPostprocessor(width, height);
+        glViewport(0, 0, 2 * width, 2 * height);   // the window; occlusion at width x height
+        ssaoPostprocessor = new SSAOPostprocessor(2 * width, 2 * height);
     }
     void TearDown() override
     {
@@ -455,6 +467,11 @@ TEST_F(RenderSSAOTest, OneFrameWithTheLitProgramShadesTheContactAndKeepsTheSky)
     const glm::vec3 expected = glm::vec3(view * glm::vec4(groundPoint, 1.0f));
     EXPECT_NEAR(positions[at + 2], expected.z, 0.1f);
     EXPECT_NEAR(positions[at + 0], expected.x, 0.1f);
+    EXPECT_NEAR(positions[at + 1], expected.y, 0.1f);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 2 * width) << "the window's viewport is back for the lit pass";
+    EXPECT_EQ(viewport[3], 2 * height);
 
     const std::vector<unsigned char> occlusion = readOcclusion(*ssaoPostprocessor, width, height);
     writeOcclusionPng("ssao_lit_pass.png", occlusion, width, height);
