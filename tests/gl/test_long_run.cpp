@@ -282,8 +282,8 @@ TEST(LongRun, AWindowMinimisedToNothingAndBackDrawsANormalFrame)
     glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoTexture);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &keptWidth);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &keptHeight);
-    EXPECT_EQ(keptWidth, VIEW_WIDTH);
-    EXPECT_EQ(keptHeight, VIEW_HEIGHT);
+    EXPECT_EQ(keptWidth, VIEW_WIDTH / 2);   // the occlusion runs at half the width and height
+    EXPECT_EQ(keptHeight, VIEW_HEIGHT / 2);
 
     // Frames go on while it is empty, but they draw nothing and print nothing.
     testing::internal::CaptureStdout();
@@ -321,8 +321,8 @@ TEST(LongRun, AWindowMinimisedToNothingAndBackDrawsANormalFrame)
     glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoBlurTexture);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texWidth);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texHeight);
-    EXPECT_EQ(texWidth, width);
-    EXPECT_EQ(texHeight, height);
+    EXPECT_EQ(texWidth, width / 2);   // the occlusion runs at half the width and height
+    EXPECT_EQ(texHeight, height / 2);
 
     // The frame is a scene across the new size (the skunk in its cave at dawn), not a clear.
     frame();

@@ -483,8 +483,9 @@ TEST_F(World, ResizeFollowsTheFramebufferButKeepsTheCameraAspect)
         glBindTexture(GL_TEXTURE_2D, ssaoPostprocessor->ssaoTexture);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texWidth);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texHeight);
-        EXPECT_EQ(texWidth, c.width);
-        EXPECT_EQ(texHeight, c.height);
+        // The occlusion runs at half the window's width and height.
+        EXPECT_EQ(texWidth, (c.width + 1) / 2);
+        EXPECT_EQ(texHeight, (c.height + 1) / 2);
         EXPECT_EQ(camera->aspectRatio, aspect);
     }
 }
