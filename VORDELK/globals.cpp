@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/Contacts.h"
+#include "game/GameEvents.h"
 #include "render/QualityController.h"
 
 GLFWwindow* window = nullptr;
@@ -25,6 +26,7 @@ bool debugShadowMap = false;
 int textureSamplingMode = 5;
 int cameraMode = 0;
 bool useAdaptiveQuality = true;
+bool useSound = true;
 
 int drawnSurfaceCount = 0;
 double scrollAccumulator = 0.0;
@@ -49,6 +51,7 @@ Camera* camera = nullptr;
 Player* player = nullptr;
 Eagle* eagle = nullptr;
 PhysicsWorld* physicsWorld = nullptr;
+SoundSystem* soundSystem = nullptr;
 std::vector<std::shared_ptr<Geometry>> carrots;
 std::vector<std::shared_ptr<Geometry>> trees;
 std::vector<std::shared_ptr<Geometry>> shrubs;
@@ -93,6 +96,8 @@ CarrotContact carrotContact;
 BushContact bushContact;
 CaveContact caveContact;
 CaveAreaContact caveAreaContact;
+
+std::vector<GameEvent> frameEvents;
 
 KeyQuery queryKey = glfwGetKey;
 CursorQuery queryCursorPos = glfwGetCursorPos;

@@ -28,6 +28,8 @@ class CarrotContact;
 class BushContact;
 class CaveContact;
 class CaveAreaContact;
+class SoundSystem;
+struct GameEvent;
 
 // ---- window and frame loop ----
 extern GLFWwindow* window;            // the only window
@@ -48,6 +50,7 @@ extern bool debugShadowMap;           // draw the shadow map over the screen (fa
 extern int textureSamplingMode;       // 0..5 = filter * 3 + mipmap choice (5: trilinear)
 extern int cameraMode;                // 0 follows the skunk, 1 free camera
 extern bool useAdaptiveQuality;       // the render scale follows the frame time (true); off: scale 1
+extern bool useSound;                 // sound on (true); M toggles it
 
 // ---- counters and input accumulators ----
 extern int drawnSurfaceCount;         // surfaces drawn by the last scene traversal
@@ -75,6 +78,7 @@ extern Camera* camera;                // owned by the player, which deletes it
 extern Player* player;
 extern Eagle* eagle;
 extern PhysicsWorld* physicsWorld;
+extern SoundSystem* soundSystem;      // the audio device and its sounds; made after init, released by cleanup
 extern std::vector<std::shared_ptr<Geometry>> carrots;   // placement order; emptied only by the clean-up
 extern std::vector<std::shared_ptr<Geometry>> trees;
 extern std::vector<std::shared_ptr<Geometry>> shrubs;    // both bush kinds
@@ -117,6 +121,9 @@ extern CarrotContact carrotContact;
 extern BushContact bushContact;
 extern CaveContact caveContact;
 extern CaveAreaContact caveAreaContact;
+
+// ---- game events of the frame (game/GameEvents.h) ----
+extern std::vector<GameEvent> frameEvents;   // recorded by game and app code; the frame hands them to the sound
 
 // ---- input seam: GLFW's key and cursor queries, replaceable by tests ----
 using KeyQuery = int (*)(GLFWwindow*, int);

@@ -1,6 +1,7 @@
 // The frame loop's body and the per-frame game update, in the order the game relies on.
 #include "app/Frame.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <GL/glew.h>
@@ -10,6 +11,7 @@
 #include "app/HUD.h"
 #include "game/Contacts.h"
 #include "game/Eagle.h"
+#include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
@@ -24,6 +26,7 @@
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 void setVec3(const char* name, const glm::vec3& value)
@@ -92,7 +95,9 @@ void update(float dt)
 
 void endOfGameTest()
 {
-    if (eagleHasCaught() || queryClock() > 59.0) {
+    const bool caught = eagleHasCaught();
+    if (caught || queryClock() > 59.0) {
+        recordEvent(GameEventType::GAME_ENDED, caught ? GameEndCause::EATEN : GameEndCause::STARVED);
         player->rotateZ(1.570795f);
         player->translate(glm::vec3(0.0f, 0.3f, 0.0f), false);
         gameOver = true;
@@ -178,6 +183,8 @@ void runFrame(FrameClock& clock)
         clock.lastFrameTime = 0.0;
     const double dt = now - clock.lastFrameTime;
     clock.lastFrameTime = now;
+    // This frame's events start afresh; the last frame's went to the sound at its end.
+    frameEvents.clear();
 
     // The last frame's time chooses the scale this one draws at (a minimised window draws
     // nothing, so its frames say nothing).
@@ -208,6 +215,24 @@ void runFrame(FrameClock& clock)
     glfwPollEvents();
     if (running)
         running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;
+
+    // The frame's events, the commands among them, are heard from where the camera stands.
+    if (soundSystem)
+        soundSystem->update(frameEvents, currentSoundScene());
+}
+
+SoundScene currentSoundScene()
+{
+    SoundScene scene;
+    scene.cameraPose = glm::inverse(player->viewMatrix);
+    scene.skunkPosition = player->position();
+    scene.eaglePosition = eagle->position();
+    // The sun's day begins with its sunrise quarter (phase 3), then noon, sunset and night.
+    const float quarter = light->cycleDuration / 4.0f;
+    const float quarterDone = quarter > 0.0f ? std::min(light->phaseTime / quarter, 1.0f) : 0.0f;
+    scene.dayFraction = (static_cast<float>((light->phase + 1) % 4) + quarterDone) / 4.0f;
+    scene.enabled = useSound;
+    return scene;
 }
 
 void cleanup()
@@ -247,4 +272,9 @@ void cleanup()
     loadedTextures.clear();
     releaseShadowMaps();
     releaseQuad();
+
+    // The sound's sources and buffers go with its device.
+    if (soundSystem)
+        soundSystem->cleanup();
+    release(soundSystem);
 }

@@ -4,12 +4,14 @@
 
 #include <glm/glm.hpp>
 
+#include "sound/SoundSystem.h"
+
 struct FrameClock {
     double lastFrameTime = 0.0;   // GLFW seconds of the previous frame
 };
 
 // One whole frame: clock, physics, update, end-of-game test, every pass, HUD, swap,
-// error report, event polling and the Escape test.
+// error report, event polling, the Escape test and the frame's sounds.
 void runFrame(FrameClock& clock);
 
 // Every pass of a frame into the window: shadows, the lit programs' inputs, occlusion, the
@@ -48,7 +50,11 @@ void update(float dt);
 // Caught by the eagle, or the clock past 59 s: the skunk is turned over and the game ends.
 void endOfGameTest();
 
-// Releases the shaders and world objects, tears down the collision world, and releases every
+// What the sound needs of this frame: the camera's pose, the skunk, the eagle, the time of day
+// from the sun, and whether sound is on.
+SoundScene currentSoundScene();
+
+// Releases the shaders and world objects, tears down the collision world, releases every
 // other GL object the game made (placed objects, textures, shadow maps, the quad), so that
-// nothing is left for after glfwTerminate.
+// nothing is left for after glfwTerminate, and closes the sound.
 void cleanup();

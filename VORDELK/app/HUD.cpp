@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include "game/Eagle.h"
+#include "game/GameEvents.h"
 #include "game/Player.h"
 #include "globals.h"
 #include "render/TextRenderer.h"
@@ -107,8 +108,9 @@ std::vector<HudLine> hudLines(double frameTime)
 {
     const HudState state = currentHudState();
     // The only place where a win ends the game; the frozen world keeps it holding afterwards.
-    if (winConditionHolds(state)) {
+    if (winConditionHolds(state) && !gameOver) {
         gameOver = true;
+        recordEvent(GameEventType::GAME_ENDED, GameEndCause::WON);
     }
     return hudLines(state, frameTime);
 }

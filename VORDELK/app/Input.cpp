@@ -10,6 +10,7 @@
 
 #include "app/Frame.h"
 #include "game/Eagle.h"
+#include "game/GameEvents.h"
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
@@ -57,6 +58,7 @@ void sprayCommand()
     if (player->carrotsEaten < player->carrotsNeeded)
         player->isOverfull = false;
     particleSystem->respawn(player->position());
+    recordEvent(GameEventType::SPRAY);
     say("PARTICLE SYSTEM RESPAWNED");
 }
 
@@ -123,6 +125,7 @@ const Command commands[] = {
     {GLFW_KEY_F10, [] { say("DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED"); }},
     {GLFW_KEY_F11, [] { toggle(debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED"); }},
     {GLFW_KEY_F12, toggleAdaptiveQuality},
+    {GLFW_KEY_M, [] { toggle(useSound, "SOUND ENABLED", "SOUND DISABLED"); }},
 };
 
 } // namespace
@@ -196,6 +199,7 @@ void restartGame()
     player->isOverfull = false;
     player->canSprint = true;
     player->isSpraying = false;
+    player->isSprinting = false;
 
     // 5.3 A carrot being eaten goes out of sight.
     if (player->heldCarrot != nullptr) {
@@ -213,7 +217,9 @@ void restartGame()
     eagle->targetHidden = false;
     eagle->targetSpraying = false;
 
-    // The next game runs; its first second is no measure for adaptive quality.
+    // The next game runs; its first second is no measure for adaptive quality, and its sounds
+    // begin a new day.
     gameOver = false;
     qualityController.holdJudgement();
+    recordEvent(GameEventType::DAY_STARTED);
 }

@@ -5,7 +5,7 @@
 struct GLFWwindow;
 
 // On every key event, whatever the key and action: reads each command key through queryKey
-// and runs the command of every key held, in table order (Tab, Backspace, F, F2..F11).
+// and runs the command of every key held, in table order (Tab, Backspace, F, F2..F12, M).
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 
 // Follows a new framebuffer size: the console line, the window size globals, the viewport and

@@ -1,5 +1,5 @@
 // VORDELK: the entry point. Reads the command line, opens the window, builds the world and
-// runs the frame loop until Escape is held or the window is closed.
+// opens the sound and runs the frame loop until Escape is held or the window is closed.
 #include <GLFW/glfw3.h>
 
 #include "app/Frame.h"
@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "app/World.h"
 #include "globals.h"
+#include "sound/SoundSystem.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         return startError;
 
     init();
+    startSound();
 
     FrameClock clock;
     if (running) {

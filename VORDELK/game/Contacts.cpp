@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
@@ -33,6 +34,7 @@ btScalar CarrotContact::addSingleResult(btManifoldPoint&, const btCollisionObjec
     // Safe inside the pair test: it does not walk the world's object list.
     physicsWorld->dynamicsWorld->removeCollisionObject(carrotBody);
     pendingCarrotBody = carrotBody;
+    recordEvent(GameEventType::CARROT_GATHERED);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/GameEvents.h"
 #include "globals.h"
 
 Eagle::Eagle(const glm::mat4& model, const std::string& path)
@@ -39,6 +40,7 @@ void Eagle::hunt(float deltaTime, const glm::vec3& targetPoint, bool hidden, boo
         if (!targetHidden && circleTimer > circleDuration) {
             circleTimer = 0.0f;
             state = ATTACKING;
+            recordEvent(GameEventType::DIVE_STARTED);
             const float w = static_cast<float>(gameRand()) / static_cast<float>(GAME_RAND_MAX);
             circleDuration = (1.0f - w) * maxCircleTime + w * minCircleTime;
         }
@@ -49,6 +51,7 @@ void Eagle::hunt(float deltaTime, const glm::vec3& targetPoint, bool hidden, boo
         const float dist = glm::length(toTarget);
         if (targetHidden || (targetSpraying && abortRadius > dist)) {
             state = RETREATING;   // this frame still dives
+            recordEvent(GameEventType::EAGLE_RETREAT);
         }
         if (dist <= 0.0f) {
             break;   // on the target: nowhere to turn or move

@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/GameEvents.h"
 #include "globals.h"
 #include "scene/Camera.h"
 
@@ -60,6 +61,7 @@ Player::Player(const glm::mat4& model, Camera* camera, GLFWwindow* window, const
       isHidden(true),
       isInCave(true),
       isSpraying(false),
+      isSprinting(false),
       bodyOwnedByWorld(false),
       focusedReadings(0),
       lastViewDirection(glm::normalize(glm::vec3(0.0f, -2.0f, -6.0f)))
@@ -129,6 +131,7 @@ void Player::advance(float deltaTime)
             eatTimer = 0.0f;
             heldCarrot->translate(glm::vec3(0.0f, -300.0f, 0.0f), true);
             heldCarrot = nullptr;
+            recordEvent(GameEventType::CARROT_EATEN);
         }
     }
 
@@ -194,10 +197,15 @@ void Player::moveWithKeys(float deltaTime)
     if (pressed(window, GLFW_KEY_LEFT_SHIFT) && !isOverfull && canSprint) {
         speed = 16.0f;
         sprinting = true;
+        if (!isSprinting) {
+            recordEvent(GameEventType::SPRINT_STARTED);
+        }
         if (sprintTime <= sprintLimit) {
             sprintTime += deltaTime;
         }
     }
+
+    isSprinting = sprinting;
 
     // 2. Recovery after the sprint limit is passed (that frame still ran at sprint speed).
     if (sprintTime > sprintLimit) {

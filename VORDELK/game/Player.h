@@ -56,6 +56,7 @@ public:
     bool isHidden;
     bool isInCave;
     bool isSpraying;
+    bool isSprinting;              // the last steered frame ran at sprint speed
     std::vector<Geometry*> gatheredCarrots;
     bool bodyOwnedByWorld;         // set by initPhysics: the world frees body, motion state, shape
 

@@ -142,6 +142,8 @@ const std::vector<Press> EVERY_COMMAND = {
     {"F11", "DEBUG DRAW SHADOW MAP DISABLED\n"},
     {"F12", "ADAPTIVE QUALITY DISABLED\n"},
     {"F12", "ADAPTIVE QUALITY ENABLED\n"},
+    {"m", "SOUND DISABLED\n"},
+    {"m", "SOUND ENABLED\n"},
     {"Tab", ""},   // free camera: no line
     {"Tab", ""},   // and back to the skunk
     {"f", ""},     // the spray costs 3 carrots and the skunk has none: refused, no line

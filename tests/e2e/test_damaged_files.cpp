@@ -1,7 +1,7 @@
-// The built game started on damaged or missing files: every model, image, font and shader, and
-// the terrain's own requirements. Each case copies data/ and VORDELK/shaders/ into a scratch
-// tree, damages one copy and runs the game from that tree's build/ directory, once.
-// A model, image or font that cannot be used: its message, and the game still starts, runs
+// The built game started on damaged or missing files: every model, image, font, sound and
+// shader, and the terrain's own requirements. Each case copies data/ and VORDELK/shaders/ into a
+// scratch tree, damages one copy and runs the game from that tree's build/ directory, once.
+// A model, image, font or sound that cannot be used: its message, and the game still starts, runs
 // frames and ends with code 0 on Escape. A shader: its message and code 1.
 #include <gtest/gtest.h>
 
@@ -161,6 +161,7 @@ const std::string TERRAIN = MODELS + "world/terrain.dae";
 const std::string SMOKE = MODELS + "skunk/smoke.png";
 const std::string FONT = "../data/fonts/cliff.ttf";
 const std::string SHADERS = "../VORDELK/shaders/";
+const std::string SOUNDS = "../data/sounds/";
 
 using Damage = std::function<bool(ScratchTree&)>;
 
@@ -220,6 +221,10 @@ std::string imageError(const std::string& path)
     return "ERROR: FreeImage could not load image file '" + path + "'.";
 }
 std::string loaded(const std::string& path) { return "loaded texture: " + path; }
+std::string soundError(const std::string& path)
+{
+    return "ERROR in SoundFile: could not read sound file '" + path + "': ";
+}
 const std::string FONT_ERROR = "ERROR FREETYPE: Failed to load font '" + FONT + "'.";
 const std::string GLYPH_ERROR = "ERROR FREETYPE: Failed to load glyph for character '";
 const std::string TERRAIN_ERROR = "ERROR in terrain: " + TERRAIN + " ";
@@ -279,6 +284,15 @@ std::vector<DataCase> dataCases()
         {"FontEmpty", empty(FONT), {FONT_ERROR, GLYPH_ERROR}, {}, {}},
         {"FontTruncated", truncated(FONT), {"ERROR FREETYPE: "}, {"ERROR FREETYPE: "}, {}},
         {"FontIsAnImage", copyOf(FONT, SMOKE), {FONT_ERROR, GLYPH_ERROR}, {}, {}},
+        // Sounds: the file's message, and that sound stays silent (the game's sound plays on
+        // OpenAL's null device here).
+        {"EagleCryMissing", missing(SOUNDS + "eagle_cry.wav"), {soundError(SOUNDS + "eagle_cry.wav")}, {}, {}},
+        {"BirdsTruncated", truncated(SOUNDS + "ambience_birds.wav"), {soundError(SOUNDS + "ambience_birds.wav")}, {},
+         {}},
+        {"SprayRandomBytes", randomBytes(SOUNDS + "spray.wav"), {soundError(SOUNDS + "spray.wav")}, {}, {}},
+        {"WonEmpty", empty(SOUNDS + "end_won.wav"), {soundError(SOUNDS + "end_won.wav")}, {}, {}},
+        {"CricketsIsAnImage", copyOf(SOUNDS + "ambience_crickets.wav", SMOKE),
+         {soundError(SOUNDS + "ambience_crickets.wav")}, {}, {}},
     };
 }
 

@@ -2,8 +2,9 @@
 // real physics and the real frame function, stepped at fixed frame times (1/60 s as on a fast
 // machine, 1/20 s, and 1/4 s as on the software driver) with the game clock owned by the test
 // (through the clock seam), and a scripted player at the keyboard (through the input seam).
-// The player wins, is eaten and starves at each frame time, with the same carrots and the same
-// end at all of them, and restarts after each end.
+// The player wins, is eaten and starves at each frame time, with the same carrots, the same
+// game events (what the sound hears, in order; in the win those of the carrots and the end) and
+// the same end at all of them, and restarts after each end.
 //
 // Run alone each test builds its own world; run together they share one and restart between
 // games (init runs once per process). The world is fixed by seeding every random source, and
@@ -29,6 +30,7 @@
 #include "app/Input.h"
 #include "app/World.h"
 #include "game/Eagle.h"
+#include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
@@ -140,6 +142,7 @@ struct Game {
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     std::string errors;
     bool capturing = false;
+    std::vector<std::string> events;   // names of the game events recorded, in order (as the sound hears them)
 
     // Starts a fresh game: the world as init left it, or a restart after an earlier game, with
     // every carrot in place and the eagle's random waits from the same start.
@@ -167,10 +170,18 @@ struct Game {
     {
         lastFrameClock = time;
         gameClock = time;
+        collectEvents();   // those of commands pressed between frames (a restart, a spray)
         runFrame(clock);
+        collectEvents();
         time += frameTime;
         ++frames;
         drawnSurfaces += drawnSurfaceCount;
+    }
+
+    void collectEvents()
+    {
+        for (const GameEvent& event : frameEvents) events.push_back(eventName(event));
+        frameEvents.clear();
     }
 
     // Ends the recording of this game's console errors and prints how long it took.
@@ -220,6 +231,42 @@ std::vector<std::string> hudTexts()
 bool contains(const std::vector<std::string>& texts, const std::string& text)
 {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+long countOf(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::count(names.begin(), names.end(), name);
+}
+
+// The game's events make sense in order: a carrot is eaten only after it was gathered and
+// before the next is gathered, a retreat only ends a dive, and the ending comes once, last
+// (a new day before the game's first event aside).
+void expectEventsInOrder(const std::vector<std::string>& events, const std::string& ending)
+{
+    bool holding = false;
+    bool diving = false;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const std::string& e = events[i];
+        if (e == "gathered") {
+            EXPECT_FALSE(holding) << "gathered while eating, event " << i;
+            holding = true;
+        } else if (e == "eaten") {
+            EXPECT_TRUE(holding) << "eaten without a carrot, event " << i;
+            holding = false;
+        } else if (e == "dive") {
+            EXPECT_FALSE(diving) << "a dive during a dive, event " << i;
+            diving = true;
+        } else if (e == "retreat") {
+            EXPECT_TRUE(diving) << "a retreat without a dive, event " << i;
+            diving = false;
+        } else if (e == "day started") {
+            EXPECT_EQ(i, 0u) << "a new day in the middle of a game";
+        }
+    }
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), ending);
+    EXPECT_EQ(countOf(events, ending), 1);
+    EXPECT_EQ(countOf(events, "ended: won") + countOf(events, "ended: eaten") + countOf(events, "ended: starved"), 1);
 }
 
 bool eagleHasCaught() { return eagle->catchDistance > glm::distance(eagle->target, eagle->position()); }
@@ -392,6 +439,7 @@ void expectRestartedInTheSameWorld(Game& game)
     const std::size_t gathered = physicsWorld->gatheredCarrotBodies.size();
     const int objectsInWorld = physicsWorld->dynamicsWorld->getNumCollisionObjects();
     const std::size_t eaten = player->gatheredCarrots.size();
+    const std::size_t eventsBefore = game.events.size();
 
     EXPECT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
     EXPECT_FALSE(gameOver);
@@ -420,13 +468,31 @@ void expectRestartedInTheSameWorld(Game& game)
     EXPECT_LT(glm::distance(player->position(), cave->position()), 2.0f);   // standing at the start
     EXPECT_TRUE(contains(hudTexts(), "time until starvation: 59"));
     EXPECT_TRUE(contains(hudTexts(), "carrots: 0 / 10"));
+    // The sound heard the new day begin, before anything of it.
+    ASSERT_GT(game.events.size(), eventsBefore);
+    EXPECT_EQ(game.events[eventsBefore], "day started");
 }
 
 // How a game ended: compared between the frame times.
 struct Outcome {
     std::string ending;   // the display's end line
     int gathered = 0;     // carrots gathered in the game
+    std::vector<std::string> events;   // the game's events that must not depend on the frame time
+    int sprays = 0;       // smoke clouds the scripted player made (not compared)
 };
+
+// The game's events, without the new day a restart began it with and without those named in
+// left (events that follow the scripted player's route, which the frame time may change).
+std::vector<std::string> eventsOfTheGame(const Game& game, const std::set<std::string>& left = {})
+{
+    std::vector<std::string> events;
+    for (std::size_t i = 0; i < game.events.size(); ++i) {
+        const std::string& e = game.events[i];
+        if ((i == 0 && e == "day started") || left.count(e) != 0) continue;
+        events.push_back(e);
+    }
+    return events;
+}
 
 std::string endingLine()
 {
@@ -447,6 +513,7 @@ void expectTheSameAtEveryFrameTime(const std::vector<Outcome>& outcomes)
     for (std::size_t i = 1; i < outcomes.size(); ++i) {
         EXPECT_EQ(outcomes[i].ending, outcomes[0].ending) << FRAME_RATES[i].name << " against " << FRAME_RATES[0].name;
         EXPECT_EQ(outcomes[i].gathered, outcomes[0].gathered) << FRAME_RATES[i].name << " against " << FRAME_RATES[0].name;
+        EXPECT_EQ(outcomes[i].events, outcomes[0].events) << FRAME_RATES[i].name << " against " << FRAME_RATES[0].name;
     }
 }
 
@@ -525,7 +592,19 @@ void playToWin(double frameTime, Outcome& outcome)
     EXPECT_EQ(physicsWorld->carrotBodies.size(), carrotsAtStart - gatherings);
     EXPECT_EQ(physicsWorld->gatheredCarrotBodies.size(), static_cast<std::size_t>(gatherings));
     EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;
-    outcome = {endingLine(), gatherings};
+    // What the sound heard: every gathering, each carrot eaten (the last may still be in the
+    // skunk's paws at the win), every dive and its retreat, every spray, no sprint, the win.
+    expectEventsInOrder(game.events, "ended: won");
+    EXPECT_EQ(countOf(game.events, "gathered"), gatherings);
+    EXPECT_GE(countOf(game.events, "eaten"), gatherings - 1);
+    EXPECT_EQ(countOf(game.events, "dive"), hidings);
+    EXPECT_EQ(countOf(game.events, "retreat"), hidings);
+    EXPECT_EQ(countOf(game.events, "spray"), sprays);
+    EXPECT_EQ(countOf(game.events, "sprint"), 0);
+    // At 1/4 s the scripted player finds another way through the world than at the faster
+    // frame times, meeting other dives: the carrots and the end must agree, the eagle's dives
+    // and the smoke need not.
+    outcome = {endingLine(), gatherings, eventsOfTheGame(game, {"dive", "retreat", "spray"}), sprays};
 
     // The world stays frozen while over: frames go on drawing, nothing moves.
     const glm::vec3 skunkAt = player->position();
@@ -577,7 +656,13 @@ void standInTheOpen(double frameTime, Outcome& outcome)
     EXPECT_FALSE(contains(texts, "YOU MADE IT!!!"));
     EXPECT_FALSE(contains(texts, "YOU STARVED =("));
     EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;
-    outcome = {endingLine(), static_cast<int>(physicsWorld->gatheredCarrotBodies.size())};
+    // What the sound heard: the one dive, which ended in the eagle's catch.
+    expectEventsInOrder(game.events, "ended: eaten");
+    ASSERT_GE(game.events.size(), 2u);
+    EXPECT_EQ(game.events[game.events.size() - 2], "dive");
+    EXPECT_EQ(countOf(game.events, "dive"), 1);
+    EXPECT_EQ(countOf(game.events, "retreat"), 0);
+    outcome = {endingLine(), static_cast<int>(physicsWorld->gatheredCarrotBodies.size()), eventsOfTheGame(game)};
 
     expectRestartedInTheSameWorld(game);
 }
@@ -611,24 +696,29 @@ void hideInTheCave(double frameTime, Outcome& outcome)
     EXPECT_FALSE(contains(texts, "YOU GOT EATEN =("));
     EXPECT_FALSE(contains(texts, "YOU MADE IT!!!"));
     EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;
-    outcome = {endingLine(), static_cast<int>(physicsWorld->gatheredCarrotBodies.size())};
+    // What the sound heard: nothing happened in the cave, then the day ran out.
+    expectEventsInOrder(game.events, "ended: starved");
+    EXPECT_EQ(countOf(game.events, "dive"), 0);
+    EXPECT_EQ(countOf(game.events, "gathered"), 0);
+    outcome = {endingLine(), static_cast<int>(physicsWorld->gatheredCarrotBodies.size()), eventsOfTheGame(game)};
 
     expectRestartedInTheSameWorld(game);
 }
 
 // Plays one kind of game at every frame time and compares how they ended.
 template <typename Play>
-void playAtEveryFrameTime(Play play)
+std::vector<Outcome> playAtEveryFrameTime(Play play)
 {
     std::vector<Outcome> outcomes;
     for (const FrameRate& rate : FRAME_RATES) {
         SCOPED_TRACE(rate.name);
         Outcome outcome;
         play(rate.frameTime, outcome);
-        if (testing::Test::HasFatalFailure()) return;
+        if (testing::Test::HasFatalFailure()) return outcomes;
         outcomes.push_back(outcome);
     }
     expectTheSameAtEveryFrameTime(outcomes);
+    return outcomes;
 }
 
 } // namespace
@@ -636,7 +726,12 @@ void playAtEveryFrameTime(Play play)
 TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWinsAtEveryFrameTime)
 {
     if (!world()) return;
-    playAtEveryFrameTime(playToWin);
+    const std::vector<Outcome> outcomes = playAtEveryFrameTime(playToWin);
+    // Among the frame times the scripted player sprays at least once, so the spray's event is
+    // proven (each game's count is checked against its own sprays).
+    int sprays = 0;
+    for (const Outcome& outcome : outcomes) sprays += outcome.sprays;
+    EXPECT_GE(sprays, 1);
 }
 
 TEST(PlayThrough, StandingInTheOpenGetsTheSkunkEatenAtEveryFrameTime)

@@ -67,6 +67,9 @@ GameProcess::GameProcess(const std::string& binary, const std::string& workingDi
     if (pid == 0) {
         if (chdir(workingDirectory.c_str()) != 0)
             _exit(127);
+        // OpenAL's null device: the game's sound runs whole and silent, on a machine with
+        // speakers too, and says nothing; a test's own environment may choose otherwise.
+        setenv("ALSOFT_DRIVERS", "null", 1);
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -189,6 +192,14 @@ int GameProcess::quit(double timeoutSeconds)
         runCommand("xdotool keyup Escape >/dev/null 2>&1");
     }
     return waitForExit(1.0);
+}
+
+bool GameProcess::screenshot(const std::string& path)
+{
+    const std::string id = windowId();
+    if (id.empty())
+        return false;
+    return runCommand("import -window " + id + " " + path + " >/dev/null 2>&1") == 0;
 }
 
 namespace {

@@ -15,7 +15,8 @@ std::string builtGamePath();
 class GameProcess {
 public:
     // extraEnvironment: "NAME=value" entries added to (or, with an empty value after '=',
-    // removed from) the test's environment.
+    // removed from) the test's environment. The game's sound goes to OpenAL's silent null
+    // device (ALSOFT_DRIVERS=null) unless the entries say otherwise.
     explicit GameProcess(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& extraEnvironment = {});
     // The game binary started with workingDirectory as its working directory.
@@ -43,6 +44,9 @@ public:
     // Holds a key down for a while: keys polled once a frame miss a press shorter than a frame.
     bool holdKey(const std::string& keyName, double seconds);
     bool resizeWindow(int width, int height);
+    // The game window's content as it is on the display now, written as an image file
+    // (ImageMagick's import); false when the window or the picture could not be had.
+    bool screenshot(const std::string& path);
     // Waits until the frame loop answers keys: F10 changes nothing but prints its line.
     bool waitUntilFramesRun(double timeoutSeconds);
     // Holds Escape until the game ends or the time is up; returns the exit code as waitForExit.

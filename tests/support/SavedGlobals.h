@@ -14,7 +14,7 @@ private:
     int windowWidth_, windowHeight_;
     bool running_, gameOver_;
     bool useSSAO_, showDebugInfo_, useShadows_, useVSM_, drawWireframe_, useTransparency_;
-    bool useFrustumCulling_, debugShadowMap_, useAdaptiveQuality_;
+    bool useFrustumCulling_, debugShadowMap_, useAdaptiveQuality_, useSound_;
     int textureSamplingMode_, cameraMode_;
     double scrollAccumulator_;
     Shader* currentShader_;

@@ -44,7 +44,7 @@ protected:
         queryKey = scriptedKey;
         heldKeys.clear();
         askedWindows.clear();
-        useSSAO = showDebugInfo = useShadows = useAdaptiveQuality = true;
+        useSSAO = showDebugInfo = useShadows = useAdaptiveQuality = useSound = true;
         useVSM = drawWireframe = useTransparency = useFrustumCulling = debugShadowMap = false;
         textureSamplingMode = 5;
         cameraMode = 0;
@@ -74,6 +74,7 @@ TEST_F(Commands, EachToggleFlipsItsSettingAndSaysTheNewState)
         {GLFW_KEY_F9, &useTransparency, "TRANSPARENCY ENABLED", "TRANSPARENCY DISABLED"},
         {GLFW_KEY_F11, &debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED"},
         {GLFW_KEY_F12, &useAdaptiveQuality, "ADAPTIVE QUALITY ENABLED", "ADAPTIVE QUALITY DISABLED"},
+        {GLFW_KEY_M, &useSound, "SOUND ENABLED", "SOUND DISABLED"},
     };
     for (const Case& c : cases) {
         const bool initial = *c.setting;
@@ -171,14 +172,16 @@ TEST_F(Commands, F10OnlySaysItIsNotThere)
 TEST_F(Commands, EveryHeldKeyRunsOnAnyEventInTableOrder)
 {
     // Held in reverse order of the table; they still run in the table's order.
-    const std::vector<std::string> all = event({GLFW_KEY_F12, GLFW_KEY_F11, GLFW_KEY_F10, GLFW_KEY_F9, GLFW_KEY_F8, GLFW_KEY_F7,
+    const std::vector<std::string> all = event({GLFW_KEY_M, GLFW_KEY_F12, GLFW_KEY_F11, GLFW_KEY_F10, GLFW_KEY_F9, GLFW_KEY_F8,
+                                                GLFW_KEY_F7,
                                                 GLFW_KEY_F6, GLFW_KEY_F5, GLFW_KEY_F4, GLFW_KEY_F3, GLFW_KEY_F2,
                                                 GLFW_KEY_TAB},
                                                GLFW_KEY_A, GLFW_RELEASE);
     const std::vector<std::string> expected = {
         "DEBUG INFO DISABLED", "DRAW WIREFRAME ENABLED", "TEXTURE FILTER NEAREST", "MIPMAP OFF", "SSAO DISABLED",
         "VSM SHADOWS ENABLED", "VIEW FRUSTUM CULLING ENABLED", "TRANSPARENCY ENABLED",
-        "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED", "DEBUG DRAW SHADOW MAP ENABLED", "ADAPTIVE QUALITY DISABLED"};
+        "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED", "DEBUG DRAW SHADOW MAP ENABLED", "ADAPTIVE QUALITY DISABLED",
+        "SOUND DISABLED"};
     EXPECT_EQ(all, expected);
     EXPECT_EQ(cameraMode, 1);
     EXPECT_EQ(textureSamplingMode, 0);   // F4: 5 -> 2, then F5: 2 -> 0
@@ -202,7 +205,7 @@ TEST_F(Commands, HoldingOneKeyWhilePressingAnother)
 TEST_F(Commands, EveryCommandKeyIsReadFromTheEventsWindow)
 {
     event({});
-    ASSERT_EQ(askedWindows.size(), 14u);   // Tab, Backspace, F, F2..F12
+    ASSERT_EQ(askedWindows.size(), 15u);   // Tab, Backspace, F, F2..F12, M
     for (GLFWwindow* w : askedWindows) {
         EXPECT_EQ(w, someWindow);
     }

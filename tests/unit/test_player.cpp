@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Player.h"   // brings GLEW before GLFW
+#include "game/GameEvents.h"
 #include "globals.h"
 #include "scene/Camera.h"
 
@@ -166,9 +167,14 @@ TEST_F(PlayerTest, SprintRunsOutAndRecoversAfterFiveSeconds)
 {
     // 0.25 s frames add up exactly. Frames 1-9 sprint (the 9th passes the 2 s limit and still
     // runs at 16); recovery counts 0.25 per frame from the 9th on and reaches 5 s on frame 28.
+    // A sprint's start is an event (for its sound): on frame 1, and again on frame 29.
     heldKeys = {GLFW_KEY_W, GLFW_KEY_LEFT_SHIFT};
     for (int frame = 1; frame <= 29; ++frame) {
+        frameEvents.clear();
         player->advance(0.25f);
+        const bool starts = frame == 1 || frame == 29;
+        EXPECT_EQ(frameEvents, starts ? std::vector<GameEvent>{{GameEventType::SPRINT_STARTED}} : std::vector<GameEvent>{})
+            << "frame " << frame;
         const float expectedSpeed = (frame <= 9 || frame == 29) ? 16.0f : 8.0f;
         ASSERT_NEAR(velocity().z, expectedSpeed, 1e-5f) << "frame " << frame;
         if (frame >= 9 && frame <= 27) {

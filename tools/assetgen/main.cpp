@@ -1,5 +1,5 @@
-// vordelk_assetgen: writes every data file of the game (models, their textures, the smoke sprite and
-// the HUD font) under the data folder, and review pictures under the build folder.
+// vordelk_assetgen: writes every data file of the game (models, their textures, the smoke sprite,
+// the HUD font and the sounds) under the data folder, and review pictures under the build folder.
 // Usage: vordelk_assetgen <data folder> <build folder>. Deterministic: the same bytes every run.
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "image.h"
 #include "models.h"
 #include "preview.h"
+#include "sounds.h"
 #include "textures.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     const fs::path data = argv[1];
     const fs::path review = fs::path(argv[2]) / "assets";
     std::error_code error;
-    for (const char* folder : {"models/world", "models/cave", "models/skunk", "models/eagle", "fonts"})
+    for (const char* folder : {"models/world", "models/cave", "models/skunk", "models/eagle", "fonts", "sounds"})
         fs::create_directories(data / folder, error);
     fs::create_directories(review, error);
 
@@ -69,6 +70,16 @@ int main(int argc, char** argv)
     }
     ok = saveRGBA(makeSmokeTexture(64), (data / "models/skunk/smoke.png").string()) && ok;
     ok = saveRGB(heightFieldPicture(400), (review / "heightfield.png").string()) && ok;
+
+    // Sounds, each with its levels (peak and RMS in dBFS) and a waveform and spectrum picture.
+    for (const SoundAsset& sound : buildSounds()) {
+        ok = writeSound(sound, (data / "sounds" / sound.fileName).string()) && ok;
+        const std::string stem = fs::path(sound.fileName).stem().string();
+        ok = writeSoundPicture(sound, (review / ("sound_" + stem + ".png")).string()) && ok;
+        const SoundLevels levels = measureLevels(sound.samples);
+        std::printf("assetgen: sounds/%s: %.2f s, peak %.1f dBFS, RMS %.1f dBFS\n", sound.fileName.c_str(),
+                    levels.seconds, levels.peakDb, levels.rmsDb);
+    }
 
     const fs::path font = data / "fonts/cliff.ttf", partialFont = data / ("fonts/cliff.ttf." + std::to_string(getpid()) + ".part");
     fs::copy_file(fontSource, partialFont, fs::copy_options::overwrite_existing, error);
