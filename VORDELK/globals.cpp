@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/Contacts.h"
+#include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "render/QualityController.h"
 
@@ -14,6 +15,8 @@ int windowWidth = 1280;
 int windowHeight = 768;
 bool running = true;
 bool gameOver = false;
+bool paused = false;
+FixedStep dayClock;
 
 bool useSSAO = true;
 bool showDebugInfo = true;

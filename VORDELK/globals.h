@@ -18,6 +18,7 @@ class ParticleSystem;
 class SSAOPostprocessor;
 class SceneTarget;
 class QualityController;
+class FixedStep;
 class Light;
 class Geometry;
 class Camera;
@@ -37,6 +38,8 @@ extern int windowWidth;               // pixels, current framebuffer width (1280
 extern int windowHeight;              // pixels, current framebuffer height (768 before the command line)
 extern bool running;                  // the frame loop goes on; false once Escape is held
 extern bool gameOver;                 // eaten, starved or won; the world is frozen while set
+extern bool paused;                   // P, or the window lost its focus: no step is taken, the frame still draws
+extern FixedStep dayClock;            // the day's game time in fixed 1/60 s steps: the rules, the HUD's clock, the end
 
 // ---- settings toggled by the keyboard ----
 extern bool useSSAO;                  // ambient occlusion on (true)

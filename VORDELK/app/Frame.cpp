@@ -8,9 +8,11 @@
 #include <GLFW/glfw3.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "app/GameSteps.h"
 #include "app/HUD.h"
 #include "game/Contacts.h"
 #include "game/Eagle.h"
+#include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
@@ -78,7 +80,7 @@ void prepareLitPass(const glm::mat4& lightVP)
 
 void update(float dt)
 {
-    player->advance(dt);
+    player->stepRules(dt);
 
     player->isInCave = glm::distance(cave->position(), player->position()) < 2.0f;
     const bool hidden = player->isHidden || player->isInCave;
@@ -89,18 +91,23 @@ void update(float dt)
     particleSystem->updateParticles(dt, player->viewMatrix);
 
     light->advance(dt);
-
-    setLightInputs();
 }
 
 void endOfGameTest()
 {
+    // Caught, or the day's game time past 59 s.
     const bool caught = eagleHasCaught();
-    if (caught || queryClock() > 59.0) {
+    if (caught || dayClock.time() > 59.0) {
         recordEvent(GameEventType::GAME_ENDED, caught ? GameEndCause::EATEN : GameEndCause::STARVED);
         player->rotateZ(1.570795f);
         player->translate(glm::vec3(0.0f, 0.3f, 0.0f), false);
         gameOver = true;
+        return;
+    }
+    // Full and home: the win, in the step it comes true (the display shows it).
+    if (player->isFull && player->isInCave) {
+        gameOver = true;
+        recordEvent(GameEventType::GAME_ENDED, GameEndCause::WON);
     }
 }
 
@@ -191,28 +198,37 @@ void runFrame(FrameClock& clock)
     if (windowWidth > 0 && windowHeight > 0)
         adaptRenderScale(dt);
 
-    // The game, while it runs: the world keeps the frame's time, then the update and the
-    // end-of-game test.
+    // The game, while it runs and is not paused: the fixed steps the frame's time calls for.
     useLitProgram();
-    if (!gameOver) {
-        stepPhysics(static_cast<float>(dt));
-        update(static_cast<float>(dt));
-        endOfGameTest();
-    }
+    const bool playing = !gameOver;
+    if (playing && !paused)
+        playSteps(dt);
+
+    // The frame's camera (it may orbit while paused) over the skunk as drawn between its last
+    // two steps; the stepped poses come back once the frame is drawn.
+    placeForDrawing();
+    if (playing)
+        player->placeCamera(static_cast<float>(dt));
 
     // The passes, while the window has a framebuffer to draw into. A minimised one has none:
     // nothing is drawn, but the display's lines are still made, since they declare a win.
-    if (windowWidth > 0 && windowHeight > 0)
+    const bool minimised = windowWidth <= 0 || windowHeight <= 0 || glfwGetWindowAttrib(window, GLFW_ICONIFIED);
+    if (!minimised)
         drawFrame(dt);
     else
         hudLines(dt);
+    restoreSteppedPoses();
 
     // Present, report one pending GL error, run the callbacks, test Escape.
     glfwSwapBuffers(window);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
-    glfwPollEvents();
+    // A minimised window waits for the window system instead of spinning.
+    if (minimised)
+        glfwWaitEventsTimeout(0.25);
+    else
+        glfwPollEvents();
     if (running)
         running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;
 

@@ -10,8 +10,9 @@ struct FrameClock {
     double lastFrameTime = 0.0;   // GLFW seconds of the previous frame
 };
 
-// One whole frame: clock, physics, update, end-of-game test, every pass, HUD, swap,
-// error report, event polling, the Escape test and the frame's sounds.
+// One whole frame: clock, the fixed steps of the game its time calls for (none while paused
+// or over), the camera, every pass drawn between the last two steps, HUD, swap, error report,
+// event polling (waiting for events while minimised), the Escape test and the frame's sounds.
 void runFrame(FrameClock& clock);
 
 // Every pass of a frame into the window: shadows, the lit programs' inputs, occlusion, the
@@ -44,10 +45,12 @@ void setLightInputs();
 // shadow maps (unit 1 and 3) and the sun's inputs. Leaves blinnPhongShader current.
 void prepareLitPass(const glm::mat4& lightVP);
 
-// The game update of a running frame: player, cave distance, eagle, smoke, sun, light uniforms.
+// The game's rules after a collision step of dt seconds: the player's timers, cave distance,
+// eagle, smoke, sun.
 void update(float dt);
 
-// Caught by the eagle, or the clock past 59 s: the skunk is turned over and the game ends.
+// Caught by the eagle, or the day's game time past 59 s: the skunk is turned over and the
+// game ends; or full and in the cave: won.
 void endOfGameTest();
 
 // What the sound needs of this frame: the camera's pose, the skunk, the eagle, the time of day

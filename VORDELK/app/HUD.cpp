@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include "game/Eagle.h"
+#include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "game/Player.h"
 #include "globals.h"
@@ -73,6 +74,11 @@ std::vector<HudLine> hudLines(const HudState& state, double frameTime)
         lines.push_back({"YOU MADE IT!!!", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.45f, 0.7f)});
     }
 
+    // While the game is held: the word, over the frame.
+    if (state.paused) {
+        lines.push_back({"PAUSED", 25.0f, 200.0f, 0.7f, white});
+    }
+
     // 5. The counter, always.
     lines.push_back({"carrots: " + std::to_string(state.carrotsEaten) + " / " + std::to_string(state.carrotsNeeded),
                      25.0f, 30.0f, 0.7f, glm::vec3(1.0f, 0.7f, 0.0f)});
@@ -92,7 +98,8 @@ HudState currentHudState()
     state.gameOver = gameOver;
     state.drawnSurfaceCount = drawnSurfaceCount;
     state.renderScale = renderScale;
-    state.time = queryClock();
+    state.time = dayClock.time();
+    state.paused = paused;
     state.playerHidden = player->isHidden;
     state.eagleState = eagle->state;
     state.eagleCaught = eagle->catchDistance > glm::distance(eagle->target, eagle->position());

@@ -23,7 +23,8 @@ struct HudState {
     bool gameOver = false;
     int drawnSurfaceCount = 0;
     float renderScale = 1.0f;   // share of the window's size the 3D passes drew at
-    double time = 0.0;          // GLFW seconds since the game started
+    double time = 0.0;          // the day's game time: seconds of fixed steps since the game started
+    bool paused = false;        // P or a lost focus holds the game
     bool playerHidden = false;  // the physics contact flag only
     int eagleState = 0;         // 0 circling, 1 attacking, 2 retreating
     bool eagleCaught = false;   // catchDistance > |target - eagle position|

@@ -10,6 +10,7 @@
 
 #include "app/Frame.h"
 #include "game/Eagle.h"
+#include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "game/Player.h"
 #include "globals.h"
@@ -17,6 +18,7 @@
 #include "render/QualityController.h"
 #include "render/SSAOPostprocessor.h"
 #include "scene/Light.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -46,10 +48,10 @@ void restartCommand()
     say("GAME RESTARTED");
 }
 
-// Smoke costs sprayCost carrots and cannot start while a spray is running.
+// Smoke costs sprayCost carrots and cannot start while a spray is running, nor while paused.
 void sprayCommand()
 {
-    if (player->isSpraying || player->carrotsEaten < player->sprayCost) {
+    if (paused || player->isSpraying || player->carrotsEaten < player->sprayCost) {
         return;
     }
     player->isSpraying = true;
@@ -104,9 +106,16 @@ void cycleShadows()
     }
 }
 
+// P: hold or go on with the day.
+void togglePause()
+{
+    setPaused(!paused);
+}
+
 struct Command {
     int key;
     void (*run)();
+    bool pressOnly = false;   // runs on the key's own press, never on a repeat or another key's event
 };
 
 // Table order is the order in which held keys run.
@@ -124,25 +133,53 @@ const Command commands[] = {
     {GLFW_KEY_F9, [] { toggle(useTransparency, "TRANSPARENCY ENABLED", "TRANSPARENCY DISABLED"); }},
     {GLFW_KEY_F10, [] { say("DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED"); }},
     {GLFW_KEY_F11, [] { toggle(debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED"); }},
-    {GLFW_KEY_F12, toggleAdaptiveQuality},
-    {GLFW_KEY_M, [] { toggle(useSound, "SOUND ENABLED", "SOUND DISABLED"); }},
+    // Each of these restarts or flips something that a held key must not do again and again.
+    {GLFW_KEY_F12, toggleAdaptiveQuality, true},
+    {GLFW_KEY_M, [] { toggle(useSound, "SOUND ENABLED", "SOUND DISABLED"); }, true},
+    {GLFW_KEY_P, togglePause, true},
 };
 
 } // namespace
 
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
-    (void)key;
     (void)scancode;
-    (void)action;
     (void)mods;
     // The event only says that something changed: every held command key runs again,
-    // so a held key repeats and a second key re-runs the first.
+    // so a held key repeats and a second key re-runs the first. The press-only commands
+    // run on their own key's press alone.
     for (const Command& command : commands) {
-        if (queryKey(window, command.key) == GLFW_PRESS) {
+        if (command.pressOnly) {
+            if (key == command.key && action == GLFW_PRESS) {
+                command.run();
+            }
+        } else if (queryKey(window, command.key) == GLFW_PRESS) {
             command.run();
         }
     }
+}
+
+void setPaused(bool hold)
+{
+    if (hold == paused)
+        return;
+    paused = hold;
+    say(paused ? "GAME PAUSED" : "GAME RESUMED");
+    if (soundSystem)
+        soundSystem->setPaused(paused);
+}
+
+void windowFocusCallback(GLFWwindow*, int focused)
+{
+    // The player looked away: the day waits for them (P goes on).
+    if (focused == GLFW_FALSE)
+        setPaused(true);
+}
+
+void windowIconifyCallback(GLFWwindow*, int iconified)
+{
+    if (iconified == GLFW_TRUE)
+        setPaused(true);
 }
 
 void framebufferSizeCallback(GLFWwindow* window, int width, int height)
@@ -163,10 +200,12 @@ void framebufferSizeCallback(GLFWwindow* window, int width, int height)
 
 void restartGame()
 {
-    // 1.-3. A new sun from its start, and the clock from 0 (the frame loop notices the reset).
+    // 1.-3. A new sun from its start, and the clock from 0 (the frame loop notices the reset),
+    // the day's steps too.
     delete light;
     light = nullptr;
     setClock(0.0);
+    dayClock.restart();
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
                       glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
 

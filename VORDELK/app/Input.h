@@ -5,8 +5,17 @@
 struct GLFWwindow;
 
 // On every key event, whatever the key and action: reads each command key through queryKey
-// and runs the command of every key held, in table order (Tab, Backspace, F, F2..F12, M).
+// and runs the command of every key held, in table order (Tab, Backspace, F, F2..F11). F12, M
+// and P run only on their own key's press, not on its repeats.
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+
+// Holds the day (no step is taken, the day's sounds pause) or lets it go on, with the console
+// line "GAME PAUSED" or "GAME RESUMED"; nothing when it already is so.
+void setPaused(bool hold);
+
+// Losing the window's focus or minimising it pauses the game; the player resumes with P.
+void windowFocusCallback(GLFWwindow* window, int focused);
+void windowIconifyCallback(GLFWwindow* window, int iconified);
 
 // Follows a new framebuffer size: the console line, the window size globals, the viewport and
 // the ambient-occlusion buffers. The camera's aspect and the text projection stay.

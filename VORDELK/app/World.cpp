@@ -11,9 +11,11 @@
 
 #include "app/Placement.h"
 #include "game/Eagle.h"
+#include "game/FixedStep.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
 #include "render/SSAOPostprocessor.h"
@@ -72,6 +74,9 @@ void init()
                                   "../VORDELK/shaders/textured_blinnphong.frag");
     currentShader = blinnPhongShader;
     glUseProgram(blinnPhongShader->program);
+    // The lit pass's variants: all of them now when that is quick, so none is built mid-play.
+    buildLitPrograms();
+    glUseProgram(blinnPhongShader->program);
 
     // 9. The sun.
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
@@ -108,6 +113,8 @@ void init()
     // 18. The collision world from every object above.
     initPhysics();
 
-    // 19. Loading time does not count towards starvation.
+    // 19. Loading time does not count towards starvation: the day starts with no step taken.
     setClock(0.0);
+    dayClock.restart();
+    paused = false;
 }

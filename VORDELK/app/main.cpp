@@ -24,6 +24,8 @@ int main(int argc, char** argv)
 
     init();
     startSound();
+    // Start-up is over once the sound is open: the first frame's time counts from here.
+    setClock(0.0);
 
     FrameClock clock;
     if (running) {

@@ -1,5 +1,5 @@
-// The physics step and its contact handlers: the world stepped in fixed 1/60 s steps through
-// the frame's time, and after each step a pair test of the skunk's sphere against every
+// The physics step and its contact handlers: the world stepped in fixed 1/60 s steps, the
+// skunk's velocity commanded before each, and after each step a pair test of the skunk's sphere against every
 // carrot, every bush, the cave area and the cave's inner sphere.
 #include "game/Contacts.h"
 
@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
@@ -87,8 +88,16 @@ void testContacts(PhysicsWorld* world)
     }
 }
 
-// Bullet calls this at the end of every fixed step, between the steps of one frame: the world
-// is not walking its objects then, so a gathered carrot may leave it.
+// Bullet calls this before every fixed step: the keys of this frame command the skunk's
+// velocity for the step, so no step runs with gravity and friction unopposed.
+void beforeEachStep(btDynamicsWorld* dynamicsWorld, btScalar)
+{
+    PhysicsWorld* world = static_cast<PhysicsWorld*>(dynamicsWorld->getWorldUserInfo());
+    world->player->commandMotion();
+}
+
+// Bullet calls this at the end of every fixed step: the world is not walking its objects then,
+// so a gathered carrot may leave it.
 void afterEachStep(btDynamicsWorld* dynamicsWorld, btScalar timeStep)
 {
     PhysicsWorld* world = static_cast<PhysicsWorld*>(dynamicsWorld->getWorldUserInfo());
@@ -96,24 +105,39 @@ void afterEachStep(btDynamicsWorld* dynamicsWorld, btScalar timeStep)
     testContacts(world);
 }
 
+// Hand the last test's findings to the player.
+void handFlagsToPlayer(PhysicsWorld* world)
+{
+    world->player->isHidden = hiddenThisStep;
+    world->player->isInCave = inCaveThisStep;
+}
+
 } // namespace
+
+void registerStepCallbacks(PhysicsWorld* world)
+{
+    world->dynamicsWorld->setInternalTickCallback(beforeEachStep, world, true);
+    world->dynamicsWorld->setInternalTickCallback(afterEachStep, world, false);
+}
+
+void stepWorld()
+{
+    // Exactly one fixed step: Bullet's own accumulator gets exactly a step, so it keeps no
+    // remainder and never takes a second.
+    physicsWorld->dynamicsWorld->stepSimulation(PHYSICS_STEP, 1, PHYSICS_STEP);
+    handFlagsToPlayer(physicsWorld);
+}
 
 void stepPhysics(float deltaTime)
 {
-    PhysicsWorld* world = physicsWorld;
-    btDiscreteDynamicsWorld* dynamicsWorld = world->dynamicsWorld;
-
-    // As many fixed steps as the frame's time calls for, each followed by the pair tests;
-    // Bullet's accumulator keeps the remainder for the next frame and drops what lies beyond
-    // the last allowed step.
-    dynamicsWorld->setInternalTickCallback(afterEachStep, world);
-    const int steps = dynamicsWorld->stepSimulation(deltaTime, MAX_STEPS_PER_FRAME, PHYSICS_STEP);
+    const int steps = dayClock.addFrame(deltaTime);
+    for (int i = 0; i < steps; ++i) {
+        stepWorld();
+        dayClock.stepTaken();
+    }
     // A frame shorter than the remainder takes no step; it still looks where the skunk stands.
     if (steps == 0) {
-        testContacts(world);
+        testContacts(physicsWorld);
+        handFlagsToPlayer(physicsWorld);
     }
-
-    // Hand the last test's findings to the player.
-    world->player->isHidden = hiddenThisStep;
-    world->player->isInCave = inCaveThisStep;
 }

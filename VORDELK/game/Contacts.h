@@ -1,6 +1,6 @@
 // The four contact handlers of the physics step and the step itself: a touched carrot is
 // gathered, a touched bush or cave area hides the skunk, the cave's inner sphere marks it in.
-// The step keeps game time with the frame's time, in fixed 1/60 s steps.
+// The step is one fixed 1/60 s step of the day.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -35,14 +35,22 @@ public:
                              int index1) override;
 };
 
-// The world's fixed step, and the most game time one frame may advance: 30 steps, half a
-// second. A longer frame (a stalled machine, a dragged window) drops the rest rather than
-// moving the skunk further in one go.
-constexpr float PHYSICS_STEP = 1.0f / 60.0f;       // seconds
-constexpr int MAX_STEPS_PER_FRAME = 30;             // 0.5 s of game time
+class btDiscreteDynamicsWorld;
+class PhysicsWorld;
 
-// Advances the world by as many fixed steps as the frame's time calls for (Bullet carries the
-// remainder over to the next frame), running the contact pair tests after every step, so that
-// a carrot touched between two frames is still found. A frame without a step tests once where
-// the skunk stands. The skunk's hidden and in-cave flags are those of the last test.
+// The world's fixed step, the day's step (game/FixedStep): 1/60 s.
+constexpr float PHYSICS_STEP = 1.0f / 60.0f;   // seconds
+
+// Puts the two step callbacks on the world, once, where it is made: before each fixed step
+// the skunk's velocity is commanded from the keys (Bullet's pre-tick callback), after it the
+// contact pair tests run (its tick callback).
+void registerStepCallbacks(PhysicsWorld* world);
+
+// One fixed step of the world: the skunk's commanded velocity, the collision step, the pair
+// tests; the skunk's hidden and in-cave flags are those of this step's tests.
+void stepWorld();
+
+// The world alone through a frame's time (tools and tests of the physics): as many fixed
+// steps as the day's accumulator finds due, each followed by the pair tests, and the day's
+// clock moved on by them. A frame without a step tests once where the skunk stands.
 void stepPhysics(float deltaTime);

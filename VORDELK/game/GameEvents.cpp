@@ -1,11 +1,12 @@
 // Game events: the recording into this frame's list, and their names.
 #include "game/GameEvents.h"
 
+#include "game/FixedStep.h"
 #include "globals.h"
 
 void recordEvent(GameEventType type, GameEndCause cause)
 {
-    frameEvents.push_back(GameEvent{type, cause});
+    frameEvents.push_back(GameEvent{type, cause, dayClock.steps()});
 }
 
 const char* eventName(const GameEvent& event)

@@ -22,11 +22,12 @@ enum class GameEndCause : int { NONE, WON, EATEN, STARVED };
 struct GameEvent {
     GameEventType type;
     GameEndCause cause = GameEndCause::NONE;   // set for GAME_ENDED only
+    long step = 0;                             // the day's step it happened in (dayClock's count)
 
     bool operator==(const GameEvent& other) const { return type == other.type && cause == other.cause; }
 };
 
-// Adds an event to this frame's list (the global frameEvents).
+// Adds an event to this frame's list (the global frameEvents), marked with the day's step.
 void recordEvent(GameEventType type, GameEndCause cause = GameEndCause::NONE);
 
 // A short name for messages and test output: "gathered", "ended: won", ...

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "game/Contacts.h"
 #include "game/Player.h"
 #include "game/SimpleDebugDrawer.h"
 #include "globals.h"
@@ -212,6 +213,7 @@ void initPhysics()
 {
     physicsWorld = new PhysicsWorld(player);
     physicsWorld->createDynamicsWorld();
+    registerStepCallbacks(physicsWorld);
     physicsWorld->dynamicsWorld->addRigidBody(player->body);
     physicsWorld->playerShape = player->collisionShape;
     player->bodyOwnedByWorld = true;

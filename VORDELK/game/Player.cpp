@@ -1,5 +1,6 @@
-// Player: the skunk's per-frame step: eating, the two camera modes, steering the body with
-// the keys, orbiting and zooming the camera, sprint stamina and hunger, and the spray timer.
+// Player: the skunk's fixed step (the velocity commanded from the keys before it; eating,
+// turning, sprint stamina and hunger and the spray timer after it) and its frame's camera:
+// the two camera modes, orbiting and zooming, the view and projection.
 #include "game/Player.h"
 
 #include <algorithm>
@@ -63,6 +64,8 @@ Player::Player(const glm::mat4& model, Camera* camera, GLFWwindow* window, const
       isSpraying(false),
       isSprinting(false),
       bodyOwnedByWorld(false),
+      commandedSprint(false),
+      commandedMove(false),
       focusedReadings(0),
       lastViewDirection(glm::normalize(glm::vec3(0.0f, -2.0f, -6.0f)))
 {
@@ -116,6 +119,40 @@ void Player::drawWithOwnCamera(Shader* shader, bool useCulling, unsigned int sam
 
 void Player::advance(float deltaTime)
 {
+    commandMotion();
+    stepRules(deltaTime);
+    placeCamera(deltaTime);
+}
+
+void Player::commandMotion()
+{
+    commandedSprint = false;
+    commandedMove = false;
+    if (cameraMode != 0) {
+        return;
+    }
+    // Sprint speed while Shift is held and sprinting is allowed.
+    commandedSprint = pressed(window, GLFW_KEY_LEFT_SHIFT) && !isOverfull && canSprint;
+    const float speed = commandedSprint ? 16.0f : 8.0f;
+
+    // Along the heading, the model's local z axis. The downward part keeps the sphere on the
+    // ground while it moves, over crests too. With no key the sphere stops where it is: its
+    // spin goes as well, or it would roll on, and on a slope it would roll away.
+    const glm::vec3 f = glm::vec3(modelMatrix[2]) / glm::length(glm::vec3(modelMatrix[2]));
+    if (pressed(window, GLFW_KEY_W)) {
+        body->setLinearVelocity(btVector3(f.x * speed, -speed, f.z * speed));
+        commandedMove = true;
+    } else if (pressed(window, GLFW_KEY_S)) {
+        body->setLinearVelocity(btVector3(-f.x * speed, -speed, -f.z * speed));
+        commandedMove = true;
+    } else {
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+}
+
+void Player::stepRules(float deltaTime)
+{
     // 1. Full once enough carrots are in.
     if (carrotsEaten >= carrotsNeeded) {
         isFull = true;
@@ -135,7 +172,32 @@ void Player::advance(float deltaTime)
         }
     }
 
-    // 3. Each camera mode resumes its own camera pose.
+    // 3. The skunk's own rules run in the player camera mode; the free camera leaves them.
+    if (cameraMode == 0) {
+        moveWithKeys(deltaTime);
+    }
+
+    // The carrot being eaten hovers 2 units over the skunk where this step left it.
+    if (heldCarrot) {
+        const glm::vec3 p = position();
+        glm::mat4 hovering = heldCarrot->modelMatrix;
+        hovering[3] = glm::vec4(p.x, p.y + 2.0f, p.z, 1.0f);
+        heldCarrot->setModelMatrix(hovering);
+    }
+
+    // 4. The spray wears off.
+    if (isSpraying) {
+        sprayTime += deltaTime;
+        if (sprayTime > sprayDuration) {
+            isSpraying = false;
+            sprayTime = 0.0f;
+        }
+    }
+}
+
+void Player::placeCamera(float frameTime)
+{
+    // 1. Each camera mode resumes its own camera pose.
     if (cameraMode != lastCameraMode) {
         const glm::mat4 current = camera->modelMatrix;
         camera->setModelMatrix(savedCameraMatrix);
@@ -143,10 +205,10 @@ void Player::advance(float deltaTime)
         lastCameraMode = cameraMode;
     }
 
-    // 4. Steer, then look: over the skunk from 5 units towards the camera object, or through
-    //    the free camera.
+    // 2. Look over the skunk from 5 units towards the camera object, or through the free camera.
     if (cameraMode == 0) {
-        moveWithKeys(deltaTime);
+        orbitCamera();
+        applyZoom();
         const glm::vec3 p = position();
         const glm::vec3 c = camera->position();
         const glm::vec3 toSkunk = p - c;
@@ -163,51 +225,29 @@ void Player::advance(float deltaTime)
         const glm::vec3 eye = p - 5.0f * lastViewDirection;
         viewMatrix = glm::lookAt(eye, p + WORLD_UP, up);
     } else {
-        moveFreeCamera(deltaTime);
+        moveFreeCamera(frameTime);
         viewMatrix = camera->inverseModelMatrix;
     }
 
-    // The carrot being eaten hovers 2 units over the skunk where this frame draws it: on a
-    // slow frame the skunk moves a long way in one step, and the carrot goes with it.
-    if (heldCarrot) {
-        const glm::vec3 p = position();
-        glm::mat4 hovering = heldCarrot->modelMatrix;
-        hovering[3] = glm::vec4(p.x, p.y + 2.0f, p.z, 1.0f);
-        heldCarrot->setModelMatrix(hovering);
-    }
-
-    // 5. The lens.
+    // 3. The lens.
     projectionMatrix = glm::perspective(camera->fieldOfView, camera->aspectRatio, camera->nearPlane, camera->farPlane);
-
-    // 6. The spray wears off.
-    if (isSpraying) {
-        sprayTime += deltaTime;
-        if (sprayTime > sprayDuration) {
-            isSpraying = false;
-            sprayTime = 0.0f;
-        }
-    }
 }
 
 void Player::moveWithKeys(float deltaTime)
 {
-    // 1. Sprint.
-    float speed = 8.0f;
-    bool sprinting = false;
-    if (pressed(window, GLFW_KEY_LEFT_SHIFT) && !isOverfull && canSprint) {
-        speed = 16.0f;
-        sprinting = true;
-        if (!isSprinting) {
-            recordEvent(GameEventType::SPRINT_STARTED);
-        }
-        if (sprintTime <= sprintLimit) {
-            sprintTime += deltaTime;
-        }
+    // 1. Sprint stamina: used while Shift is held and sprinting is allowed, moving or not. A
+    //    sprint begins (an event, for its sound) only when the skunk moves at sprint speed.
+    const bool sprinting = commandedSprint;
+    const bool moving = commandedMove;
+    if (sprinting && sprintTime <= sprintLimit) {
+        sprintTime += deltaTime;
     }
+    if (sprinting && moving && !isSprinting) {
+        recordEvent(GameEventType::SPRINT_STARTED);
+    }
+    isSprinting = sprinting && moving;
 
-    isSprinting = sprinting;
-
-    // 2. Recovery after the sprint limit is passed (that frame still ran at sprint speed).
+    // 2. Recovery after the sprint limit is passed (that step still ran at sprint speed).
     if (sprintTime > sprintLimit) {
         canSprint = false;
         recoveryTime += deltaTime;
@@ -218,38 +258,36 @@ void Player::moveWithKeys(float deltaTime)
         }
     }
 
-    // 3. Heading: the model's local z axis.
-    const glm::vec3 f = glm::vec3(modelMatrix[2]) / glm::length(glm::vec3(modelMatrix[2]));
-
-    // 4. Velocity, set every frame; it takes effect in the next physics step. The downward
-    //    part keeps the sphere on the ground while it moves.
-    bool moving = false;
-    if (pressed(window, GLFW_KEY_W)) {
-        body->setLinearVelocity(btVector3(f.x * speed, -speed, f.z * speed));
-        moving = true;
-    } else if (pressed(window, GLFW_KEY_S)) {
-        body->setLinearVelocity(btVector3(-f.x * speed, -speed, -f.z * speed));
-        moving = true;
-    } else {
-        body->setLinearVelocity(btVector3(0, 0, 0));
-    }
-
-    // 5. The skunk is drawn where its sphere's centre is.
-    btTransform transform;
-    motionState->getWorldTransform(transform);
-    const btVector3& origin = transform.getOrigin();
+    // 3. The skunk is where its sphere's centre is after the step.
+    const btVector3& origin = body->getCenterOfMassPosition();
     modelMatrix[3] = glm::vec4(origin.x(), origin.y(), origin.z(), 1.0f);
 
-    // 6. Turning (the model only; the sphere does not turn).
+    // 4. Turning (the model only; the sphere does not turn); the next step's velocity follows.
     if (pressed(window, GLFW_KEY_A)) {
         rotateY(deltaTime * TURN_RATE, true);
     } else if (pressed(window, GLFW_KEY_D)) {
         rotateY(deltaTime * -TURN_RATE, true);
     }
 
-    // 7. Orbit the camera object about the skunk with the mouse. The pitch stays within 85
-    //    degrees of the horizon, and is skipped while the camera object has no horizontal
-    //    offset (no axis to pitch about).
+    // 5. Sprint hunger: one carrot per second of moving sprint. What runs past the second
+    //    counts towards the next, so steps of any length burn one a second.
+    if (sprinting && moving) {
+        sprintHungerTime += deltaTime;
+    }
+    if (sprintHungerTime > sprintSecondsPerCarrot && carrotsEaten >= 1) {
+        carrotsEaten -= 1;
+        sprintHungerTime = std::fmod(sprintHungerTime, sprintSecondsPerCarrot);
+        if (carrotsEaten < carrotsNeeded) {
+            isOverfull = false;
+        }
+    }
+}
+
+void Player::orbitCamera()
+{
+    // Orbit the camera object about the skunk with the mouse. The pitch stays within 85
+    // degrees of the horizon, and is skipped while the camera object has no horizontal
+    // offset (no axis to pitch about).
     const glm::vec2 mouse = mouseMovement();
     const glm::vec3 p = position();
     const glm::vec3 v = camera->position() - p;
@@ -273,21 +311,6 @@ void Player::moveWithKeys(float deltaTime)
     }
     const glm::vec3 orbited = glm::vec3(pitch * yaw * glm::vec4(v, 0.0f));
     camera->modelMatrix[3] = glm::vec4(p + orbited, 1.0f);
-
-    // 8. Zoom with the wheel.
-    applyZoom();
-
-    // 9. Sprint hunger: one carrot per second of moving sprint.
-    if (sprinting && moving) {
-        sprintHungerTime += deltaTime;
-    }
-    if (sprintHungerTime > sprintSecondsPerCarrot && carrotsEaten >= 1) {
-        carrotsEaten -= 1;
-        sprintHungerTime = 0.0f;
-        if (carrotsEaten < carrotsNeeded) {
-            isOverfull = false;
-        }
-    }
 }
 
 void Player::moveFreeCamera(float deltaTime)

@@ -19,11 +19,24 @@ public:
     Player(const glm::mat4& model, Camera* camera, GLFWwindow* window, const std::string& path);
     ~Player() override;
 
+    // One whole update of deltaTime, as one fixed step and its frame: commandMotion, stepRules
+    // and placeCamera in that order.
     void advance(float deltaTime) override;
     virtual void drawWithOwnCamera(Shader* shader, bool useCulling, unsigned int samplingMode,
                                    const glm::mat4& view);
 
-    void moveWithKeys(float deltaTime);
+    // Before a fixed step: the keys held now command the body's velocity for the step (W or
+    // S at walking or sprint speed; neither stops the sphere, spin included). Only in the
+    // player camera mode; the free camera leaves the body as it was.
+    void commandMotion();
+    // After a fixed step: fullness, eating, the skunk drawn where its sphere is, turning,
+    // sprint stamina, recovery and hunger, the spray, the carrot hovering over the skunk.
+    void stepRules(float deltaTime);
+    // Once a frame, after the steps: the camera mode's pose, the orbit and zoom (or the free
+    // camera's flight over frameTime), the view and projection matrices of the frame.
+    void placeCamera(float frameTime);
+
+    void moveWithKeys(float deltaTime);   // the skunk's part of stepRules
     void moveFreeCamera(float deltaTime);
 
     Camera* camera;
@@ -56,13 +69,16 @@ public:
     bool isHidden;
     bool isInCave;
     bool isSpraying;
-    bool isSprinting;              // the last steered frame ran at sprint speed
+    bool isSprinting;              // the last step moved at sprint speed
     std::vector<Geometry*> gatheredCarrots;
     bool bodyOwnedByWorld;         // set by initPhysics: the world frees body, motion state, shape
 
 private:
     glm::vec2 mouseMovement();     // cursor offset since the last frame, 0 while unfocused
     void applyZoom();
+    void orbitCamera();            // the camera object turned about the skunk with the mouse
+    bool commandedSprint;          // the last commandMotion asked for sprint speed
+    bool commandedMove;            // the last commandMotion moved the skunk (W or S)
     int focusedReadings;           // cursor readings taken with focus since it was (re)gained
     glm::vec3 lastViewDirection;   // unit, camera object -> skunk; kept while that has no direction
 };

@@ -1,4 +1,5 @@
-// Shader programs: read, compile, link; every failure ends the process with exit code 1.
+// Shader programs: read, compile, link; every failure ends the process with exit code 1, or,
+// for a program built during play, leaves it unbuilt.
 #include "scene/Shader.h"
 
 #include <cstdlib>
@@ -30,6 +31,18 @@ std::string programInfoLog(GLuint program)
 }
 }
 
+bool Shader::failuresEndTheGame = true;
+
+namespace {
+// After a failure's line: the end of the process, or a program left unbuilt.
+bool giveUp()
+{
+    if (Shader::failuresEndTheGame)
+        std::exit(1);
+    return false;
+}
+}
+
 Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath)
     : Shader(vertexPath, fragmentPath, std::string())
 {
@@ -41,11 +54,11 @@ Shader::Shader(const std::string& vertexPath, const std::string& fragmentPath, c
     program = glCreateProgram();
     if (program == 0) {
         std::cerr << "ERROR in Shader::Shader: Could not create glsl shader program" << std::endl;
-        std::exit(1);
+        built = giveUp();
+        return;
     }
-    loadShader(vertexPath, GL_VERTEX_SHADER, vertexShader);
-    loadShader(fragmentPath, GL_FRAGMENT_SHADER, fragmentShader, fragmentDefinitions);
-    linkProgram();
+    built = loadShader(vertexPath, GL_VERTEX_SHADER, vertexShader)
+            && loadShader(fragmentPath, GL_FRAGMENT_SHADER, fragmentShader, fragmentDefinitions) && linkProgram();
 }
 
 Shader::~Shader()
@@ -55,12 +68,12 @@ Shader::~Shader()
     glDeleteShader(vertexShader);
 }
 
-void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObject, const std::string& definitions)
+bool Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObject, const std::string& definitions)
 {
     std::ifstream file(path);
     if (!file) {
         std::cerr << "ERROR in Shader::loadShader: Could not read shader file " << path << std::endl;
-        std::exit(1);
+        return giveUp();
     }
     std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     file.close();
@@ -70,7 +83,7 @@ void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObje
         const size_t lineEnd = version == std::string::npos ? std::string::npos : source.find('\n', version);
         if (lineEnd == std::string::npos) {
             std::cerr << "ERROR in Shader::loadShader: No #version line to define after in " << path << std::endl;
-            std::exit(1);
+            return giveUp();
         }
         source.insert(lineEnd + 1, definitions);
     }
@@ -78,7 +91,7 @@ void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObje
     shaderObject = glCreateShader(type);
     if (shaderObject == 0) {
         std::cerr << "ERROR in Shader::loadShader: Could not read create shader object" << path << std::endl;
-        std::exit(1);
+        return giveUp();
     }
     const char* text = source.c_str();
     glShaderSource(shaderObject, 1, &text, nullptr);
@@ -88,11 +101,12 @@ void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObje
     glGetShaderiv(shaderObject, GL_COMPILE_STATUS, &compiled);
     if (compiled == GL_FALSE) {
         std::cerr << "GLSL ERROR: " << shaderInfoLog(shaderObject) << std::endl;
-        std::exit(1);
+        return giveUp();
     }
+    return true;
 }
 
-void Shader::linkProgram()
+bool Shader::linkProgram()
 {
     glAttachShader(program, vertexShader);
     glAttachShader(program, fragmentShader);
@@ -102,6 +116,7 @@ void Shader::linkProgram()
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked == GL_FALSE) {
         std::cerr << "GLSL ERROR: " << programInfoLog(program) << std::endl;
-        std::exit(1);
+        return giveUp();
     }
+    return true;
 }

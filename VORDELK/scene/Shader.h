@@ -1,5 +1,6 @@
 // Shader: one linked vertex + fragment program read from two source files. Any failure to
-// build it is fatal: one line on standard error and exit code 1.
+// build it is fatal (one line on standard error and exit code 1) unless failuresEndTheGame is
+// off: then the program is left unbuilt (built false) after its line, for a fallback.
 // Owns its three GL objects; the destructor deletes them (the context must be current).
 #pragma once
 
@@ -17,11 +18,16 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
-    static void loadShader(const std::string& path, GLenum type, GLuint& shaderObject,
+    // False after a failure (printed): only when failuresEndTheGame is off.
+    static bool loadShader(const std::string& path, GLenum type, GLuint& shaderObject,
                            const std::string& definitions = std::string());
-    void linkProgram();
+    bool linkProgram();
+
+    // On by default (start-up); a program built during play turns it off around its build.
+    static bool failuresEndTheGame;
 
     GLuint vertexShader;
     GLuint fragmentShader;
     GLuint program;
+    bool built = true;   // compiled and linked
 };

@@ -9,6 +9,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <alsa/asoundlib.h>
 
 #include "game/GameEvents.h"
@@ -92,20 +93,25 @@ bool SoundSystem::open()
 {
     if (isOpen())
         return true;
-    // OpenAL Soft logs warnings and errors of its own unless told not to; a user's own
-    // choice of log level stands.
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
     snd_lib_error_set_handler(quietAlsa);
 
+    const char* defaultName = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
+    deviceName = defaultName != nullptr ? defaultName : "";
     device = alcOpenDevice(nullptr);
     if (device == nullptr) {
-        std::cerr << "SOUND UNAVAILABLE: no audio output device could be opened" << std::endl;
+        const char* reason = alcGetString(nullptr, alcGetError(nullptr));
+        std::cerr << "SOUND UNAVAILABLE: no audio output device could be opened (" << (reason ? reason : "")
+                  << ", device '" << deviceName << "')" << std::endl;
         return false;
     }
+    const char* openedName = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    if (openedName != nullptr)
+        deviceName = openedName;
     context = alcCreateContext(device, nullptr);
     if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
         const char* reason = alcGetString(device, alcGetError(device));
-        std::cerr << "SOUND UNAVAILABLE: the audio device gave no context (" << reason << ")" << std::endl;
+        std::cerr << "SOUND UNAVAILABLE: the audio device gave no context (" << (reason ? reason : "")
+                  << ", device '" << deviceName << "')" << std::endl;
         if (context != nullptr)
             alcDestroyContext(context);
         context = nullptr;
@@ -221,6 +227,17 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     if (!isOpen())
         return;
 
+    // A device unplugged during play: said once, then silence for the rest of the run.
+    if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE) {
+        ALCint connected = ALC_TRUE;
+        alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+        if (connected == ALC_FALSE) {
+            std::cerr << "SOUND UNAVAILABLE: the audio device '" << deviceName << "' was lost" << std::endl;
+            cleanup();
+            return;
+        }
+    }
+
     // The listener stands at the camera and faces where it looks; off means silence.
     const glm::vec3 at(scene.cameraPose[3]);
     const glm::vec3 forward = -glm::vec3(scene.cameraPose[2]);
@@ -249,8 +266,32 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     alSourcef(cricketsSource, AL_GAIN, mix.crickets);
 }
 
+void SoundSystem::setPaused(bool hold)
+{
+    if (!isOpen())
+        return;
+    if (hold) {
+        std::vector<unsigned int> sources = {birdsSource, cricketsSource};
+        for (const Voice& voice : voices)
+            sources.push_back(voice.source);
+        for (unsigned int source : sources) {
+            ALint state = AL_STOPPED;
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+            if (state == AL_PLAYING) {
+                alSourcePause(source);
+                heldSources.push_back(source);
+            }
+        }
+    } else {
+        for (unsigned int source : heldSources)
+            alSourcePlay(source);
+        heldSources.clear();
+    }
+}
+
 void SoundSystem::cleanup()
 {
+    heldSources.clear();
     if (context != nullptr) {
         for (Voice& voice : voices) {
             alSourceStop(voice.source);

@@ -62,8 +62,9 @@ public:
     SoundSystem& operator=(const SoundSystem&) = delete;
 
     // Opens the default output device and its context and makes the sources. Without a device
-    // prints one line, "SOUND UNAVAILABLE: <reason>", and returns false; every later call then
-    // does nothing. The audio libraries' own console messages are silenced first.
+    // prints one line, "SOUND UNAVAILABLE: <reason>" with OpenAL's own reason and the device's
+    // name, and returns false; every later call then does nothing. ALSA's messages while
+    // OpenAL probes for a card are silenced; OpenAL's own errors are not.
     bool open();
     bool isOpen() const { return context != nullptr; }
 
@@ -76,8 +77,12 @@ public:
     void startDay();
 
     // Plays the frame's events and follows the scene: listener, sources that follow the
-    // eagle or the skunk, the ambience's mix, on or off.
+    // eagle or the skunk, the ambience's mix, on or off. A device lost meanwhile (unplugged)
+    // prints one "SOUND UNAVAILABLE: " line and the game goes on silent.
     void update(const std::vector<GameEvent>& events, const SoundScene& scene);
+
+    // The paused game's sounds hold where they are and go on from there on resume.
+    void setPaused(bool hold);
 
     // Releases every source and buffer, the context and the device.
     void cleanup();
@@ -100,6 +105,8 @@ private:
     std::vector<Voice> voices;
     unsigned long playCount = 0;
     bool enabled = true;
+    std::vector<unsigned int> heldSources;   // paused by setPaused, played again on resume
+    std::string deviceName;
 };
 
 // Makes the global soundSystem, opens it, loads "../data/sounds" and starts the first day.

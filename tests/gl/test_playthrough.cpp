@@ -26,14 +26,17 @@
 
 #include "GLTestContext.h"
 #include "app/Frame.h"
+#include "app/GameSteps.h"
 #include "app/HUD.h"
 #include "app/Input.h"
 #include "app/World.h"
 #include "game/Eagle.h"
+#include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/ParticleSystem.h"
 #include "scene/Light.h"
 
 namespace {
@@ -78,6 +81,20 @@ struct FrameRate {
 const FrameRate FRAME_RATES[] = {{"60 fps", 1.0 / 60.0}, {"20 fps", 1.0 / 20.0}, {"4 fps", 1.0 / 4.0}};
 
 bool gamePlayed = false;   // a game has been played in this process: restart before the next
+
+// ---- the keys of each fixed step: recorded from a game at 1/60 s, replayed at any frame time ----
+bool recordingKeys = false;            // Game::frame notes the keys held for the step it takes
+std::vector<std::set<int>> keysOfStep;   // by the day's step number
+bool spraysAllowed = true;             // the scripted player may spray (a command between frames)
+
+// The keys the recorded game held in the step being taken now (read before and after the
+// collision step of that step).
+int replayedKey(GLFWwindow*, int key)
+{
+    const long step = dayClock.steps();
+    if (step < 0 || step >= static_cast<long>(keysOfStep.size())) return GLFW_RELEASE;
+    return keysOfStep[static_cast<std::size_t>(step)].count(key) != 0 ? GLFW_PRESS : GLFW_RELEASE;
+}
 
 // The carrots as the world placed them, to put back before each game.
 std::vector<btRigidBody*> carrotBodiesAtStart;
@@ -131,6 +148,21 @@ void putGatheredCarrotsBack()
     player->gatheredCarrots.clear();
 }
 
+// How a game stood in the step that ended it: compared between frame times.
+struct GameAtItsEnd {
+    std::vector<std::pair<std::string, long>> events;   // names and the day's step of each
+    glm::vec3 body{0.0f};      // the skunk's sphere
+    int carrotsEaten = 0;
+    std::size_t gathered = 0;  // carrots taken out of the world
+    double day = 0.0;          // the day's game time
+    long steps = 0;
+    std::string ending;
+};
+GameAtItsEnd recordedGame;   // the last game played while recording keys
+
+glm::vec3 bodyPosition(const btRigidBody* body);
+std::string endingLine();
+
 // ---- one game stepped frame by frame ----
 struct Game {
     FrameClock clock;
@@ -143,6 +175,9 @@ struct Game {
     std::string errors;
     bool capturing = false;
     std::vector<std::string> events;   // names of the game events recorded, in order (as the sound hears them)
+    std::vector<std::pair<std::string, long>> stepEvents;   // the same with the day's step of each
+    bool ended = false;         // the game has ended (what follows is the next game's start)
+    GameAtItsEnd atEnd;
 
     // Starts a fresh game: the world as init left it, or a restart after an earlier game, with
     // every carrot in place and the eagle's random waits from the same start.
@@ -153,6 +188,12 @@ struct Game {
         }
         gamePlayed = true;
         putGatheredCarrotsBack();
+        // The smoke's emission from its start (it draws from the eagle's random sequence) and
+        // no contact the skunk's sphere kept from the last game (the solver would start from
+        // it): every game starts from the same state.
+        particleSystem->respawn(particleSystem->position());
+        physicsWorld->dynamicsWorld->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+            player->body->getBroadphaseHandle(), physicsWorld->dynamicsWorld->getDispatcher());
         seedGameRand(WORLD_SEED);
         clock.lastFrameTime = queryClock();
         testing::internal::CaptureStderr();
@@ -171,8 +212,25 @@ struct Game {
         lastFrameClock = time;
         gameClock = time;
         collectEvents();   // those of commands pressed between frames (a restart, a spray)
+        const long stepsBefore = dayClock.steps();
+        if (recordingKeys && !ended && !gameOver) {
+            keysOfStep.resize(static_cast<std::size_t>(stepsBefore) + 1);
+            keysOfStep[static_cast<std::size_t>(stepsBefore)] = heldKeys;
+        }
         runFrame(clock);
+        if (recordingKeys && !ended && !gameOver) EXPECT_EQ(dayClock.steps(), stepsBefore + 1) << "a 1/60 s frame is one step";
         collectEvents();
+        if (gameOver && !ended) {
+            ended = true;
+            atEnd.events = stepEvents;
+            atEnd.body = bodyPosition(player->body);
+            atEnd.carrotsEaten = player->carrotsEaten;
+            atEnd.gathered = physicsWorld->gatheredCarrotBodies.size();
+            atEnd.day = dayClock.time();
+            atEnd.steps = dayClock.steps();
+            atEnd.ending = endingLine();
+            if (recordingKeys) recordedGame = atEnd;
+        }
         time += frameTime;
         ++frames;
         drawnSurfaces += drawnSurfaceCount;
@@ -180,7 +238,10 @@ struct Game {
 
     void collectEvents()
     {
-        for (const GameEvent& event : frameEvents) events.push_back(eventName(event));
+        for (const GameEvent& event : frameEvents) {
+            events.push_back(eventName(event));
+            stepEvents.emplace_back(eventName(event), event.step);
+        }
         frameEvents.clear();
     }
 
@@ -536,7 +597,8 @@ void playToWin(double frameTime, Outcome& outcome)
             if (!hiding) ++hidings;
             hiding = true;
             const float eagleDistance = glm::distance(eagle->position(), player->position());
-            if (eagleDistance < 12.0f && player->carrotsEaten >= player->sprayCost && !player->isSpraying) {
+            if (spraysAllowed && eagleDistance < 12.0f && player->carrotsEaten >= player->sprayCost
+                && !player->isSpraying) {
                 if (pressCommand(GLFW_KEY_F) == "PARTICLE SYSTEM RESPAWNED\n") ++sprays;
             }
             pilot.steer(nearestCover(), game.time);
@@ -723,6 +785,70 @@ std::vector<Outcome> playAtEveryFrameTime(Play play)
 
 } // namespace
 
+// A recorded game replayed from its keys of each step at one frame time.
+GameAtItsEnd replayAt(double frameTime, const char* name)
+{
+    Game game(frameTime);
+    queryKey = replayedKey;
+    while (!gameOver && game.time < 61.0) game.frame();
+    queryKey = scriptedKey;
+    game.report(name);
+    EXPECT_TRUE(gameOver);
+    EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;
+    return game.atEnd;
+}
+
+void expectTheSameGame(const GameAtItsEnd& replayed, const GameAtItsEnd& recorded)
+{
+    EXPECT_EQ(replayed.events, recorded.events);
+    EXPECT_NEAR(replayed.body.x, recorded.body.x, 1e-4f);
+    EXPECT_NEAR(replayed.body.y, recorded.body.y, 1e-4f);
+    EXPECT_NEAR(replayed.body.z, recorded.body.z, 1e-4f);
+    EXPECT_EQ(replayed.carrotsEaten, recorded.carrotsEaten);
+    EXPECT_EQ(replayed.gathered, recorded.gathered);
+    EXPECT_EQ(replayed.ending, recorded.ending);
+    EXPECT_EQ(replayed.steps, recorded.steps);
+    EXPECT_EQ(replayed.day, recorded.day);
+}
+
+// The frame times the recorded games are replayed at: a 144 Hz display, 60 fps, a slow
+// machine, the software driver.
+const FrameRate REPLAY_RATES[] = {
+    {"144 fps", 1.0 / 144.0}, {"60 fps", 1.0 / 60.0}, {"20 fps", 1.0 / 20.0}, {"4 fps", 1.0 / 4.0}};
+
+// Every rule runs in the day's fixed steps: the keys of each step, replayed at any frame time,
+// play the same game to the step, the same events in the same steps, the eagle's catch included.
+TEST(PlayThrough, TheKeysOfEachStepReplayedAtEveryFrameTimePlayTheSameGame)
+{
+    if (!world()) return;
+    struct Recorded {
+        const char* name;
+        void (*play)(double, Outcome&);
+        const char* ending;
+    };
+    const Recorded games[] = {{"win", playToWin, "ended: won"}, {"eaten", standInTheOpen, "ended: eaten"}};
+    for (const Recorded& recorded : games) {
+        SCOPED_TRACE(recorded.name);
+        keysOfStep.clear();
+        recordedGame = GameAtItsEnd();
+        recordingKeys = true;
+        spraysAllowed = false;   // a command between frames falls on other steps at other frame times
+        Outcome outcome;
+        recorded.play(1.0 / 60.0, outcome);
+        recordingKeys = false;
+        spraysAllowed = true;
+        if (testing::Test::HasFatalFailure()) return;
+        ASSERT_FALSE(recordedGame.events.empty());
+        EXPECT_EQ(recordedGame.events.back().first, recorded.ending);
+        std::printf("%s recorded: %zu steps of keys, %zu events, ended in step %ld\n", recorded.name, keysOfStep.size(),
+                    recordedGame.events.size(), recordedGame.events.back().second);
+        for (const FrameRate& rate : REPLAY_RATES) {
+            SCOPED_TRACE(rate.name);
+            expectTheSameGame(replayAt(rate.frameTime, rate.name), recordedGame);
+        }
+    }
+}
+
 TEST(PlayThrough, GathersTenCarrotsReturnsToTheCaveAndWinsAtEveryFrameTime)
 {
     if (!world()) return;
@@ -744,4 +870,130 @@ TEST(PlayThrough, HidingInTheCavePastTheDayStarvesAtEveryFrameTime)
 {
     if (!world()) return;
     playAtEveryFrameTime(hideInTheCave);
+}
+
+namespace {
+
+// ---- the rules at long frames: the seeded world stepped by the game's own playSteps ----
+
+// A fresh game in the same world with the skunk at rest at its start.
+void freshGame()
+{
+    if (gamePlayed) EXPECT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
+    gamePlayed = true;
+    putGatheredCarrotsBack();
+    frameEvents.clear();
+    heldKeys.clear();
+}
+
+// Frames of frameTime through the game's steps until seconds of game time have passed.
+void playFor(double seconds, double frameTime)
+{
+    const double until = dayClock.time() + seconds - 1e-9;
+    while (dayClock.time() < until && !gameOver) playSteps(frameTime);
+}
+
+// The terrain's height under (x, z), and whether there is terrain there.
+bool groundAt(float x, float z, float& height)
+{
+    btCollisionWorld::ClosestRayResultCallback ray(btVector3(x, 200, z), btVector3(x, -200, z));
+    physicsWorld->dynamicsWorld->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+    if (!ray.hasHit() || ray.m_collisionObject != physicsWorld->terrainBody) return false;
+    height = ray.m_hitPointWorld.y();
+    return true;
+}
+
+// The steepest open place within 40 units of the cave (no tree, bush or carrot within 4),
+// and its slope (rise over run).
+glm::vec2 steepestPlace(float& slope)
+{
+    glm::vec2 best(0.0f);
+    slope = 0.0f;
+    for (float x = -40.0f; x <= 40.0f; x += 2.0f)
+        for (float z = -40.0f; z <= 40.0f; z += 2.0f) {
+            const glm::vec2 at(x, z);
+            if (glm::length(at - flat(cave->position())) < 8.0f) continue;
+            bool open = true;
+            for (const auto* list : {&trees, &shrubs, &carrots})
+                for (const auto& object : *list) open = open && glm::distance(flat(object->position()), at) > 4.0f;
+            float h = 0.0f, east = 0.0f, north = 0.0f;
+            if (!open || !groundAt(x, z, h) || !groundAt(x + 1.0f, z, east) || !groundAt(x, z + 1.0f, north)) continue;
+            const float s = glm::length(glm::vec2(east - h, north - h));
+            if (s > slope) {
+                slope = s;
+                best = at;
+            }
+        }
+    return best;
+}
+
+// The sphere put at rest on the ground at place.
+void putSkunkAt(const glm::vec2& place)
+{
+    float h = 0.0f;
+    ASSERT_TRUE(groundAt(place.x, place.y, h));
+    btTransform transform;
+    transform.setIdentity();
+    transform.setOrigin(btVector3(place.x, h + 1.0f, place.y));
+    player->body->setCenterOfMassTransform(transform);
+    player->motionState->setWorldTransform(transform);
+    player->body->setLinearVelocity(btVector3(0, 0, 0));
+    player->body->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+} // namespace
+
+// The rules keep their times however long the frames are: each is within one step of what it
+// is at 60 fps, where a rule that takes the frame's time in one piece would drop or pile up
+// the frames' overshoot.
+TEST(PlayThrough, TheRulesKeepTheirTimesAtLongFrames)
+{
+    if (!world()) return;
+    const double step = FixedStep::STEP;
+    glm::vec3 stoppedAt60(0.0f);
+    for (const double frameTime : {1.0 / 60.0, 1.0 / 144.0, 1.0 / 20.0, 0.3, 0.5}) {
+        SCOPED_TRACE(std::to_string(frameTime) + " s frames");
+
+        // Eating: a carrot in the skunk's paws lasts 1.75 s.
+        freshGame();
+        playFor(0.5, frameTime);
+        player->heldCarrot = carrots.front().get();
+        const double eatingFrom = dayClock.time();
+        while (player->heldCarrot != nullptr && dayClock.time() < eatingFrom + 5.0) playSteps(frameTime);
+        // (The carrot drops in the step after its timer reached the duration.)
+        EXPECT_NEAR(dayClock.time() - eatingFrom, 1.75, step + 1e-6);
+
+        // Sprint: moving at sprint speed burns one carrot each second.
+        freshGame();
+        player->carrotsEaten = 5;
+        heldKeys = {GLFW_KEY_W, GLFW_KEY_LEFT_SHIFT};
+        const double sprintFrom = dayClock.time();
+        while (player->carrotsEaten == 5 && dayClock.time() < sprintFrom + 3.0) playSteps(frameTime);
+        EXPECT_NEAR(dayClock.time() - sprintFrom, 1.0, step + 1e-6);
+        heldKeys.clear();
+
+        // W released: the skunk stops where it does at 60 fps, within one step's walk.
+        freshGame();
+        heldKeys = {GLFW_KEY_W};
+        playFor(1.0, frameTime);
+        heldKeys.clear();
+        playFor(1.0, frameTime);
+        const glm::vec3 stopped = bodyPosition(player->body);
+        playFor(1.0, frameTime);
+        EXPECT_LT(glm::distance(bodyPosition(player->body), stopped), 0.01f) << "rolled on after stopping";
+        if (frameTime == 1.0 / 60.0) stoppedAt60 = stopped;
+        EXPECT_LT(glm::distance(stopped, stoppedAt60), 8.0f * step) << "60 fps stopped at z " << stoppedAt60.z;
+        EXPECT_GT(glm::distance(flat(stopped), flat(cave->position())), 5.0f) << "it walked out of the pen";
+
+        // Idle on the steepest open slope near the cave: it stands still.
+        freshGame();
+        float slope = 0.0f;
+        const glm::vec2 place = steepestPlace(slope);
+        EXPECT_GT(slope, 0.15f) << "a slope to stand on";
+        putSkunkAt(place);
+        playFor(0.5, frameTime);   // settles onto the ground
+        const glm::vec3 standing = bodyPosition(player->body);
+        playFor(3.0, frameTime);
+        EXPECT_LT(glm::distance(bodyPosition(player->body), standing), 0.02f) << "slope " << slope;
+    }
 }

@@ -48,8 +48,13 @@ protected:
         useVSM = drawWireframe = useTransparency = useFrustumCulling = debugShadowMap = false;
         textureSamplingMode = 5;
         cameraMode = 0;
+        paused = false;
     }
-    void TearDown() override { queryKey = glfwGetKey; }
+    void TearDown() override
+    {
+        queryKey = glfwGetKey;
+        paused = false;
+    }
 
     // One key event (its key and action do not matter) with these keys held; the output lines.
     std::vector<std::string> event(std::set<int> held, int key = GLFW_KEY_W, int action = GLFW_PRESS)
@@ -65,27 +70,59 @@ protected:
 
 TEST_F(Commands, EachToggleFlipsItsSettingAndSaysTheNewState)
 {
-    struct Case { int key; bool* setting; const char* enabled; const char* disabled; };
+    struct Case { int key; bool* setting; const char* enabled; const char* disabled; bool onRepeat; };
     const Case cases[] = {
-        {GLFW_KEY_F2, &showDebugInfo, "DEBUG INFO ENABLED", "DEBUG INFO DISABLED"},
-        {GLFW_KEY_F3, &drawWireframe, "DRAW WIREFRAME ENABLED", "DRAW WIREFRAME DISABLED"},
-        {GLFW_KEY_F6, &useSSAO, "SSAO ENABLED", "SSAO DISABLED"},
-        {GLFW_KEY_F8, &useFrustumCulling, "VIEW FRUSTUM CULLING ENABLED", "VIEW FRUSTUM CULLING DISABLED"},
-        {GLFW_KEY_F9, &useTransparency, "TRANSPARENCY ENABLED", "TRANSPARENCY DISABLED"},
-        {GLFW_KEY_F11, &debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED"},
-        {GLFW_KEY_F12, &useAdaptiveQuality, "ADAPTIVE QUALITY ENABLED", "ADAPTIVE QUALITY DISABLED"},
-        {GLFW_KEY_M, &useSound, "SOUND ENABLED", "SOUND DISABLED"},
+        {GLFW_KEY_F2, &showDebugInfo, "DEBUG INFO ENABLED", "DEBUG INFO DISABLED", true},
+        {GLFW_KEY_F3, &drawWireframe, "DRAW WIREFRAME ENABLED", "DRAW WIREFRAME DISABLED", true},
+        {GLFW_KEY_F6, &useSSAO, "SSAO ENABLED", "SSAO DISABLED", true},
+        {GLFW_KEY_F8, &useFrustumCulling, "VIEW FRUSTUM CULLING ENABLED", "VIEW FRUSTUM CULLING DISABLED", true},
+        {GLFW_KEY_F9, &useTransparency, "TRANSPARENCY ENABLED", "TRANSPARENCY DISABLED", true},
+        {GLFW_KEY_F11, &debugShadowMap, "DEBUG DRAW SHADOW MAP ENABLED", "DEBUG DRAW SHADOW MAP DISABLED", true},
+        // These restart the quality controller, flip the sound or hold the day: the press only.
+        {GLFW_KEY_F12, &useAdaptiveQuality, "ADAPTIVE QUALITY ENABLED", "ADAPTIVE QUALITY DISABLED", false},
+        {GLFW_KEY_M, &useSound, "SOUND ENABLED", "SOUND DISABLED", false},
+        {GLFW_KEY_P, &paused, "GAME PAUSED", "GAME RESUMED", false},
     };
     for (const Case& c : cases) {
         const bool initial = *c.setting;
         EXPECT_EQ(event({c.key}, c.key), std::vector<std::string>{initial ? c.disabled : c.enabled});
         EXPECT_EQ(*c.setting, !initial);
-        EXPECT_EQ(event({c.key}, c.key, GLFW_REPEAT), std::vector<std::string>{initial ? c.enabled : c.disabled});
-        EXPECT_EQ(*c.setting, initial);
+        if (c.onRepeat) {
+            EXPECT_EQ(event({c.key}, c.key, GLFW_REPEAT), std::vector<std::string>{initial ? c.enabled : c.disabled});
+            EXPECT_EQ(*c.setting, initial);
+        } else {
+            // A repeat of the held key, and another key's press while it is held, leave it.
+            EXPECT_TRUE(event({c.key}, c.key, GLFW_REPEAT).empty()) << c.enabled;
+            EXPECT_TRUE(event({c.key, GLFW_KEY_F3}, GLFW_KEY_F3).size() == 1) << c.enabled;
+            EXPECT_EQ(*c.setting, !initial);
+            EXPECT_EQ(event({c.key}, c.key), std::vector<std::string>{initial ? c.enabled : c.disabled});
+            EXPECT_EQ(*c.setting, initial);
+        }
         // The release finds the key up: nothing happens.
         EXPECT_TRUE(event({}, c.key, GLFW_RELEASE).empty());
         EXPECT_EQ(*c.setting, initial);
     }
+}
+
+TEST_F(Commands, LosingFocusOrMinimisingPausesAndOnlyPResumes)
+{
+    paused = false;
+    testing::internal::CaptureStdout();
+    windowFocusCallback(someWindow, GLFW_TRUE);
+    windowIconifyCallback(someWindow, GLFW_FALSE);
+    EXPECT_FALSE(paused);
+    windowFocusCallback(someWindow, GLFW_FALSE);
+    EXPECT_TRUE(paused);
+    windowIconifyCallback(someWindow, GLFW_TRUE);   // already paused: no second line
+    windowFocusCallback(someWindow, GLFW_TRUE);     // focus back: still paused
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(lines(testing::internal::GetCapturedStdout()), std::vector<std::string>{"GAME PAUSED"});
+    EXPECT_EQ(event({GLFW_KEY_P}, GLFW_KEY_P), std::vector<std::string>{"GAME RESUMED"});
+    EXPECT_FALSE(paused);
+    testing::internal::CaptureStdout();
+    windowIconifyCallback(someWindow, GLFW_TRUE);
+    EXPECT_EQ(lines(testing::internal::GetCapturedStdout()), std::vector<std::string>{"GAME PAUSED"});
+    paused = false;
 }
 
 TEST_F(Commands, ShadowCycleRunsPcfVsmOff)
@@ -171,7 +208,8 @@ TEST_F(Commands, F10OnlySaysItIsNotThere)
 
 TEST_F(Commands, EveryHeldKeyRunsOnAnyEventInTableOrder)
 {
-    // Held in reverse order of the table; they still run in the table's order.
+    // Held in reverse order of the table; they still run in the table's order. F12 and M run
+    // only on their own press, so not on this event.
     const std::vector<std::string> all = event({GLFW_KEY_M, GLFW_KEY_F12, GLFW_KEY_F11, GLFW_KEY_F10, GLFW_KEY_F9, GLFW_KEY_F8,
                                                 GLFW_KEY_F7,
                                                 GLFW_KEY_F6, GLFW_KEY_F5, GLFW_KEY_F4, GLFW_KEY_F3, GLFW_KEY_F2,
@@ -180,8 +218,7 @@ TEST_F(Commands, EveryHeldKeyRunsOnAnyEventInTableOrder)
     const std::vector<std::string> expected = {
         "DEBUG INFO DISABLED", "DRAW WIREFRAME ENABLED", "TEXTURE FILTER NEAREST", "MIPMAP OFF", "SSAO DISABLED",
         "VSM SHADOWS ENABLED", "VIEW FRUSTUM CULLING ENABLED", "TRANSPARENCY ENABLED",
-        "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED", "DEBUG DRAW SHADOW MAP ENABLED", "ADAPTIVE QUALITY DISABLED",
-        "SOUND DISABLED"};
+        "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED", "DEBUG DRAW SHADOW MAP ENABLED"};
     EXPECT_EQ(all, expected);
     EXPECT_EQ(cameraMode, 1);
     EXPECT_EQ(textureSamplingMode, 0);   // F4: 5 -> 2, then F5: 2 -> 0
@@ -205,7 +242,7 @@ TEST_F(Commands, HoldingOneKeyWhilePressingAnother)
 TEST_F(Commands, EveryCommandKeyIsReadFromTheEventsWindow)
 {
     event({});
-    ASSERT_EQ(askedWindows.size(), 15u);   // Tab, Backspace, F, F2..F12, M
+    ASSERT_EQ(askedWindows.size(), 13u);   // Tab, Backspace, F, F2..F11 (F12, M and P go by the event)
     for (GLFWwindow* w : askedWindows) {
         EXPECT_EQ(w, someWindow);
     }

@@ -215,7 +215,35 @@ TEST_F(PlayerTest, MovingSprintBurnsOneCarrotPerSecondStandingSprintNone)
     EXPECT_EQ(player->carrotsEaten, 3);
     player->advance(0.25f);
     EXPECT_EQ(player->carrotsEaten, 2);
-    EXPECT_FLOAT_EQ(player->sprintHungerTime, 0.0f);
+    // What ran past the second counts towards the next carrot.
+    EXPECT_FLOAT_EQ(player->sprintHungerTime, 0.25f);
+}
+
+TEST_F(PlayerTest, ASprintBeginsOnlyWhenTheSkunkMovesAtSprintSpeed)
+{
+    // Shift held standing: stamina goes, but no sprint begins (no event, no sound).
+    heldKeys = {GLFW_KEY_LEFT_SHIFT};
+    frameEvents.clear();
+    for (int i = 0; i < 3; ++i) player->advance(0.1f);
+    EXPECT_TRUE(frameEvents.empty());
+    EXPECT_FALSE(player->isSprinting);
+    EXPECT_GT(player->sprintTime, 0.25f);
+    // Then W: the sprint begins, once.
+    heldKeys = {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_W};
+    for (int i = 0; i < 3; ++i) player->advance(0.1f);
+    EXPECT_EQ(frameEvents, std::vector<GameEvent>{{GameEventType::SPRINT_STARTED}});
+    EXPECT_TRUE(player->isSprinting);
+}
+
+TEST_F(PlayerTest, ReleasingTheKeysStopsTheSphereSpinIncluded)
+{
+    heldKeys = {GLFW_KEY_W};
+    player->advance(0.1f);
+    player->body->setAngularVelocity(btVector3(3, 0, 1));   // rolling, as on the ground
+    heldKeys.clear();
+    player->commandMotion();
+    EXPECT_EQ(player->body->getLinearVelocity(), btVector3(0, 0, 0));
+    EXPECT_EQ(player->body->getAngularVelocity(), btVector3(0, 0, 0));
 }
 
 TEST_F(PlayerTest, HungerWithNothingToBurnWaitsForTheNextCarrot)

@@ -1,0 +1,20 @@
+// The game's fixed steps within a frame: the day's accumulator decides how many 1/60 s steps a
+// frame takes, each step runs every rule of the game, and the frame then draws the moving
+// things between their last two steps.
+#pragma once
+
+// One fixed step of every rule, in the game's order: the skunk's velocity from the keys, the
+// collision step and its contact tests, the player's timers, the cave test, the eagle's hunt,
+// the smoke, the sun, then the end of the game (caught, the day over, or won).
+void gameStep();
+
+// The steps a frame's time calls for (up to half a second's worth), until the game ends;
+// what is due after the end is dropped. Returns the steps taken.
+int playSteps(double frameTime);
+
+// The skunk, the eagle and the carrot being eaten put between their last two steps, where the
+// frame stands between them, for drawing; restoreSteppedPoses puts their stepped poses back,
+// so the rules and everything read after the frame see the game's own state. Nothing moves
+// while the game is over or before a step of this day has been taken.
+void placeForDrawing();
+void restoreSteppedPoses();
