@@ -218,7 +218,9 @@ struct Game {
             keysOfStep[static_cast<std::size_t>(stepsBefore)] = heldKeys;
         }
         runFrame(clock);
-        if (recordingKeys && !ended && !gameOver) EXPECT_EQ(dayClock.steps(), stepsBefore + 1) << "a 1/60 s frame is one step";
+        if (recordingKeys && !ended && !gameOver) {
+            EXPECT_EQ(dayClock.steps(), stepsBefore + 1) << "a 1/60 s frame is one step";
+        }
         collectEvents();
         if (gameOver && !ended) {
             ended = true;
@@ -879,7 +881,9 @@ namespace {
 // A fresh game in the same world with the skunk at rest at its start.
 void freshGame()
 {
-    if (gamePlayed) EXPECT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
+    if (gamePlayed) {
+        EXPECT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
+    }
     gamePlayed = true;
     putGatheredCarrotsBack();
     frameEvents.clear();
