@@ -32,6 +32,7 @@
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
+#include "scene/Shader.h"
 
 namespace {
 
@@ -500,6 +501,31 @@ TEST_F(Frame, EachSettingsProgramDrawsTheSameFrameAsTheUniformProgram)
     EXPECT_NE(frames[0].rgb, frames[4].rgb) << "shadows off and percentage-closer";
     EXPECT_NE(frames[4].rgb, frames[8].rgb) << "percentage-closer and variance";
     EXPECT_NE(frames[0].rgb, frames[2].rgb) << "occlusion off and on";
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up builds every lit variant when all of them cost under 100 ms at the rate of the first,
+// so no setting builds one mid-play; otherwise just the first. Either way each setting then
+// has a working program.
+TEST_F(Frame, StartUpBuildsEveryLitVariantWhenThatIsQuick)
+{
+    releaseLitPrograms();
+    const double seconds = buildLitPrograms();
+    int built = 0;
+    for (Shader* program : litPrograms)
+        built += program != nullptr ? 1 : 0;
+    std::printf("lit programs at start-up: %d built in %.1f ms\n", built, seconds * 1000.0);
+    EXPECT_TRUE(built == LIT_PROGRAM_COUNT || (built == 1 && seconds * LIT_PROGRAM_COUNT >= 0.1)) << built;
+    if (built == LIT_PROGRAM_COUNT) {
+        EXPECT_LT(seconds, 0.1 * 2.0) << "twelve at the first one's rate fitted 100 ms";
+    }
+    for (Shader* program : litPrograms)
+        if (program != nullptr) {
+            EXPECT_TRUE(program->built);
+        }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "GLTestContext.h"
 #include "game/Contacts.h"
+#include "game/FixedStep.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "game/SimpleDebugDrawer.h"
@@ -115,6 +116,7 @@ protected:
             at(spec.playerStart) * glm::rotate(glm::mat4(1.0f), spec.playerYaw, glm::vec3(0, 1, 0)) * playerStartMatrix;
         player = new Player(start, new Camera(glm::mat4(1.0f), 0.785398f, 1.6f, 0.1f, 500.0f), nullptr, prop);
         initPhysics();
+        dayClock.restart();   // a new day: nothing carried from an earlier world
     }
     // The game's cleanup order: game objects, then the collision world.
     void tearDownWorld()
@@ -579,6 +581,9 @@ TEST_F(PhysicsWorldTest, AFrameAdvancesItsTimeUpToHalfASecondAndTestsContactsOnT
         if (c.frameTime == 0.0f) {
             EXPECT_EQ(advanced, 0.0);
         }
+        if (c.frameTime == PHYSICS_STEP) {
+            EXPECT_NEAR(advanced, PHYSICS_STEP, 1e-6);   // a frame of one step takes it
+        }
         EXPECT_NEAR(advanced, c.gameTime, PHYSICS_STEP + 1e-6);
         const float walked = bodyCentre().z - z0;
         EXPECT_NEAR(walked, speed * static_cast<float>(advanced), 0.05f + 0.02f * walked);
@@ -593,6 +598,43 @@ TEST_F(PhysicsWorldTest, AFrameAdvancesItsTimeUpToHalfASecondAndTestsContactsOnT
             EXPECT_TRUE(player->isHidden);   // the frame ends in the bush
         }
         EXPECT_EQ(pendingCarrotBody, nullptr);
+        tearDownWorld();
+    }
+}
+
+// Many frames of one length: the steps the world takes add up to the frames' time (each frame
+// capped at half a second) within one step, and the day's clock counts the same steps. A
+// world that took no step at 60 fps, or a whole step at 120 fps, is off by many steps.
+TEST_F(PhysicsWorldTest, ManyFramesAdvanceTheWorldByTheirTimeWithinOneStep)
+{
+    struct Case {
+        const char* name;
+        double frameTime;   // seconds
+        int frames;
+    };
+    const Case cases[] = {
+        {"144 fps", 1.0 / 144.0, 288}, {"120 fps", 1.0 / 120.0, 240}, {"60 fps", 1.0 / 60.0, 120},
+        {"59 fps", 1.0 / 59.0, 118},   {"20 fps", 1.0 / 20.0, 40},     {"4 fps", 0.25, 8},
+        {"1.5 s stalls", 1.5, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build({});
+        heldKeys = {GLFW_KEY_W};
+        const double timeBefore = physicsWorld->simulatedTime;
+        const long stepsBefore = dayClock.steps();
+        double expected = 0.0;
+        // The frame times as a frame loop reads them off a clock.
+        double clock = 0.0;
+        for (int i = 0; i < c.frames; ++i) {
+            const double last = clock;
+            clock += c.frameTime;
+            stepPhysics(static_cast<float>(clock - last));
+            expected += std::min(c.frameTime, 0.5);
+        }
+        const double advanced = physicsWorld->simulatedTime - timeBefore;
+        EXPECT_NEAR(advanced, expected, PHYSICS_STEP + 1e-5);
+        EXPECT_NEAR(static_cast<double>(dayClock.steps() - stepsBefore) * PHYSICS_STEP, advanced, 1e-4);
         tearDownWorld();
     }
 }

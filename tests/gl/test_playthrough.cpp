@@ -800,9 +800,17 @@ GameAtItsEnd replayAt(double frameTime, const char* name)
     return game.atEnd;
 }
 
+// The game's events with their steps, without the new day a restart began it with.
+std::vector<std::pair<std::string, long>> eventsOfTheDay(const GameAtItsEnd& game)
+{
+    std::vector<std::pair<std::string, long>> events = game.events;
+    if (!events.empty() && events.front().first == "day started") events.erase(events.begin());
+    return events;
+}
+
 void expectTheSameGame(const GameAtItsEnd& replayed, const GameAtItsEnd& recorded)
 {
-    EXPECT_EQ(replayed.events, recorded.events);
+    EXPECT_EQ(eventsOfTheDay(replayed), eventsOfTheDay(recorded));
     EXPECT_NEAR(replayed.body.x, recorded.body.x, 1e-4f);
     EXPECT_NEAR(replayed.body.y, recorded.body.y, 1e-4f);
     EXPECT_NEAR(replayed.body.z, recorded.body.z, 1e-4f);
