@@ -11,6 +11,8 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "game/GameEvents.h"
 #include "globals.h"
@@ -95,9 +97,22 @@ bool SoundSystem::open()
         return true;
     snd_lib_error_set_handler(quietAlsa);
 
+    // OpenAL reports what it finds while it probes for a device; the game says once what
+    // came of it. From then on OpenAL's own errors reach the console.
+    std::cerr.flush();
+    const int console = dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    if (console >= 0 && nowhere >= 0)
+        dup2(nowhere, STDERR_FILENO);
     const char* defaultName = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
     deviceName = defaultName != nullptr ? defaultName : "";
     device = alcOpenDevice(nullptr);
+    if (console >= 0 && nowhere >= 0)
+        dup2(console, STDERR_FILENO);
+    if (nowhere >= 0)
+        close(nowhere);
+    if (console >= 0)
+        close(console);
     if (device == nullptr) {
         const char* reason = alcGetString(nullptr, alcGetError(nullptr));
         std::cerr << "SOUND UNAVAILABLE: no audio output device could be opened (" << (reason ? reason : "")

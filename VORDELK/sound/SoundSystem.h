@@ -63,8 +63,8 @@ public:
 
     // Opens the default output device and its context and makes the sources. Without a device
     // prints one line, "SOUND UNAVAILABLE: <reason>" with OpenAL's own reason and the device's
-    // name, and returns false; every later call then does nothing. ALSA's messages while
-    // OpenAL probes for a card are silenced; OpenAL's own errors are not.
+    // name, and returns false; every later call then does nothing. What the audio libraries
+    // print while OpenAL probes for a device is silenced; OpenAL's errors after that are not.
     bool open();
     bool isOpen() const { return context != nullptr; }
 

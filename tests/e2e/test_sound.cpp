@@ -223,8 +223,9 @@ TEST(Sound, TheAmbienceFromTheStartTheCryWithTheDiveAndMSilencesIt)
 }
 
 // No device at all: OpenAL finds no output (only ALSA is asked, for a card that is not there,
-// so ALSA's own complaints are provoked too). One line says so, nothing else reaches the
-// console, the commands work, and Escape ends the game with code 0.
+// so ALSA's own complaints are provoked too). One line says so, with OpenAL's reason and the
+// device's name, nothing else reaches the console, the commands work, and Escape ends the
+// game with code 0.
 TEST(Sound, WithoutADeviceOneLineAndTheGamePlaysOn)
 {
     GameProcess game({"160", "120", "0"}, {"ALSOFT_DRIVERS=alsa", "ALSA_CARD=VordelkNoSuchCard", "ALSOFT_CONF="});
@@ -232,7 +233,11 @@ TEST(Sound, WithoutADeviceOneLineAndTheGamePlaysOn)
     game.key("m");
     EXPECT_TRUE(game.waitForOutput("SOUND DISABLED", 30.0)) << game.output();
     EXPECT_EQ(game.quit(60.0), 0);
-    EXPECT_EQ(game.errors(), "SOUND UNAVAILABLE: no audio output device could be opened\n");
+    const std::string errors = game.errors();
+    const std::string line = "SOUND UNAVAILABLE: no audio output device could be opened (";
+    EXPECT_EQ(errors.rfind(line, 0), 0u) << errors;
+    EXPECT_NE(errors.find(", device '"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
 }
 
 } // namespace
