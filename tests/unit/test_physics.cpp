@@ -14,6 +14,8 @@
 #include "globals.h"
 #include "scene/Camera.h"
 
+#include <GLFW/glfw3.h>
+
 namespace {
 
 // Every Bullet allocation made while installed, until it is freed again.
@@ -70,8 +72,14 @@ TEST(SimpleDebugDrawer, ModeStaysZeroAndNothingIsDrawnOrPrinted)
 }
 
 // A world built by initPhysics from globals whose models are missing.
+// No key is held: the step reads the keys before it moves the world.
+int noKey(GLFWwindow*, int) { return GLFW_RELEASE; }
+
 class PhysicsWithoutTerrain : public ::testing::Test {
 protected:
+    PhysicsWithoutTerrain() { queryKey = noKey; }
+    ~PhysicsWithoutTerrain() override { queryKey = glfwGetKey; }
+
     void build(const std::vector<glm::vec3>& carrotPositions)
     {
         terrain = new Geometry(glm::mat4(1.0f), "no-such-dir/terrain.dae");
