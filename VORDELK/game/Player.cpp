@@ -137,8 +137,13 @@ void Player::commandMotion()
 
     // Along the heading, the model's local z axis. The downward part keeps the sphere on the
     // ground while it moves, over crests too. With no key the sphere stops where it is: its
-    // spin goes as well, or it would roll on, and on a slope it would roll away.
+    // spin goes as well, or it would roll on.
+    // Standing, the sphere may only fall straight down: on a slope it neither slides nor
+    // rolls, and off a crest it still lands.
     const glm::vec3 f = glm::vec3(modelMatrix[2]) / glm::length(glm::vec3(modelMatrix[2]));
+    const bool walking = pressed(window, GLFW_KEY_W) || pressed(window, GLFW_KEY_S);
+    body->setLinearFactor(walking ? btVector3(1, 1, 1) : btVector3(0, 1, 0));
+    body->setAngularFactor(walking ? 1 : 0);
     if (pressed(window, GLFW_KEY_W)) {
         body->setLinearVelocity(btVector3(f.x * speed, -speed, f.z * speed));
         commandedMove = true;

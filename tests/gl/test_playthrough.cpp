@@ -963,35 +963,57 @@ TEST(PlayThrough, TheRulesKeepTheirTimesAtLongFrames)
     if (!world()) return;
     const double step = FixedStep::STEP;
     glm::vec3 stoppedAt60(0.0f);
+    long eatenAt60 = 0;   // steps
+    long burntAt60 = 0;   // steps
     for (const double frameTime : {1.0 / 60.0, 1.0 / 144.0, 1.0 / 20.0, 0.3, 0.5}) {
         SCOPED_TRACE(std::to_string(frameTime) + " s frames");
 
-        // Eating: a carrot in the skunk's paws lasts 1.75 s.
+        // Eating: a carrot in the skunk's paws lasts 1.75 s, to the step at every frame time
+        // (it drops in the step after its timer reached the duration).
         freshGame();
         playFor(0.5, frameTime);
         player->heldCarrot = carrots.front().get();
-        const double eatingFrom = dayClock.time();
-        while (player->heldCarrot != nullptr && dayClock.time() < eatingFrom + 5.0) playSteps(frameTime);
-        // (The carrot drops in the step after its timer reached the duration.)
-        EXPECT_NEAR(dayClock.time() - eatingFrom, 1.75, step + 1e-6);
+        const long eatingFrom = dayClock.steps();
+        long eatenIn = -1;
+        while (eatenIn < 0 && dayClock.steps() < eatingFrom + 300) {
+            playSteps(frameTime);
+            for (const GameEvent& event : frameEvents)
+                if (event.type == GameEventType::CARROT_EATEN) eatenIn = event.step;
+            frameEvents.clear();
+        }
+        EXPECT_NEAR((eatenIn - eatingFrom) * step, 1.75, step + 1e-6);
+        if (frameTime == 1.0 / 60.0) eatenAt60 = eatenIn - eatingFrom;
+        EXPECT_EQ(eatenIn - eatingFrom, eatenAt60);
 
-        // Sprint: moving at sprint speed burns one carrot each second.
+        // Sprint: moving at sprint speed burns one carrot each second; the frame in which the
+        // carrot goes holds the step in which it goes at 60 fps.
         freshGame();
         player->carrotsEaten = 5;
         heldKeys = {GLFW_KEY_W, GLFW_KEY_LEFT_SHIFT};
-        const double sprintFrom = dayClock.time();
-        while (player->carrotsEaten == 5 && dayClock.time() < sprintFrom + 3.0) playSteps(frameTime);
-        EXPECT_NEAR(dayClock.time() - sprintFrom, 1.0, step + 1e-6);
+        const long sprintFrom = dayClock.steps();
+        long burntAfter = -1;   // steps taken before the frame that burnt it
+        long burntBy = -1;      // steps taken by its end
+        while (player->carrotsEaten == 5 && dayClock.steps() < sprintFrom + 300) {
+            burntAfter = dayClock.steps();
+            playSteps(frameTime);
+            burntBy = dayClock.steps();
+        }
         heldKeys.clear();
+        if (frameTime == 1.0 / 60.0) {
+            burntAt60 = burntBy - sprintFrom;
+            EXPECT_NEAR(burntAt60 * step, 1.0, step + 1e-6);
+        }
+        EXPECT_LT(burntAfter - sprintFrom, burntAt60);
+        EXPECT_GE(burntBy - sprintFrom, burntAt60);
 
         // W released: the skunk stops where it does at 60 fps, within one step's walk.
         freshGame();
         heldKeys = {GLFW_KEY_W};
-        playFor(1.0, frameTime);
+        playFor(1.5, frameTime);   // whole frames at every frame time here
         heldKeys.clear();
-        playFor(1.0, frameTime);
+        playFor(1.5, frameTime);
         const glm::vec3 stopped = bodyPosition(player->body);
-        playFor(1.0, frameTime);
+        playFor(1.5, frameTime);
         EXPECT_LT(glm::distance(bodyPosition(player->body), stopped), 0.01f) << "rolled on after stopping";
         if (frameTime == 1.0 / 60.0) stoppedAt60 = stopped;
         EXPECT_LT(glm::distance(stopped, stoppedAt60), 8.0f * step) << "60 fps stopped at z " << stoppedAt60.z;

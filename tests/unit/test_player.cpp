@@ -244,6 +244,13 @@ TEST_F(PlayerTest, ReleasingTheKeysStopsTheSphereSpinIncluded)
     player->commandMotion();
     EXPECT_EQ(player->body->getLinearVelocity(), btVector3(0, 0, 0));
     EXPECT_EQ(player->body->getAngularVelocity(), btVector3(0, 0, 0));
+    // Standing, it may only fall straight down; walking again frees it.
+    EXPECT_EQ(player->body->getLinearFactor(), btVector3(0, 1, 0));
+    EXPECT_EQ(player->body->getAngularFactor(), btVector3(0, 0, 0));
+    heldKeys = {GLFW_KEY_S};
+    player->commandMotion();
+    EXPECT_EQ(player->body->getLinearFactor(), btVector3(1, 1, 1));
+    EXPECT_EQ(player->body->getAngularFactor(), btVector3(1, 1, 1));
 }
 
 TEST_F(PlayerTest, HungerWithNothingToBurnWaitsForTheNextCarrot)
