@@ -7,13 +7,13 @@ namespace {
 // variation 3 dB (docs/sound.md); the reward clear of the skunk's sounds and 8 dB over a
 // chirp; the beds a quiet floor that still fills the room; the endings full but under the cry.
 const SoundBounds BOUNDS[] = {
-    /* AMBIENCE_BED   */ {-33.0f, 1.0f, -16.0f, 30.0f, 40.0f, true},
-    /* AMBIENCE_CHIRP */ {-34.0f, 1.0f, -18.0f, 0.05f, 1.2f, false},
-    /* SKUNK          */ {-28.0f, 1.0f, -6.0f, 0.2f, 1.3f, false},
-    /* REWARD         */ {-26.0f, 1.0f, -10.0f, 0.15f, 0.5f, false},
-    /* WARNING        */ {-10.0f, 1.0f, -2.0f, 0.7f, 1.2f, false},
-    /* RETREAT        */ {-19.0f, 1.0f, -4.0f, 0.6f, 1.2f, false},
-    /* ENDING         */ {-15.0f, 1.0f, -3.0f, 1.0f, 3.0f, false},
+    /* AMBIENCE_BED   */ {-30.0f, 1.0f, -14.0f, 30.0f, 40.0f, true},
+    /* AMBIENCE_CHIRP */ {-33.0f, 1.0f, -16.0f, 0.05f, 1.2f, false},
+    /* SKUNK          */ {-26.0f, 1.0f, -4.0f, 0.2f, 1.3f, false},
+    /* REWARD         */ {-24.0f, 1.0f, -8.0f, 0.15f, 0.5f, false},
+    /* WARNING        */ {-8.0f, 1.0f, -2.0f, 0.7f, 1.2f, false},
+    /* RETREAT        */ {-17.0f, 1.0f, -3.0f, 0.6f, 1.2f, false},
+    /* ENDING         */ {-14.0f, 1.0f, -3.0f, 1.0f, 3.0f, false},
 };
 
 } // namespace
