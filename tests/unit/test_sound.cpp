@@ -701,9 +701,9 @@ TEST(AmbienceChirps, BirdsByDayCricketsByNightPlacedAroundAtUnevenTimes)
     }
 }
 
-// A stalled frame catches up in order: the chirps of a long step come in time order, and
-// nothing comes while both kinds are silent.
-TEST(AmbienceChirps, ALongStepGivesItsChirpsInOrder)
+// A long step catches up with every chirp due in it, not one per kind; nothing comes while
+// both kinds are silent.
+TEST(AmbienceChirps, ALongStepCatchesUpAndSilenceGivesNothing)
 {
     AmbienceScheduler scheduler(4, 6, 3);
     const std::vector<Chirp> chirps = scheduler.advance(6.0f, ambienceMix(0.5f));
