@@ -278,12 +278,19 @@ TEST_F(SoundOutput, ASourceToTheRightIsLouderInTheRightChannel)
     }
 }
 
-// The endings play at the listener, whatever the skunk's place: both channels alike and at
-// full level with the skunk far to the right. The eagle's voice fades with distance as the
-// distance model says: 6 dB down at 150 units, not more.
+// The endings play at the listener, whatever the skunk's place: a mono ending with the skunk
+// far to the right is centred and at full level; a stereo ending keeps its sides (the one here
+// sounds on the left only). The eagle's voice fades with distance as the distance model says:
+// 6 dB down at 150 units, not more.
 TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
 {
-    writeVariants(SOUND_WON, tone(0.4f, 700.0f, 0.5f));
+    writeVariants(SOUND_EATEN, tone(0.4f, 700.0f, 0.5f));
+    std::vector<float> leftOnly;
+    for (float s : tone(0.4f, 700.0f, 0.5f)) {
+        leftOnly.push_back(s);
+        leftOnly.push_back(0.0f);
+    }
+    ASSERT_TRUE(writeWave(file(SOUND_WON), leftOnly, 2));
     writeVariants(SOUND_EAGLE_CRY, tone(0.4f, 300.0f, 0.5f));
     ASSERT_TRUE(start());
     struct Play {
@@ -293,9 +300,10 @@ TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
         double at;
         float gainDb = 0.0f;
     };
-    Play plays[] = {{"ending, skunk far right", {GameEventType::GAME_ENDED, GameEndCause::WON}, {40, 0, 0}, {0, 0, 0}, 0.4},
-                    {"cry near", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -1}, 1.1},
-                    {"cry at 150 units", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -150}, 1.8}};
+    Play plays[] = {{"mono ending, skunk far right", {GameEventType::GAME_ENDED, GameEndCause::EATEN}, {40, 0, 0}, {0, 0, 0}, 0.4},
+                    {"stereo ending, left only", {GameEventType::GAME_ENDED, GameEndCause::WON}, {40, 0, 0}, {0, 0, 0}, 1.0},
+                    {"cry near", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -1}, 1.6},
+                    {"cry at 150 units", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -150}, 2.2}};
     for (Play& play : plays) {
         waitUntil(play.at);
         scene.skunkPosition = play.skunk;
@@ -304,18 +312,22 @@ TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
         sound.update({play.event}, scene);
         play.gainDb = sound.lastPlay().gainDb;
     }
-    waitUntil(2.5);
+    waitUntil(2.9);
     const Recording recording = finish();
     ASSERT_EQ(recording.channels, 2);
     const auto level = [&](const Play& play, int channel) {
         return decibels(recording.rms(channel, play.at + latency + 0.05, play.at + 0.3)) - play.gainDb;
     };
-    // The ending: centred, each channel 3 to 6 dB under the file's 0.5 / sqrt(2).
+    // The mono ending: centred, each channel 3 to 6 dB under the file's 0.5 / sqrt(2).
     EXPECT_NEAR(level(plays[0], 1) - level(plays[0], 0), 0.0f, 1.0f) << plays[0].name;
     EXPECT_LT(level(plays[0], 0) - decibels(0.5f / std::sqrt(2.0f)), -3.0f + 0.5f) << plays[0].name;
     EXPECT_GT(level(plays[0], 0) - decibels(0.5f / std::sqrt(2.0f)), -6.0f - 0.5f) << plays[0].name;
-    // The cry far against near, the ambience's hum beside both being 26 dB and more under them.
-    const float fade = level(plays[2], 0) - level(plays[1], 0);
+    // The stereo ending: its left side in the left channel at the file's level, the right
+    // channel holding only the ambience's hum (26 dB and more under it).
+    EXPECT_NEAR(level(plays[1], 0), decibels(0.5f / std::sqrt(2.0f)), 1.0f) << plays[1].name;
+    EXPECT_LT(level(plays[1], 1) - level(plays[1], 0), -20.0f) << plays[1].name;
+    // The cry far against near, the ambience's hum beside both being 20 dB and more under them.
+    const float fade = level(plays[3], 0) - level(plays[2], 0);
     EXPECT_NEAR(fade, gainToDb(distanceGain(distanceModel(SoundPlace::EAGLE), 150.0f)), 0.5f);
     EXPECT_GT(fade, -6.0f - 0.5f);
 }
