@@ -28,6 +28,7 @@
 #include "app/Placement.h"
 #include "app/World.h"
 #include "game/Eagle.h"
+#include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
@@ -260,7 +261,10 @@ TEST_F(World, SprayNeedsThreeCarrotsAndNoRunningSpray)
     EXPECT_TRUE(particleSystem->spawningStopped);
 
     player->carrotsEaten = 5;
+    frameEvents.clear();
     EXPECT_EQ(pressKeys({GLFW_KEY_F}), "PARTICLE SYSTEM RESPAWNED\n");
+    EXPECT_EQ(frameEvents, std::vector<GameEvent>{{GameEventType::SPRAY}});   // the sound's cue
+    frameEvents.clear();
     EXPECT_EQ(player->carrotsEaten, 2);
     EXPECT_TRUE(player->isSpraying);
     EXPECT_FALSE(particleSystem->spawningStopped);
@@ -269,6 +273,13 @@ TEST_F(World, SprayNeedsThreeCarrotsAndNoRunningSpray)
     player->carrotsEaten = 6;   // a second press during the spray does nothing
     EXPECT_EQ(pressKeys({GLFW_KEY_F}), "");
     EXPECT_EQ(player->carrotsEaten, 6);
+    // Nor a press while the game is paused.
+    player->isSpraying = false;
+    paused = true;
+    EXPECT_EQ(pressKeys({GLFW_KEY_F}), "");
+    EXPECT_EQ(player->carrotsEaten, 6);
+    EXPECT_TRUE(frameEvents.empty());
+    paused = false;
     player->isSpraying = false;
     player->carrotsEaten = 0;
 }
