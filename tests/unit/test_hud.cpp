@@ -78,6 +78,10 @@ TEST(HudLines, EachLineAppearsExactlyInItsStates)
     lowestScaleEaten.renderScale = 0.35f;
     HudState scaledDebugOff = debugOff;
     scaledDebugOff.renderScale = 0.75f;
+    HudState pausedRunning = running();   // P: the day holds, the word says so
+    pausedRunning.paused = true;
+    HudState pausedDebugOff = debugOff;
+    pausedDebugOff.paused = true;
 
     const std::vector<Case> cases = {
         {"running", running(),
@@ -106,6 +110,10 @@ TEST(HudLines, EachLineAppearsExactlyInItsStates)
          {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "render scale: 35%", "YOU GOT EATEN =(",
           "carrots: 4 / 10"}},
         {"render scale with debug off", scaledDebugOff, {"carrots: 4 / 10"}},
+        {"paused", pausedRunning,
+         {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "time until starvation: 47",
+          "player hidden: 0", "eagle state: CIRCLING", "PAUSED", "carrots: 4 / 10"}},
+        {"paused, debug off", pausedDebugOff, {"PAUSED", "carrots: 4 / 10"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts(hudLines(c.state, 1.0 / 60.0)), c.expected) << c.name;
