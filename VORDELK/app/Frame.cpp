@@ -10,6 +10,7 @@
 
 #include "app/GameSteps.h"
 #include "app/HUD.h"
+#include "app/Input.h"
 #include "game/Contacts.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
@@ -229,6 +230,7 @@ void runFrame(FrameClock& clock)
         glfwWaitEventsTimeout(0.25);
     else
         glfwPollEvents();
+    confirmFocusLoss(glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE);
     if (running)
         running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;
 

@@ -169,11 +169,24 @@ void setPaused(bool hold)
         soundSystem->setPaused(paused);
 }
 
+namespace {
+bool focusLossPending = false;   // a focus-out event came; confirmed after the events
+}
+
 void windowFocusCallback(GLFWwindow*, int focused)
 {
-    // The player looked away: the day waits for them (P goes on).
+    // The player may have looked away. The window system also sends a focus-out on the way
+    // to giving the window the focus explicitly, so the loss is confirmed after the events.
     if (focused == GLFW_FALSE)
+        focusLossPending = true;
+}
+
+void confirmFocusLoss(bool unfocusedNow)
+{
+    // Looked away for real: the day waits for the player (P goes on).
+    if (focusLossPending && unfocusedNow)
         setPaused(true);
+    focusLossPending = false;
 }
 
 void windowIconifyCallback(GLFWwindow*, int iconified)

@@ -13,8 +13,12 @@ void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods
 // line "GAME PAUSED" or "GAME RESUMED"; nothing when it already is so.
 void setPaused(bool hold);
 
-// Losing the window's focus or minimising it pauses the game; the player resumes with P.
+// Losing the window's focus or minimising it pauses the game; the player resumes with P. A
+// focus-out is only noted; confirmFocusLoss, after the frame's events, pauses when the window
+// is still without the focus (unfocusedNow), since the window system passes the focus on
+// through a focus-out of its own.
 void windowFocusCallback(GLFWwindow* window, int focused);
+void confirmFocusLoss(bool unfocusedNow);
 void windowIconifyCallback(GLFWwindow* window, int iconified);
 
 // Follows a new framebuffer size: the console line, the window size globals, the viewport and

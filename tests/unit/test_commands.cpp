@@ -111,10 +111,19 @@ TEST_F(Commands, LosingFocusOrMinimisingPausesAndOnlyPResumes)
     windowFocusCallback(someWindow, GLFW_TRUE);
     windowIconifyCallback(someWindow, GLFW_FALSE);
     EXPECT_FALSE(paused);
+    // A focus-out on the way to the focus: the window has it after the events.
     windowFocusCallback(someWindow, GLFW_FALSE);
+    windowFocusCallback(someWindow, GLFW_TRUE);
+    confirmFocusLoss(false);
+    EXPECT_FALSE(paused);
+    // Looked away for real.
+    windowFocusCallback(someWindow, GLFW_FALSE);
+    EXPECT_FALSE(paused);
+    confirmFocusLoss(true);
     EXPECT_TRUE(paused);
     windowIconifyCallback(someWindow, GLFW_TRUE);   // already paused: no second line
     windowFocusCallback(someWindow, GLFW_TRUE);     // focus back: still paused
+    confirmFocusLoss(false);
     EXPECT_TRUE(paused);
     EXPECT_EQ(lines(testing::internal::GetCapturedStdout()), std::vector<std::string>{"GAME PAUSED"});
     EXPECT_EQ(event({GLFW_KEY_P}, GLFW_KEY_P), std::vector<std::string>{"GAME RESUMED"});
