@@ -38,7 +38,8 @@ std::string windowOf(const GameProcess& game)
     return id;
 }
 
-// The clock line's band as RGB bytes, empty on failure.
+// The clock line's band: 1 where the display's white text is, 0 elsewhere (the scene behind
+// it may change while paused: the render scale follows the frame times); empty on failure.
 std::vector<unsigned char> clockBand(const GameProcess& game, const std::string& name)
 {
     std::vector<unsigned char> rgb;
@@ -55,7 +56,10 @@ std::vector<unsigned char> clockBand(const GameProcess& game, const std::string&
     const unsigned width = FreeImage_GetWidth(image);
     for (unsigned y = 0; y < height; ++y) {
         const BYTE* row = FreeImage_GetScanLine(image, y);
-        rgb.insert(rgb.end(), row, row + 3 * width);
+        for (unsigned x = 0; x < width; ++x) {
+            const BYTE* p = row + 3 * x;
+            rgb.push_back(p[0] >= 240 && p[1] >= 240 && p[2] >= 240 ? 1 : 0);
+        }
     }
     FreeImage_Unload(image);
     return rgb;
