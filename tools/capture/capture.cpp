@@ -59,12 +59,15 @@ const unsigned int WORLD_SEED = 7;   // one fixed world for every picture
 const std::string REVIEW = "review/";   // the review pictures' folder in the build directory
 
 // A README screenshot is out of date when a fresh capture differs from it by more than the
-// palette reduction and another driver's rounding do: a mean of CHECK_MEAN per channel, or
-// more than CHECK_SHARE of the pixels by more than CHECK_TOLERANCE in a channel. Anything a
-// reader would notice (an effect on or off, a moved actor, new text) is far above both.
+// palette reduction, another driver's rounding and sixty commits of unchanged looks did (a mean
+// of up to 1.3 per channel and 0.15 % of the pixels over the tolerance): a mean of CHECK_MEAN
+// per channel, or more than CHECK_SHARE of the pixels by more than CHECK_TOLERANCE in a channel.
+// Shadows switched off (1.2 % of the pixels), a moved actor, camera or sun, or another end
+// screen is above them; subtle changes stay below: the ambient occlusion switched off on the
+// effects view (0.001 %), the shadow mode changed (0.01 %), a single word of the HUD.
 const int CHECK_TOLERANCE = 48;
 const double CHECK_MEAN = 2.0;
-const double CHECK_SHARE = 0.01;
+const double CHECK_SHARE = 0.003;
 
 // ---- input: nothing is touched unless a shot holds a key ----
 
