@@ -70,7 +70,7 @@ extern Shader* shadowBlurShader;      // separable blur of the shadow map
 extern TextRenderer* textRenderer;
 extern ParticleSystem* particleSystem;
 extern SSAOPostprocessor* ssaoPostprocessor;
-extern SceneTarget* sceneTarget;      // the 3D passes' target while renderScale is below 1
+extern SceneTarget* sceneTarget;      // the 3D passes' multisampled target at renderScale, resolved into the window
 extern Light* light;                  // replaced on every restart; never released at exit
 extern Geometry* terrain;
 extern Geometry* cave;

@@ -313,8 +313,9 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
         glViewport(0, 0, windowWidth, windowHeight);
     }
     prepareLitPass(lightVP);
-    // Below the full scale the passes draw into the scaled target, stretched over the window.
-    const bool scaled = renderScale < 1.0f && sceneTarget && sceneTarget->built();
+    // The passes draw into the multisampled scene target, resolved (stretched below the full
+    // scale) into the window.
+    const bool scaled = sceneTarget && sceneTarget->built();
     if (scaled)
         glViewport(0, 0, sceneTarget->width, sceneTarget->height);
     if (useSSAO) {
@@ -489,21 +490,35 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     return result;
 }
 
-// The floor: the same window doing only clear and swap.
-Figures measureFloor(int frames)
+// The floor: clear and swap only, in a window of its own made as the game's window was made
+// until its 3D passes got a multisampled target of their own (4 samples), so that the ratios
+// to the floor stay comparable with the figures measured before; at width x height.
+Figures measureFloor(int frames, int width, int height)
 {
+    glfwWindowHint(GLFW_SAMPLES, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    GLFWwindow* floorWindow = glfwCreateWindow(width, height, "VORDELK floor", nullptr, nullptr);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    if (!floorWindow) {
+        std::cerr << "ERROR: cannot open the floor's window" << std::endl;
+        return Figures();
+    }
+    glfwMakeContextCurrent(floorWindow);
+    glViewport(0, 0, width, height);
     std::vector<double> frameTimes;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
     for (int i = -5; i < frames; ++i) {
         const Clock::time_point start = Clock::now();
         glClearColor(0.3f, 0.5f, 0.8f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glfwSwapBuffers(window);
+        glfwSwapBuffers(floorWindow);
         glfwPollEvents();
         if (i >= 0)
             frameTimes.push_back(millisecondsSince(start));
     }
+    glfwMakeContextCurrent(window);
+    glfwDestroyWindow(floorWindow);
     return figuresOf(frameTimes);
 }
 
@@ -551,10 +566,7 @@ void writePictures(const std::string& directory)
             if (useShadows)
                 renderShadowMap(lightVP);
             prepareLitPass(lightVP);
-            renderSSAO();
-            useLitProgram();
-            renderScene();
-            particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+            drawScenePasses();
             setClock(PINNED_CLOCK);   // the HUD's countdown reads the same in every picture
             drawHUD(FRAME_STEP);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -606,9 +618,10 @@ std::vector<StartupPhase> timedStartup(double windowMilliseconds)
         particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
     });
     timed("occlusion_postprocessor", [&] { ssaoPostprocessor = new SSAOPostprocessor(width, height); });
-    timed("scaled_target", [] {
+    timed("scaled_target", [&] {
         sceneTarget = new SceneTarget();
         renderScale = 1.0f;
+        sceneTarget->resize(width, height);
         qualityController.restart();
     });
     timed("lit_shader", [] {
@@ -755,12 +768,12 @@ int main(int argc, char** argv)
         results.back().width = windowWidth;
         results.back().height = windowHeight;
         if (ownSize) {
-            results.back().floor = measureFloor(frames);
+            results.back().floor = measureFloor(frames, windowWidth, windowHeight);
             useWindowSize(runWidth, runHeight, runAspectRatio);
         }
     }
     std::cerr << "measuring the floor..." << std::endl;
-    const Figures floor = measureFloor(frames);
+    const Figures floor = measureFloor(frames, windowWidth, windowHeight);
     for (ConfigurationResult& result : results)
         if (result.width == runWidth && result.height == runHeight)
             result.floor = floor;
