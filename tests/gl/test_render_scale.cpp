@@ -162,7 +162,8 @@ protected:
 // At the full scale the passes draw into the 4x multisampled target of the window's size,
 // resolved into the single-sampled window: the picture of the passes drawn straight into the
 // window, with its edges smoothed. The same within a mean difference of 1.5/255 and with
-// 99.5 % of the values within 12/255, but not pixel for pixel: the samples soften edges.
+// 98 % of the values within 12/255 (silhouettes are over 1 % of this small window's pixels,
+// and each may change by most of its contrast), but not pixel for pixel: the samples soften edges.
 TEST_F(RenderScale, FullScaleDrawsIntoTheMultisampledTargetResolvedIntoTheWindow)
 {
     setRenderScale(1.0f);
@@ -188,7 +189,7 @@ TEST_F(RenderScale, FullScaleDrawsIntoTheMultisampledTargetResolvedIntoTheWindow
     }
     EXPECT_GT(differing, 0u) << "no edge was smoothed: the samples did not reach the window";
     EXPECT_LE(sum / direct.rgb.size(), 1.5);
-    EXPECT_LE(double(far) / direct.rgb.size(), 0.005);
+    EXPECT_LE(double(far) / direct.rgb.size(), 0.02);
     writePng(binaryPath("render-scale-100-direct.png"), direct);
     writePng(binaryPath("render-scale-100-samples.png"), throughPath);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
