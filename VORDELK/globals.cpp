@@ -61,9 +61,16 @@ std::vector<std::shared_ptr<Geometry>> shrubs;
 
 unsigned int shadowMapFBO = 0;
 unsigned int shadowMapTexture = 0;
+unsigned int stillShadowMapFBO = 0;
+unsigned int stillShadowMapTexture = 0;
 unsigned int shadowMomentsFBO = 0;
 unsigned int shadowMomentsTexture = 0;
+unsigned int castMomentsFBO = 0;
+unsigned int castMomentsTexture = 0;
 unsigned int shadowMapDepthBuffer = 0;
+unsigned int stillMomentsFBO = 0;
+unsigned int stillMomentsTexture = 0;
+unsigned int stillMomentsDepthBuffer = 0;
 unsigned int shadowBlurFBO = 0;
 unsigned int shadowBlurTexture = 0;
 unsigned int quadVAO = 0;

@@ -73,7 +73,7 @@ extern Shader* shadowBlurShader;      // separable blur of the shadow map
 extern TextRenderer* textRenderer;
 extern ParticleSystem* particleSystem;
 extern SSAOPostprocessor* ssaoPostprocessor;
-extern SceneTarget* sceneTarget;      // the 3D passes' target while renderScale is below 1
+extern SceneTarget* sceneTarget;      // the 3D passes' multisampled target at renderScale, resolved into the window
 extern Light* light;                  // replaced on every restart; never released at exit
 extern Geometry* terrain;
 extern Geometry* cave;
@@ -87,11 +87,18 @@ extern std::vector<std::shared_ptr<Geometry>> trees;
 extern std::vector<std::shared_ptr<Geometry>> shrubs;    // both bush kinds
 
 // ---- GPU objects of the renderer (GL names, 0 until created) ----
-extern unsigned int shadowMapFBO;           // the percentage-closer map's depth-only framebuffer
+extern unsigned int shadowMapFBO;           // the percentage-closer map the lit pass reads: still and moving casters
 extern unsigned int shadowMapTexture;       // its depth texture, read through a comparison sampler
-extern unsigned int shadowMomentsFBO;       // variance mode: made when that mode is first drawn
-extern unsigned int shadowMomentsTexture;   // variance mode: depth and depth squared
-extern unsigned int shadowMapDepthBuffer;   // the moments' depth buffer, so the surface nearest the sun wins
+extern unsigned int stillShadowMapFBO;      // the percentage-closer map of what never moves, drawn when the sun turns
+extern unsigned int stillShadowMapTexture;  // its depth texture
+extern unsigned int shadowMomentsFBO;       // variance mode: made when that mode is first drawn; the blurred map
+extern unsigned int shadowMomentsTexture;   // variance mode: depth and depth squared, blurred; the lit pass reads it
+extern unsigned int castMomentsFBO;         // variance mode: the still moments with the moving casters over them
+extern unsigned int castMomentsTexture;
+extern unsigned int shadowMapDepthBuffer;   // castMomentsFBO's depth buffer, so the surface nearest the sun wins
+extern unsigned int stillMomentsFBO;        // variance mode: the moments of what never moves
+extern unsigned int stillMomentsTexture;
+extern unsigned int stillMomentsDepthBuffer;
 extern unsigned int shadowBlurFBO;          // variance mode: the blur's intermediate target
 extern unsigned int shadowBlurTexture;
 extern unsigned int quadVAO;

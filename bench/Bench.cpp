@@ -118,6 +118,23 @@ Figures figuresOf(std::vector<double> values)
     return figures;
 }
 
+// The shadow pass (map and blur) of each timed frame averaged over the flight, and its worst
+// frame: the map is redrawn only when the sun has turned or the still world changed, so its
+// median says little about what it costs.
+void addShadowPassAverage(const std::vector<double>& maps, const std::vector<double>& blurs,
+                          std::map<std::string, double>& passes)
+{
+    double sum = 0.0;
+    double worst = 0.0;
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const double pass = maps[i] + (i < blurs.size() ? blurs[i] : 0.0);
+        sum += pass;
+        worst = std::max(worst, pass);
+    }
+    passes["shadow_pass_mean"] = maps.empty() ? 0.0 : sum / static_cast<double>(maps.size());
+    passes["shadow_pass_worst"] = worst;
+}
+
 // ---- the fixed camera path: one slow circle around the cave, a little above the ground ----
 glm::mat4 cameraPose(int frame, int frameCount)
 {
@@ -127,6 +144,23 @@ glm::mat4 cameraPose(int frame, int frameCount)
     const float eyeHeight = groundHeight(eyeGround.x, eyeGround.z, 3.0f, 0.0f) + 7.0f;
     const glm::vec3 eye(eyeGround.x, eyeHeight, eyeGround.z);
     const glm::vec3 target(0.0f, groundHeight(0.0f, 0.0f, 5.0f, 0.0f) + 1.0f, 0.0f);
+    return glm::inverse(glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+// ---- the dawn view: from the highest ground west of the cave, looking east over the far
+// terrain, with the sun a few seconds into the day, low behind the camera (long shadows) ----
+const float DAWN_SECONDS = 6.0f;   // of the day's 60: the sun near its start, the sky still warming
+
+glm::mat4 dawnHilltopPose()
+{
+    glm::vec3 top(-60.0f, 0.0f, 0.0f);
+    for (const Vertex& vertex : terrainVertices()) {
+        const glm::vec3& p = vertex.position;
+        if (p.x > -75.0f && p.x < -45.0f && std::fabs(p.z) < 30.0f && p.y > top.y)
+            top = p;
+    }
+    const glm::vec3 eye = top + glm::vec3(0.0f, 2.5f, 0.0f);
+    const glm::vec3 target(eye.x + 100.0f, 0.0f, eye.z);
     return glm::inverse(glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f)));
 }
 
@@ -279,8 +313,9 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
         glViewport(0, 0, windowWidth, windowHeight);
     }
     prepareLitPass(lightVP);
-    // Below the full scale the passes draw into the scaled target, stretched over the window.
-    const bool scaled = renderScale < 1.0f && sceneTarget && sceneTarget->built();
+    // The passes draw into the multisampled scene target, resolved (stretched below the full
+    // scale) into the window.
+    const bool scaled = sceneTarget && sceneTarget->built();
     if (scaled)
         glViewport(0, 0, sceneTarget->width, sceneTarget->height);
     if (useSSAO) {
@@ -448,27 +483,42 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
         result.passes[PASS_NAMES[pass]] = figuresOf(passTimes[pass]).median;
         result.passes[std::string(PASS_NAMES[pass]) + "_query"] = figuresOf(queryTimes[pass]).median;
     }
+    addShadowPassAverage(passTimes[0], passTimes[1], result.passes);
     result.passes["cpu_physics"] = figuresOf(physics).median;
     result.passes["cpu_update"] = figuresOf(updates).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
     return result;
 }
 
-// The floor: the same window doing only clear and swap.
-Figures measureFloor(int frames)
+// The floor: clear and swap only, in a window of its own made as the game's window was made
+// until its 3D passes got a multisampled target of their own (4 samples), so that the ratios
+// to the floor stay comparable with the figures measured before; at width x height.
+Figures measureFloor(int frames, int width, int height)
 {
+    glfwWindowHint(GLFW_SAMPLES, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    GLFWwindow* floorWindow = glfwCreateWindow(width, height, "VORDELK floor", nullptr, nullptr);
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    if (!floorWindow) {
+        std::cerr << "ERROR: cannot open the floor's window" << std::endl;
+        return Figures();
+    }
+    glfwMakeContextCurrent(floorWindow);
+    glViewport(0, 0, width, height);
     std::vector<double> frameTimes;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
     for (int i = -5; i < frames; ++i) {
         const Clock::time_point start = Clock::now();
         glClearColor(0.3f, 0.5f, 0.8f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glfwSwapBuffers(window);
+        glfwSwapBuffers(floorWindow);
         glfwPollEvents();
         if (i >= 0)
             frameTimes.push_back(millisecondsSince(start));
     }
+    glfwMakeContextCurrent(window);
+    glfwDestroyWindow(floorWindow);
     return figuresOf(frameTimes);
 }
 
@@ -478,24 +528,30 @@ void writePictures(const std::string& directory)
 {
     struct View {
         const char* name;
-        int frame;
+        int frame;                 // on the flight's path of 300 frames, unless dawn
         const char* configuration;
+        bool dawn = false;         // the hilltop at dawn instead of the path
     };
     const View views[] = {{"view_a", 0, "default"},
                           {"view_b", 100, "default"},
                           {"view_a_vsm", 0, "vsm"},
                           {"view_a_culling", 0, "culling_on"},
-                          {"view_b_culling", 100, "culling_on"}};
+                          {"view_b_culling", 100, "culling_on"},
+                          {"view_dawn", 0, "default", true},
+                          {"view_dawn_vsm", 0, "vsm", true}};
     std::error_code ignored;   // a directory that cannot be made shows up as a failed write
     std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {
         for (const Configuration& configuration : configurations())
             if (std::string(configuration.name) == view.configuration)
                 startConfiguration(configuration);
+        if (view.dawn)
+            light->advance(DAWN_SECONDS);
+        const glm::mat4 pose = view.dawn ? dawnHilltopPose() : cameraPose(view.frame, 300);
         PassTimer timer;
         for (int i = 0; i < 4; ++i) {
             setClock(PINNED_CLOCK);
-            camera->setModelMatrix(cameraPose(view.frame, 300));
+            camera->setModelMatrix(pose);
             // The last frame is read before its swap, from the back buffer.
             if (i < 3) {
                 timedFrame(timer, false);
@@ -510,10 +566,7 @@ void writePictures(const std::string& directory)
             if (useShadows)
                 renderShadowMap(lightVP);
             prepareLitPass(lightVP);
-            renderSSAO();
-            useLitProgram();
-            renderScene();
-            particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
+            drawScenePasses();
             setClock(PINNED_CLOCK);   // the HUD's countdown reads the same in every picture
             drawHUD(FRAME_STEP);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -565,9 +618,10 @@ std::vector<StartupPhase> timedStartup(double windowMilliseconds)
         particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
     });
     timed("occlusion_postprocessor", [&] { ssaoPostprocessor = new SSAOPostprocessor(width, height); });
-    timed("scaled_target", [] {
+    timed("scaled_target", [&] {
         sceneTarget = new SceneTarget();
         renderScale = 1.0f;
+        sceneTarget->resize(width, height);
         qualityController.restart();
     });
     timed("lit_shader", [] {
@@ -725,12 +779,12 @@ int main(int argc, char** argv)
         results.back().width = windowWidth;
         results.back().height = windowHeight;
         if (ownSize) {
-            results.back().floor = measureFloor(frames);
+            results.back().floor = measureFloor(frames, windowWidth, windowHeight);
             useWindowSize(runWidth, runHeight, runAspectRatio);
         }
     }
     std::cerr << "measuring the floor..." << std::endl;
-    const Figures floor = measureFloor(frames);
+    const Figures floor = measureFloor(frames, windowWidth, windowHeight);
     for (ConfigurationResult& result : results)
         if (result.width == runWidth && result.height == runHeight)
             result.floor = floor;
@@ -764,6 +818,12 @@ int main(int argc, char** argv)
     }
     std::cout << std::left << std::setw(19) << "floor" << std::right << std::setw(10) << jsonNumber(floor.median)
               << std::setw(10) << jsonNumber(floor.p95) << "   (clear and swap only)\n";
+    std::cout << "\nshadow pass over the timed flight (map and blur), mean / worst frame, ms:\n";
+    for (const ConfigurationResult& result : results)
+        if (result.passes.at("shadow_pass_worst") > 0.0)
+            std::cout << "  " << std::left << std::setw(19) << result.name << std::right << std::setw(10)
+                      << jsonNumber(result.passes.at("shadow_pass_mean")) << std::setw(10)
+                      << jsonNumber(result.passes.at("shadow_pass_worst")) << "\n";
     const ConfigurationResult* defaults = nullptr;
     for (const ConfigurationResult& result : results)
         if (result.name == "default")

@@ -121,12 +121,9 @@ void rebuildRenderTargets()
     const int height = scaledSize(windowHeight, renderScale);
     if (ssaoPostprocessor)
         ssaoPostprocessor->createFramebuffers(width, height);
-    if (!sceneTarget)
-        return;
-    if (renderScale < 1.0f)
+    // The 3D passes' multisampled target, at every scale: the window has no samples.
+    if (sceneTarget)
         sceneTarget->resize(width, height);
-    else
-        sceneTarget->release();
 }
 
 void setRenderScale(float scale)
@@ -149,20 +146,22 @@ void adaptRenderScale(double frameTime)
 
 void drawScenePasses()
 {
-    // Below the full scale the occlusion, whose targets have the scaled size, draws with
-    // the scaled viewport, and the passes after it into the scaled target.
-    const bool scaled = renderScale < 1.0f && sceneTarget && sceneTarget->built();
-    if (scaled)
+    // The occlusion, whose targets have the scaled size, draws with the scaled viewport, and
+    // the passes after it into the multisampled scene target (straight into the window only
+    // while that has not been built, as in tests of partial worlds).
+    const bool offscreen = sceneTarget && sceneTarget->built();
+    if (offscreen)
         glViewport(0, 0, sceneTarget->width, sceneTarget->height);
     renderSSAO();
     useLitProgram();
-    if (scaled)
+    if (offscreen)
         sceneTarget->bind();
     renderScene();
     drawShadowMapDebug();
     particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
-    // Resolved and stretched over the window, where the display is drawn at full resolution.
-    if (scaled)
+    // Resolved (and stretched below the full scale) into the window, where the display is
+    // drawn at full resolution.
+    if (offscreen)
         sceneTarget->present(windowWidth, windowHeight);
 }
 

@@ -20,7 +20,7 @@ void runFrame(FrameClock& clock);
 void drawFrame(double dt);
 
 // The render scale of the 3D passes: renderScale set and the targets built at that share
-// of the window's size (the occlusion's targets, and the scaled target below 1); nothing
+// of the window's size (the occlusion's targets and the multisampled scene target); nothing
 // when the scale is already that.
 void setRenderScale(float scale);
 // Builds those targets again for the current window size and renderScale (after a resize).
@@ -29,8 +29,8 @@ void rebuildRenderTargets();
 // off (F12 puts the full scale back when it switches it off).
 void adaptRenderScale(double frameTime);
 
-// Occlusion, the lit pass, the shadow-map view and the smoke, at the render scale: into the
-// window at scale 1, otherwise into the scaled target, stretched over the window at the end.
+// Occlusion, the lit pass, the shadow-map view and the smoke, at the render scale, into the
+// multisampled scene target, resolved into the window at the end (stretched below scale 1).
 // The lit programs must be prepared (prepareLitPass).
 void drawScenePasses();
 

@@ -209,6 +209,8 @@ void framebufferSizeCallback(GLFWwindow* window, int width, int height)
     glViewport(0, 0, width, height);
     // The occlusion's targets and the scaled target follow the window at the render scale.
     rebuildRenderTargets();
+    // What each step costs changed with the pixels: steps banned before may pay now.
+    qualityController.holdJudgement();
 }
 
 void restartGame()

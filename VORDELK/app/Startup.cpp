@@ -98,7 +98,10 @@ int openWindow(bool fullscreen)
     }
 
     glfwWindowHint(GLFW_REFRESH_RATE, 60);
-    glfwWindowHint(GLFW_SAMPLES, 4);
+    // Single-sampled: the 3D passes draw into a multisampled target of their own (SceneTarget),
+    // resolved into the window; the display over it needs no samples, and a multisampled window
+    // would cost its clear, resolve and swap every frame whatever the render scale.
+    glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);

@@ -64,9 +64,10 @@ void init()
                                     static_cast<unsigned int>(height));
     particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
     ssaoPostprocessor = new SSAOPostprocessor(width, height);
-    // The scaled target's program; its framebuffers only once the scale goes below 1.
+    // The 3D passes' multisampled target, at the full scale to begin with.
     sceneTarget = new SceneTarget();
     renderScale = 1.0f;
+    sceneTarget->resize(width, height);
     qualityController.restart();
 
     // 8. The lit program is the current one from here on.

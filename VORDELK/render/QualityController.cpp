@@ -14,6 +14,23 @@ void QualityController::holdJudgement()
 {
     startWindow();
     ignoredTime = WINDOW;
+    reviewingStepDown = false;
+    reviewingStepUp = false;
+    liftBans();
+}
+
+void QualityController::liftBans()
+{
+    lowestStep = STEP_COUNT - 1;
+    highestStep = 0;
+    banLeft = 0.0;
+    nextBan = BAN_SECONDS;
+}
+
+void QualityController::ban()
+{
+    banLeft = nextBan;
+    nextBan = std::min(2.0 * nextBan, LONGEST_BAN);
 }
 
 void QualityController::startWindow()
@@ -47,6 +64,16 @@ bool QualityController::addFrame(double frameTime)
         ignoredTime -= frameTime;
         return false;
     }
+    // A ban lapses once its time has run: the steps it kept out may be tried again (the next
+    // ban, should one be taken back again, lasts longer).
+    if (banLeft > 0.0) {
+        banLeft -= frameTime;
+        if (banLeft <= 0.0) {
+            banLeft = 0.0;
+            lowestStep = STEP_COUNT - 1;
+            highestStep = 0;
+        }
+    }
     // The window: at least the last second since the last change, and at least three frames,
     // so that one long frame is never judged alone.
     frames.push_back(frameTime);
@@ -66,20 +93,23 @@ bool QualityController::addFrame(double frameTime)
         reviewingStepDown = false;
         if (current > REQUIRED_GAIN * medianBeforeStepDown) {
             lowestStep = currentStep - 1;
+            ban();
             changeTo(currentStep - 1);
             return true;
         }
     }
     // A step up after which the frame is slow again was one too many: back down, and the
-    // scale stays there, so that it never goes back and forth.
+    // scale stays there while the ban runs, so that it does not go back and forth.
     const bool afterStepUp = reviewingStepUp;
     reviewingStepUp = false;
 
     if (current > SLOW_FRAME) {
         if (currentStep >= lowestStep)
             return false;
-        if (afterStepUp)
+        if (afterStepUp) {
             highestStep = currentStep + 1;
+            ban();
+        }
         medianBeforeStepDown = current;
         reviewingStepDown = true;
         changeTo(currentStep + 1);

@@ -18,12 +18,19 @@ public:
     // dominates, 1 -> 0.75 gains only 10-20 % on this machine, and the median of a second of
     // 300 ms frames varies by about 5 %.
     static constexpr double REQUIRED_GAIN = 0.95;
+    // A step taken back is banned for this many seconds of frames, twice as long each time it
+    // is taken back again, so that a load that changed just while a step was judged (a slow
+    // second, another program on the machine) does not hold the scale for the whole run, and a
+    // machine where the step never pays tries it only rarely.
+    static constexpr double BAN_SECONDS = 10.0;
+    static constexpr double LONGEST_BAN = 80.0;   // seconds: the doubling stops here
 
     // Back to the full scale with everything learnt forgotten; the frames of the next second
     // are left out (start-up, adaptive quality switched on).
     void restart();
-    // Keeps the scale and what was learnt, but the frames of the next second are left out (a
-    // restart of the game: its first frames are no measure of the ones after).
+    // Keeps the scale, forgets the steps it has banned, and leaves out the frames of the next
+    // second (a restart of the game, whose first frames are no measure of the ones after; a
+    // resize of the window, which changes what every step costs).
     void holdJudgement();
     // One frame's time in seconds. Returns true when the step changed with it.
     bool addFrame(double frameTime);
@@ -41,10 +48,17 @@ private:
     std::deque<double> frames;   // seconds; frames since the last change, at most the last WINDOW
     double windowTime = 0.0;     // their sum
     int currentStep = 0;
-    // A step down that did not make the frame faster is never tried again: no step below this.
+    void liftBans();            // every step may be tried again; the next ban is the shortest
+    void ban();                 // the bans below start to run for their current length
+
+    // A step down that did not make the frame faster is not tried again while banned: no step
+    // below this.
     int lowestStep = STEP_COUNT - 1;
-    // A step up after which the frame was slow again is never tried again: no step above this.
+    // A step up after which the frame was slow again is not tried again while banned: no step
+    // above this.
     int highestStep = 0;
+    double banLeft = 0.0;          // seconds of frames until the bans lapse (0: none)
+    double nextBan = BAN_SECONDS;  // seconds the next ban lasts
     bool reviewingStepDown = false;   // the last change was a step down, not yet judged
     bool reviewingStepUp = false;     // the last change was a step up, not yet judged
     double medianBeforeStepDown = 0.0;

@@ -1,5 +1,5 @@
-// The scaled scene target: a multisampled framebuffer, its single-sample resolve and the
-// stretch of the resolved picture over the window.
+// The scene target: a multisampled framebuffer, resolved into the window, through a
+// single-sample texture stretched over it when smaller than the window.
 #include "render/SceneTarget.h"
 
 #include <algorithm>
@@ -61,6 +61,11 @@ void SceneTarget::resize(int newWidth, int newHeight)
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         std::cerr << "ERROR in SceneTarget: Multisample Framebuffer not complete" << std::endl;
 
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneTarget::createResolveTarget()
+{
     // The samples averaged into one texel each, filtered linearly when stretched.
     glGenTextures(1, &resolveTexture);
     glBindTexture(GL_TEXTURE_2D, resolveTexture);
@@ -85,15 +90,25 @@ void SceneTarget::bind() const
     glViewport(0, 0, width, height);
 }
 
-void SceneTarget::present(int windowWidth, int windowHeight) const
+void SceneTarget::present(int windowWidth, int windowHeight)
 {
+    // At the window's size the samples are averaged straight into the window.
+    if (width == windowWidth && height == windowHeight) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+        return;
+    }
     // A multisampled picture is resolved at its own size; stretching happens in the copy.
+    if (resolveFBO == 0)
+        createResolveTarget();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFBO);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
-    // The window's framebuffer is multisampled too, which no blit may write into: the resolved
-    // picture is drawn over it as a full-screen quad, every pixel of it.
+    // Drawn over the window as a full-screen quad, every pixel of it, filtered linearly.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
     glDisable(GL_DEPTH_TEST);

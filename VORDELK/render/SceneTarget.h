@@ -1,6 +1,8 @@
-// The scaled scene target: while the render scale is below 1 the 3D passes draw into this
-// off-screen multisampled framebuffer, which is resolved and stretched onto the window with
-// linear filtering before the HUD is drawn over it at full resolution.
+// The scene target: the 3D passes draw into this off-screen 4x multisampled framebuffer at the
+// render scale's share of the window, every scale the full one included (the window itself is
+// single-sampled). At the window's size it is resolved straight into the window; smaller, it is
+// resolved and stretched onto the window with linear filtering. The HUD is drawn over it at
+// full resolution.
 // Owns its framebuffers, renderbuffers, resolve texture and program; the framebuffer objects
 // are built by resize and released by release or the destructor (the context must be current).
 #pragma once
@@ -11,7 +13,7 @@ class Shader;
 
 class SceneTarget {
 public:
-    static constexpr int SAMPLES = 4;   // as the window's own framebuffer
+    static constexpr int SAMPLES = 4;   // samples per pixel: the world's anti-aliasing
 
     SceneTarget();   // builds the program; no framebuffer until resize
     ~SceneTarget();
@@ -20,25 +22,29 @@ public:
 
     // Releases the framebuffers and builds them at width x height pixels.
     void resize(int width, int height);
-    // Releases the framebuffers (drawing at the full scale needs none).
+    // Releases the framebuffers.
     void release();
     bool built() const { return multisampleFBO != 0; }
 
     // Binds the multisampled framebuffer and sets the viewport to its size.
     void bind() const;
-    // Resolves the samples and stretches the picture over the window's framebuffer (bound
-    // afterwards, with the viewport set to windowWidth x windowHeight). Depth testing and
-    // blending are off for the copy and on again afterwards.
-    void present(int windowWidth, int windowHeight) const;
+    // Resolves the samples into the window's framebuffer: straight when the target has the
+    // window's size, otherwise through resolveTexture stretched over it (depth testing and
+    // blending off for that copy and on again afterwards). The window's framebuffer is bound
+    // afterwards, with the viewport set to windowWidth x windowHeight.
+    void present(int windowWidth, int windowHeight);
 
     int width = 0;                    // pixels
     int height = 0;
     GLuint multisampleFBO = 0;        // colour = colorRenderbuffer, depth = depthRenderbuffer
     GLuint colorRenderbuffer = 0;     // RGBA8, SAMPLES samples
     GLuint depthRenderbuffer = 0;     // 24-bit depth, SAMPLES samples
-    GLuint resolveFBO = 0;            // colour 0 = resolveTexture
+    GLuint resolveFBO = 0;            // colour 0 = resolveTexture; made only when stretched
     GLuint resolveTexture = 0;        // RGBA8, linear filtering: what is stretched
     Shader* stretchShader = nullptr;
+
+private:
+    void createResolveTarget();   // resolveFBO and resolveTexture at width x height
 };
 
 // The size of the scaled target for a window dimension: rounded, at least one pixel.

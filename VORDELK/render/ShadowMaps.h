@@ -1,38 +1,74 @@
-// Shadow maps: the scene's 2048x2048 light-space depth, rendered from the sun each frame the
-// shadows are on. The percentage-closer mode renders depth only, into shadowMapFBO's depth
-// texture shadowMapTexture, which the lit pass compares against; the variance mode renders
-// two moments (depth, depth squared) into shadowMomentsFBO/Texture (depth buffer
-// shadowMapDepthBuffer) and blurs them through shadowBlurFBO/Texture; those are made when that
-// mode is first drawn. Also the debug view. The GL objects are released by releaseShadowMaps;
-// the programs depthShader, depthShaderVSM, shadowBlurShader and quadDebugShader by the
-// frame's clean-up.
+// Shadow maps: the scene's 2048x2048 light-space depth, seen from the sun. What never moves
+// (terrain, cave, trees, shrubs, carrots on the ground) is drawn into a still map only when
+// the sun has turned far enough to move a shadow by about a texel, or the still world changed;
+// each frame the map the lit pass reads is the still map with what moves (the skunk, the
+// eagle, the carrot being eaten) drawn over it, and only the texels those covered in the last
+// frame are copied back from the still map first.
+// The percentage-closer mode keeps depth only: stillShadowMapFBO/Texture, and shadowMapFBO's
+// depth texture shadowMapTexture, which the lit pass compares against. The variance mode keeps
+// two moments (depth, depth squared): stillMomentsFBO/Texture (depth buffer
+// stillMomentsDepthBuffer), castMomentsFBO/Texture (depth buffer shadowMapDepthBuffer) with the
+// moving casters over them, blurred through shadowBlurFBO/Texture into shadowMomentsFBO/Texture,
+// which the lit pass reads; those are made when that mode is first drawn. Also the debug view.
+// The GL objects are released by releaseShadowMaps; the programs depthShader, depthShaderVSM,
+// shadowBlurShader and quadDebugShader by the frame's clean-up.
 #pragma once
 
 #include <glm/glm.hpp>
 
-constexpr int SHADOW_MAP_SIZE = 2048;   // texels per side of the map and of its blur target
+constexpr int SHADOW_MAP_SIZE = 2048;   // texels per side of every map and of the blur target
+// World units per texel of the map: the light's box is 200 units wide.
+constexpr float SHADOW_TEXEL_SIZE = 200.0f / SHADOW_MAP_SIZE;
+// The still map is drawn again once the sun's direction has turned by this many radians since it
+// was drawn: then the shadow of a caster 10 units above the ground it falls on (the top of a
+// large tree) has moved by about a texel: 0.8 of one at noon, 1.1 at the day's start, where the
+// sun stands 34 degrees from the zenith. Every 0.3 to 0.4 s of game time.
+constexpr float STILL_SHADOW_TURN = 0.0075f;
 
-// Builds the four programs and the depth map; once, at world construction.
+// Builds the four programs and the depth maps; once, at world construction. The still maps are
+// drawn afresh in the first shadow pass after it.
 void initShadowMaps();
 // Deletes every framebuffer, texture and depth buffer of both modes that exists, and zeroes
 // their names; at clean-up, while the context lives.
 void releaseShadowMaps();
-// Makes the variance mode's moments, depth buffer and blur target unless they exist.
+// Makes the variance mode's moments, depth buffers and blur target unless they exist.
 void prepareVarianceShadows();
-// Renders the scene from the light into the map of the current mode (the moments blurred);
-// lightVP is overwritten with the light's view-projection. Restores the window's viewport.
+// The still maps of both modes are drawn afresh in the next shadow pass: for whoever changed
+// the still world other than by gathering a carrot (a new world, an object moved by a tool).
+void invalidateStillShadows();
+// The frame's shadow pass: the map of the current mode (the moments blurred where they
+// changed); lightVP is overwritten with the view-projection the map was drawn with (the sun's
+// when the still map was last drawn). Restores the window's viewport.
 void renderShadowMap(glm::mat4& lightVP);
-// The first half of renderShadowMap: the map of the current mode without the blur, with the
-// map's viewport still set (the benchmark times the two halves apart).
+// The first half of renderShadowMap: the still map drawn again if it must be, the moving
+// casters over it, without the blur, with the map's viewport still set (the benchmark times
+// the two halves apart).
 void drawShadowMap(glm::mat4& lightVP);
-// Separable blur of the moments through shadowBlurTexture and back; called by renderShadowMap.
+// Separable blur of the moments where they changed since the last blur (everywhere after the
+// still map was drawn), into shadowMomentsTexture; called by renderShadowMap.
 void blurShadowMap();
 // For the lit program in use: "shadowMap" (the depth map, compared) on texture unit 1 and
 // "shadowMoments" on unit 3 (nothing bound before the variance mode's first frame).
 void bindShadowMaps(unsigned int program);
 // Shows the depth of the current mode's map over the whole window when debugShadowMap is set.
 void drawShadowMapDebug();
+// How often the still maps have been drawn since start-up (both modes): what the caching saves.
+int stillShadowRedraws();
 
 // The light's view-projection for a sun at lightPosition: look-at the origin, orthographic
 // 200 x 200 footprint between the distances 75 and 250.
 glm::mat4 lightViewProjection(const glm::vec3& lightPosition);
+
+// A rectangle of map texels, [x0, x1) x [y0, y1); empty when x1 <= x0 or y1 <= y0.
+struct TexelRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+// The texels that a sphere (centre and radius in world units) covers in a map drawn with
+// lightVP, widened by margin texels on every side and clipped to the map.
+TexelRect shadowTexelsOfSphere(const glm::mat4& lightVP, const glm::vec3& center, float radius, int margin);
+// Whether the still map drawn for a sun at drawnFrom still serves a sun at now.
+bool sunTurnedTooFar(const glm::vec3& drawnFrom, const glm::vec3& now);

@@ -219,7 +219,18 @@ std::vector<PixelTruth> pixelTruths(const WorldTriangles& triangles)
             truth.y = y;
             const WorldTriangles::Hit hit = triangles.cast(from, to);
             if (!hit.found) {
-                truth.seen = Seen::Sky;
+                // The scene is drawn with four samples a pixel: sky only when nothing covers the
+                // pixel's corners nor the usual four sample positions, or an edge may blend in.
+                bool open = true;
+                for (const glm::vec2 corner : {glm::vec2(0.0f), glm::vec2(1.0f, 0.0f), glm::vec2(0.0f, 1.0f), glm::vec2(1.0f),
+                                               glm::vec2(0.375f, 0.125f), glm::vec2(0.875f, 0.375f),
+                                               glm::vec2(0.125f, 0.625f), glm::vec2(0.625f, 0.875f)}) {
+                    const glm::vec2 at((x + corner.x) / windowWidth * 2.0f - 1.0f, (y + corner.y) / windowHeight * 2.0f - 1.0f);
+                    const glm::vec4 cornerNear = inverseViewProjection * glm::vec4(at, -1.0f, 1.0f);
+                    const glm::vec4 cornerFar = inverseViewProjection * glm::vec4(at, 1.0f, 1.0f);
+                    open = open && !triangles.cast(glm::vec3(cornerNear) / cornerNear.w, glm::vec3(cornerFar) / cornerFar.w).found;
+                }
+                truth.seen = open ? Seen::Sky : Seen::Unsure;
                 truths.push_back(truth);
                 continue;
             }

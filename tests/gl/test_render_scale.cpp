@@ -1,6 +1,7 @@
 // The render scale on the real driver, in the seeded world on the hidden test window: at the
-// full scale the frame is exactly the frame of the passes drawn straight into the window; at
-// half scale it is the same picture, softer, and the HUD over it is untouched.
+// full scale the frame is the frame of the passes drawn straight into the window with its edges
+// smoothed by the multisampled target; at half scale it is the same picture, softer, and the
+// HUD over it is untouched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,17 +159,39 @@ protected:
 
 } // namespace
 
-TEST_F(RenderScale, FullScaleDrawsStraightIntoTheWindowPixelForPixel)
+// At the full scale the passes draw into the 4x multisampled target of the window's size,
+// resolved into the single-sampled window: the picture of the passes drawn straight into the
+// window, with its edges smoothed. The same within a mean difference of 1.5/255 and with
+// 98 % of the values within 12/255 (silhouettes are over 1 % of this small window's pixels,
+// and each may change by most of its contrast), but not pixel for pixel: the samples soften edges.
+TEST_F(RenderScale, FullScaleDrawsIntoTheMultisampledTargetResolvedIntoTheWindow)
 {
     setRenderScale(1.0f);
-    EXPECT_FALSE(sceneTarget->built()) << "the full scale needs no off-screen target";
+    ASSERT_TRUE(sceneTarget->built()) << "the full scale draws through the multisampled target too";
+    EXPECT_EQ(sceneTarget->width, windowWidth);
+    EXPECT_EQ(sceneTarget->height, windowHeight);
+    GLint samples = 0;
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget->colorRenderbuffer);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    EXPECT_EQ(samples, SceneTarget::SAMPLES);
     const Pixels direct = drawFrame(false);
     const Pixels throughPath = drawFrame(true);
     ASSERT_EQ(direct.rgb.size(), throughPath.rgb.size());
     size_t differing = 0;
-    for (size_t i = 0; i < direct.rgb.size(); ++i)
-        differing += direct.rgb[i] != throughPath.rgb[i];
-    EXPECT_EQ(differing, 0u);
+    size_t far = 0;
+    double sum = 0.0;
+    for (size_t i = 0; i < direct.rgb.size(); ++i) {
+        const int difference = std::abs(int(direct.rgb[i]) - int(throughPath.rgb[i]));
+        differing += difference != 0;
+        far += difference > 12;
+        sum += difference;
+    }
+    EXPECT_GT(differing, 0u) << "no edge was smoothed: the samples did not reach the window";
+    EXPECT_LE(sum / direct.rgb.size(), 1.5);
+    EXPECT_LE(double(far) / direct.rgb.size(), 0.02);
+    writePng(binaryPath("render-scale-100-direct.png"), direct);
+    writePng(binaryPath("render-scale-100-samples.png"), throughPath);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -277,7 +300,9 @@ TEST_F(RenderScale, ResizeRebuildsTheScaledTargetsAtTheScale)
         const Pixels pixels = drawFrame(true);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << size.width;
     }
-    // Back at the full scale the target goes: nothing is drawn twice.
+    // Back at the full scale the target takes the window's size.
     setRenderScale(1.0f);
-    EXPECT_FALSE(sceneTarget->built());
+    EXPECT_TRUE(sceneTarget->built());
+    EXPECT_EQ(sceneTarget->width, windowWidth);
+    EXPECT_EQ(sceneTarget->height, windowHeight);
 }

@@ -18,6 +18,7 @@
 
 #include "GLTestContext.h"
 #include "app/Placement.h"
+#include "game/Eagle.h"
 #include "globals.h"
 #include "render/SceneRenderer.h"
 #include "render/ShadowMaps.h"
@@ -87,14 +88,18 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 
         terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+        // Every test builds a world of its own: nothing of the last one's still map may stay.
+        invalidateStillShadows();
     }
 
     void TearDown() override
     {
         delete terrain;
         delete cave;
+        delete eagle;
         terrain = nullptr;
         cave = nullptr;
+        eagle = nullptr;
         carrots.clear();
         trees.clear();
         shrubs.clear();
@@ -129,6 +134,7 @@ public:
         useShadows = mode != Mode::Off;
         useVSM = mode == Mode::VSM;
         lightVP = glm::mat4(1.0f);
+        invalidateStillShadows();   // the tests change the world between frames
         if (useShadows)
             renderShadowMap(lightVP);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -237,8 +243,18 @@ TEST_F(ShadowTest, MapsAreBuiltWithADepthBufferSoTheNearestSurfaceCanWin)
     EXPECT_EQ(static_cast<unsigned int>(name), shadowMapTexture);
     EXPECT_EQ(colourType, GL_NONE);
 
-    // The variance mode's targets, made once, whenever it is first drawn: two float moments with
-    // a depth buffer, and a half-precision blur target; neither has smaller levels.
+    // The still map beside it: the same depth texture, its framebuffer's only attachment.
+    EXPECT_EQ(levelParameter(stillShadowMapTexture, 0, GL_TEXTURE_WIDTH), 2048);
+    EXPECT_EQ(levelParameter(stillShadowMapTexture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_DEPTH_COMPONENT32F);
+    glBindFramebuffer(GL_FRAMEBUFFER, stillShadowMapFBO);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    EXPECT_EQ(static_cast<unsigned int>(name), stillShadowMapTexture);
+
+    // The variance mode's targets, made once, whenever it is first drawn: float moments of the
+    // still casters and of all casters, each with a depth buffer, a half-precision blur target
+    // and the blurred moments; none has smaller levels.
     prepareVarianceShadows();
     const GLuint moments = shadowMomentsTexture;
     prepareVarianceShadows();
@@ -247,29 +263,33 @@ TEST_F(ShadowTest, MapsAreBuiltWithADepthBufferSoTheNearestSurfaceCanWin)
         GLuint texture;
         GLint format;
     };
-    for (const Expected& e : {Expected{shadowMomentsTexture, GL_RG32F}, Expected{shadowBlurTexture, GL_RG16F}}) {
+    for (const Expected& e : {Expected{shadowMomentsTexture, GL_RG32F}, Expected{castMomentsTexture, GL_RG32F},
+                              Expected{stillMomentsTexture, GL_RG32F}, Expected{shadowBlurTexture, GL_RG16F}}) {
         EXPECT_EQ(levelParameter(e.texture, 0, GL_TEXTURE_WIDTH), 2048);
         EXPECT_EQ(levelParameter(e.texture, 0, GL_TEXTURE_HEIGHT), 2048);
         EXPECT_EQ(levelParameter(e.texture, 0, GL_TEXTURE_INTERNAL_FORMAT), e.format);
         EXPECT_EQ(levelParameter(e.texture, 1, GL_TEXTURE_WIDTH), 0);
     }
-    for (GLuint fbo : {shadowMomentsFBO, shadowBlurFBO}) {
+    for (GLuint fbo : {shadowMomentsFBO, castMomentsFBO, stillMomentsFBO, shadowBlurFBO}) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowMomentsFBO);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    EXPECT_EQ(type, GL_RENDERBUFFER);
-    EXPECT_EQ(static_cast<unsigned int>(name), shadowMapDepthBuffer);
-    GLint width = 0, height = 0;
-    glBindRenderbuffer(GL_RENDERBUFFER, shadowMapDepthBuffer);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-    EXPECT_EQ(width, 2048);
-    EXPECT_EQ(height, 2048);
+    for (const GLuint fbo : {castMomentsFBO, stillMomentsFBO}) {
+        const GLuint depthBuffer = fbo == castMomentsFBO ? shadowMapDepthBuffer : stillMomentsDepthBuffer;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        EXPECT_EQ(type, GL_RENDERBUFFER);
+        EXPECT_EQ(static_cast<unsigned int>(name), depthBuffer);
+        GLint width = 0, height = 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        EXPECT_EQ(width, 2048);
+        EXPECT_EQ(height, 2048);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -478,6 +498,89 @@ TEST_F(ShadowTest, OnlyTheVarianceModeBlursTheMap)
         largest = std::max(largest, moments.y - moments.x * moments.x);
     }
     EXPECT_GT(largest, 1e-5f);
+    useVSM = false;
+}
+
+// The whole map the lit pass reads in the current mode, texel by texel (depth, or both moments).
+std::vector<float> wholeMap()
+{
+    std::vector<float> texels(size_t(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE * (useVSM ? 2 : 1));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, useVSM ? shadowMomentsFBO : shadowMapFBO);
+    if (useVSM)
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, useVSM ? GL_RG : GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return texels;
+}
+
+// The still casters are drawn once, and again only when the sun has turned by about a texel's
+// worth or the polygons change; the view-projection handed on stays the one the map was drawn
+// with until then.
+TEST_P(ShadowModeTest, StillMapIsDrawnAgainOnlyWhenTheSunHasTurnedFarEnough)
+{
+    useVSM = GetParam() == Mode::VSM;
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    renderShadowMap(lightVP);
+    const glm::mat4 first = lightVP;
+    const int redraws = stillShadowRedraws();
+    const glm::vec3 drawnFrom = light->position();
+    // A turn just short of the limit: the map and its matrix stay.
+    int frames = 0;
+    for (;;) {
+        Light next = *light;
+        next.advance(1.0f / 60.0f);
+        if (sunTurnedTooFar(drawnFrom, next.position()))
+            break;
+        light->advance(1.0f / 60.0f);
+        renderShadowMap(lightVP);
+        ++frames;
+        ASSERT_LT(frames, 600);
+    }
+    EXPECT_GT(frames, 5) << "the sun turns about 1 degree a second; the limit is a fraction of one";
+    EXPECT_EQ(stillShadowRedraws(), redraws);
+    EXPECT_EQ(lightVP, first);
+    // One more step past it: drawn again, with the sun's matrix of now.
+    light->advance(1.0f / 60.0f);
+    renderShadowMap(lightVP);
+    EXPECT_EQ(stillShadowRedraws(), redraws + 1);
+    EXPECT_EQ(lightVP, lightViewProjection(light->position()));
+    // Lines instead of polygons: drawn again at once, and back.
+    drawWireframe = true;
+    renderShadowMap(lightVP);
+    drawWireframe = false;
+    renderShadowMap(lightVP);
+    EXPECT_EQ(stillShadowRedraws(), redraws + 3);
+    useVSM = false;
+}
+
+// The moving casters are drawn over the still map each frame and the texels they left go back
+// to it: after the eagle has moved, the map is texel for texel the one drawn from scratch.
+TEST_P(ShadowModeTest, MapWithTheEagleMovedEqualsTheMapDrawnAfresh)
+{
+    useVSM = GetParam() == Mode::VSM;
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    eagle = new Eagle(placed(glm::vec3(-3.0f, 6.0f, 4.0f), glm::vec3(1.5f)), fixture("box.obj"));
+    renderShadowMap(lightVP);
+    const glm::vec3 eagleTop(-3.0f, 7.5f, 4.0f);
+    const float groundThere = lightDepth(lightVP, glm::vec3(-3.0f, 0.0f, 4.0f));
+    EXPECT_LT(depthAt(eagleTop), groundThere - 0.01f) << "the eagle is in the map";
+
+    const int redraws = stillShadowRedraws();
+    for (const glm::vec3& position : {glm::vec3(5.0f, 8.0f, -2.0f), glm::vec3(5.5f, 8.0f, -2.5f)}) {
+        eagle->setModelMatrix(placed(position, glm::vec3(1.5f)));
+        renderShadowMap(lightVP);
+    }
+    EXPECT_EQ(stillShadowRedraws(), redraws) << "the eagle's flight needs no still redraw";
+    EXPECT_GT(depthAt(eagleTop), groundThere - 0.01f) << "the eagle's old place shows the ground again";
+    const std::vector<float> kept = wholeMap();
+
+    invalidateStillShadows();
+    renderShadowMap(lightVP);
+    const std::vector<float> fresh = wholeMap();
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+        differing += kept[i] != fresh[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
     useVSM = false;
 }
 

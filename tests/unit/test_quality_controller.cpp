@@ -72,11 +72,12 @@ const std::vector<Case> CASES = {
     // 100 ms even at the lowest step: it stays there, with no step back up.
     {"SlowerThanTheLowestStep", machine(0.100, 0.200), 30.0, {0.75f, 0.5f, 0.35f}},
     // 60 ms whatever the scale (bound by the CPU or by vertex work): one step down that gains
-    // nothing is taken back, and the picture stays full from then on.
-    {"SlowWhateverTheScale", machine(0.060, 0.0), 30.0, {0.75f, 1.0f}},
-    // Fast at 0.5 (20 ms), slow at 0.75 (36 ms): one step up finds that out, steps back and
-    // stays, instead of going back and forth.
-    {"StepUpThatIsTooMuch", machine(0.0072, 0.0512), 60.0, {0.75f, 0.5f, 0.75f, 0.5f}},
+    // nothing is taken back, and the picture stays full while that is banned (10 s); then the
+    // step is tried once more, taken back, and banned twice as long.
+    {"SlowWhateverTheScale", machine(0.060, 0.0), 30.0, {0.75f, 1.0f, 0.75f, 1.0f}},
+    // Fast at 0.5 (20 ms), slow at 0.75 (36 ms): one step up finds that out and steps back;
+    // it is tried again only after bans of 10 s, then 20 s, instead of going back and forth.
+    {"StepUpThatIsTooMuch", machine(0.0072, 0.0512), 60.0, {0.75f, 0.5f, 0.75f, 0.5f, 0.75f, 0.5f, 0.75f, 0.5f}},
     // 36 ms at full scale, 22.4 ms at 0.75: between the thresholds after one step, so it
     // stays there.
     {"BetweenTheThresholds", machine(0.005, 0.031), 30.0, {0.75f}},
@@ -141,6 +142,50 @@ TEST(QualityController, RestartForgetsWhatWasLearntAndStartsAtFullScale)
     }
     EXPECT_GT(clock, 2.0 * QualityController::WINDOW);
     EXPECT_LT(clock, 2.0 * QualityController::WINDOW + 0.15);
+    EXPECT_EQ(controller.scale(), 0.75f);
+}
+
+// A pixel-bound machine (5 + 150 ms at the full scale) whose load changes just while the first
+// step down is judged: another program takes the machine for that second, the step seems to
+// gain nothing and is taken back. The ban lapses, and the scale comes down after all.
+TEST(QualityController, StepTakenBackUnderAPassingLoadIsTriedAgainAndTheScaleRecovers)
+{
+    QualityController controller;
+    double busyFrom = -1.0;   // clock time the first step down was taken
+    const Machine machineWithABusySecond = [&](double t, float scale) {
+        if (busyFrom < 0.0 && scale < 1.0f)
+            busyFrom = t;
+        const bool busy = busyFrom >= 0.0 && t >= busyFrom && t < busyFrom + 1.2;
+        return (busy ? 0.4 : 0.005) + 0.150 * scale * scale;
+    };
+    const std::vector<Change> changes = run(machineWithABusySecond, 40.0, controller);
+    ASSERT_GE(changes.size(), 3u) << describe(changes);
+    EXPECT_EQ(changes[0].scale, 0.75f) << describe(changes);
+    EXPECT_EQ(changes[1].scale, 1.0f) << "the busy second made the step look useless: " << describe(changes);
+    // Tried again once the ban has run (10 s), and down to where the frame is under 1/30 s.
+    EXPECT_GE(changes[2].time - changes[1].time, QualityController::BAN_SECONDS) << describe(changes);
+    EXPECT_LT(changes[2].time - changes[1].time, QualityController::BAN_SECONDS + 2.0 * QualityController::WINDOW)
+        << describe(changes);
+    EXPECT_EQ(controller.scale(), 0.35f) << describe(changes);
+}
+
+// A restart of the game, a resize and F12 (holdJudgement, holdJudgement, restart) each lift a
+// ban at once: the step is judged again after the next second, not after the ban's time.
+TEST(QualityController, HoldingJudgementLiftsTheBans)
+{
+    QualityController controller;
+    const std::vector<Change> banned = run(machine(0.060, 0.0), 4.0, controller);
+    ASSERT_EQ(banned.size(), 2u) << describe(banned);
+    ASSERT_EQ(controller.scale(), 1.0f);
+
+    // The same 60 ms frames: banned, the step down would wait 10 s; held, it comes within the
+    // second left out and the second judged.
+    controller.holdJudgement();
+    double clock = 0.0;
+    while (!controller.addFrame(0.060)) {
+        clock += 0.060;
+        ASSERT_LT(clock, 3.0) << "the ban outlived the restart";
+    }
     EXPECT_EQ(controller.scale(), 0.75f);
 }
 
