@@ -20,6 +20,7 @@ class SceneTarget;
 class QualityController;
 class Light;
 class Geometry;
+class TerrainRenderer;
 class Camera;
 class Player;
 class Eagle;
@@ -73,6 +74,7 @@ extern SSAOPostprocessor* ssaoPostprocessor;
 extern SceneTarget* sceneTarget;      // the 3D passes' target while renderScale is below 1
 extern Light* light;                  // replaced on every restart; never released at exit
 extern Geometry* terrain;
+extern TerrainRenderer* terrainRenderer;   // draws the terrain at its levels of detail; null: drawn whole
 extern Geometry* cave;
 extern Camera* camera;                // owned by the player, which deletes it
 extern Player* player;

@@ -5,7 +5,12 @@
 
 #include <glm/glm.hpp>
 
+#include "render/TerrainLevels.h"
+
 class Camera;
+
+// The height the sun's pass may leave out of the terrain, world units (see shadowTerrainDetail).
+constexpr float SHADOW_TERRAIN_ERROR = 0.035f;
 
 // Draws every world object that exists with the program in currentShader (already in use),
 // as seen from the scene camera: the occlusion geometry and lit passes.
@@ -14,6 +19,15 @@ void drawScene();
 // terrain's pieces always); a null viewer draws everything, as the sun's shadow pass must,
 // whose casters may stand outside the player's view.
 void drawScene(Camera* viewer);
+// The same with the terrain at the detail terrainDetail asks for. Seen by a viewer, the
+// objects and the terrain's pieces are drawn nearest first (the terrain first and the objects
+// farthest first while texture alpha reaches blending).
+void drawScene(Camera* viewer, const TerrainDetail& terrainDetail);
+// The terrain detail a camera pass needs: under one pixel of the window's full height, from
+// the frame's eye with viewer's field of view.
+TerrainDetail cameraTerrainDetail(const Camera& viewer);
+// The detail the sun's pass needs with today's light box (see SHADOW_TERRAIN_ERROR).
+TerrainDetail shadowTerrainDetail();
 // The lit pass into the bound (default) framebuffer, cleared to the light's colour.
 void renderScene();
 // Full-screen triangle strip; attribute 0 = vec3 position, 1 = vec2 texture coordinate.

@@ -64,6 +64,8 @@ TerrainLevels::TerrainLevels(int columns_, int rows_, const std::vector<glm::vec
     const auto boundary = [&](int k, int lineCount) {
         return static_cast<int>(std::lround(static_cast<double>(k) * (lineCount - 1) / sideCount));
     };
+    // About the full grid's triangles four times: the rings' edge variants and the levels.
+    indices.reserve(static_cast<size_t>(columns - 1) * static_cast<size_t>(rows - 1) * 6 * 4);
     for (int j = 0; j < sideCount; ++j)
         for (int i = 0; i < sideCount; ++i) {
             Piece piece;
@@ -107,9 +109,26 @@ void TerrainLevels::buildPiece(Piece& piece)
     }
 
     // Every level with every edge variant its neighbours may ask for; the coarsest level
-    // has no coarser neighbour, so its one variant serves every mask.
+    // has no coarser neighbour, so its one variant serves every mask. Where the cells away
+    // from the sides outnumber those along them, they go once into a range of their own that
+    // every variant shares; the variants then hold only the ring of cells along the sides.
+    const auto append = [&](const std::vector<unsigned int>& list, Range& range) {
+        range.firstIndex = static_cast<unsigned int>(indices.size());
+        range.indexCount = static_cast<unsigned int>(list.size());
+        range.lowestIndex = list.empty() ? 0 : ~0u;
+        range.highestIndex = 0;
+        for (unsigned int blockIndex : list) {
+            const auto local = static_cast<unsigned int>(localIndex[blockIndex]);
+            indices.push_back(static_cast<std::uint16_t>(local));
+            range.lowestIndex = std::min(range.lowestIndex, local);
+            range.highestIndex = std::max(range.highestIndex, local);
+        }
+    };
     piece.ranges.assign(static_cast<size_t>(levels) * MASK_COUNT, Range{});
+    piece.innerRanges.assign(static_cast<size_t>(levels), Range{});
     piece.levelError.assign(static_cast<size_t>(levels), 0.0f);
+    std::vector<unsigned int> ring;
+    std::vector<unsigned int> inner;
     for (int level = 0; level < levels; ++level) {
         piece.levelError[static_cast<size_t>(level)] = measureError(piece, level);
         for (unsigned int mask = 0; mask < MASK_COUNT; ++mask) {
@@ -118,31 +137,24 @@ void TerrainLevels::buildPiece(Piece& piece)
                 range = piece.ranges[static_cast<size_t>(level) * MASK_COUNT];
                 continue;
             }
-            const std::vector<unsigned int> list = triangles(piece, level, mask);
-            range.firstIndex = static_cast<unsigned int>(indices.size());
-            range.indexCount = static_cast<unsigned int>(list.size());
-            range.lowestIndex = ~0u;
-            range.highestIndex = 0;
-            for (unsigned int gridIndex : list) {
-                const int column = static_cast<int>(gridIndex % static_cast<unsigned int>(columns));
-                const int row = static_cast<int>(gridIndex / static_cast<unsigned int>(columns));
-                const auto local = static_cast<unsigned int>(
-                    localIndex[static_cast<size_t>((row - piece.row0) * width + column - piece.column0)]);
-                indices.push_back(static_cast<std::uint16_t>(local));
-                range.lowestIndex = std::min(range.lowestIndex, local);
-                range.highestIndex = std::max(range.highestIndex, local);
-            }
-            if (list.empty())
-                range.lowestIndex = 0;
+            triangles(piece, level, mask, ring, inner);
+            if (mask == 0 && !inner.empty())
+                append(inner, piece.innerRanges[static_cast<size_t>(level)]);
+            append(ring, range);
         }
     }
 }
 
-std::vector<unsigned int> TerrainLevels::triangles(const Piece& piece, int level, unsigned int mask) const
+void TerrainLevels::triangles(const Piece& piece, int level, unsigned int mask, std::vector<unsigned int>& ring,
+                              std::vector<unsigned int>& inner) const
 {
     const std::vector<int> keptColumns = keptLines(piece.column0, piece.column1, level);
     const std::vector<int> keptRows = keptLines(piece.row0, piece.row1, level);
-    const auto gridIndex = [&](int column, int row) { return static_cast<unsigned int>(row * columns + column); };
+    // Vertices are named by their place in the piece's block of the grid, row by row.
+    const int width = piece.column1 - piece.column0 + 1;
+    const auto gridIndex = [&](int column, int row) {
+        return static_cast<unsigned int>((row - piece.row0) * width + column - piece.column0);
+    };
 
     // The level's own grid: two triangles per cell, with the full grid's winding and diagonal.
     std::vector<unsigned int> list;
@@ -155,24 +167,47 @@ std::vector<unsigned int> TerrainLevels::triangles(const Piece& piece, int level
             const unsigned int v11 = gridIndex(keptColumns[a + 1], keptRows[b + 1]);
             list.insert(list.end(), {v00, v01, v10, v10, v01, v11});
         }
-    if (mask == 0 || level + 1 >= levels)
-        return list;
+    const size_t cellsAcross = keptColumns.size() - 1;
+    const size_t cellsAlong = keptRows.size() - 1;
+    // Apart when the inner cells outnumber the ring's.
+    const size_t innerCells = cellsAcross > 2 && cellsAlong > 2 ? (cellsAcross - 2) * (cellsAlong - 2) : 0;
+    const bool apart = innerCells > cellsAcross * cellsAlong - innerCells;
+    const auto split = [&] {
+        ring.clear();
+        inner.clear();
+        size_t t = 0;
+        for (size_t b = 0; b < cellsAlong; ++b)
+            for (size_t a = 0; a < cellsAcross; ++a) {
+                const bool onRing = a == 0 || b == 0 || a + 1 == cellsAcross || b + 1 == cellsAlong;
+                std::vector<unsigned int>& into = !apart || onRing ? ring : inner;
+                for (const size_t end = t + 6; t < end; t += 3) {
+                    const unsigned int p = list[t], q = list[t + 1], r = list[t + 2];
+                    if (p == q || q == r || p == r)
+                        continue;   // a triangle that became a line
+                    into.push_back(p);
+                    into.push_back(q);
+                    into.push_back(r);
+                }
+            }
+    };
+    if (mask == 0 || level + 1 >= levels) {
+        split();
+        return;
+    }
 
     // A side that meets a coarser neighbour keeps only the neighbour's edge vertices: each
     // other edge vertex is moved onto the kept vertex before or after it on the edge, which
     // straightens the edge onto the neighbour's and drops the triangles that become lines.
     // Of the two, the one that leaves every remaining triangle turned the grid's way and
     // covering the same ground is taken.
-    const auto columnOf = [&](unsigned int index) { return static_cast<long long>(index % static_cast<unsigned int>(columns)); };
-    const auto rowOf = [&](unsigned int index) { return static_cast<long long>(index / static_cast<unsigned int>(columns)); };
+    const auto columnOf = [&](unsigned int index) { return static_cast<long long>(index % static_cast<unsigned int>(width)); };
+    const auto rowOf = [&](unsigned int index) { return static_cast<long long>(index / static_cast<unsigned int>(width)); };
     const auto twiceArea = [&](unsigned int p, unsigned int q, unsigned int r) {
         return (columnOf(q) - columnOf(p)) * (rowOf(r) - rowOf(p)) - (rowOf(q) - rowOf(p)) * (columnOf(r) - columnOf(p));
     };
     const long long winding = twiceArea(list[0], list[1], list[2]) > 0 ? 1 : -1;
     // Only the triangles of the up to four cells around a vertex can hold it, and nothing is
     // ever moved onto a vertex that is moved itself.
-    const size_t cellsAcross = keptColumns.size() - 1;
-    const size_t cellsAlong = keptRows.size() - 1;
     const auto trianglesAround = [&](size_t a, size_t b) {
         std::vector<size_t> slots;
         for (size_t cellRow = b > 0 ? b - 1 : 0; cellRow <= std::min(b, cellsAlong - 1); ++cellRow)
@@ -234,13 +269,7 @@ std::vector<unsigned int> TerrainLevels::triangles(const Piece& piece, int level
     if (mask & HIGH_X)
         straighten(keptRows, coarseRows, [&](size_t k) { return Cell(cellsAcross, k); });
 
-    std::vector<unsigned int> kept;
-    kept.reserve(list.size());
-    for (size_t t = 0; t < list.size(); t += 3)
-        if (list[t] != list[t + 1] && list[t + 1] != list[t + 2] && list[t] != list[t + 2])
-            kept.insert(kept.end(), list.begin() + static_cast<std::ptrdiff_t>(t),
-                        list.begin() + static_cast<std::ptrdiff_t>(t + 3));
-    return kept;
+    split();
 }
 
 float TerrainLevels::measureError(const Piece& piece, int level) const
@@ -327,4 +356,9 @@ const TerrainLevels::Range& TerrainLevels::rangeOf(const std::vector<int>& level
 {
     const int level = levelOfPiece[static_cast<size_t>(piece)];
     return pieces[static_cast<size_t>(piece)].ranges[static_cast<size_t>(level) * MASK_COUNT + edgeMask(levelOfPiece, piece)];
+}
+
+const TerrainLevels::Range& TerrainLevels::innerRangeOf(const std::vector<int>& levelOfPiece, int piece) const
+{
+    return pieces[static_cast<size_t>(piece)].innerRanges[static_cast<size_t>(levelOfPiece[static_cast<size_t>(piece)])];
 }

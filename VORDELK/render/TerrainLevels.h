@@ -55,7 +55,11 @@ public:
         // level L uses the first levelVertexCount[L] of them.
         std::vector<unsigned int> levelVertexCount;
         std::vector<float> levelError;   // largest height difference to the full grid, per level
-        std::vector<Range> ranges;       // level * MASK_COUNT + mask
+        // Per level and edge mask (level * MASK_COUNT + mask), the cells along the sides (or
+        // all of them); per level, the cells away from the sides that every mask shares
+        // (empty where they are few and the ranges hold them). A piece draws both.
+        std::vector<Range> ranges;
+        std::vector<Range> innerRanges;
     };
 
     // A grid of columns x rows vertices, positions row by row (rows along z, columns along x,
@@ -78,17 +82,22 @@ public:
     std::vector<int> chooseLevels(const TerrainDetail& detail) const;
     // The edge mask of piece given every piece's level: the sides whose neighbour is coarser.
     unsigned int edgeMask(const std::vector<int>& levelOfPiece, int piece) const;
-    // The piece's range at its level and edge mask.
+    // The piece's ranges at its level and edge mask: the ring for the mask, the inner part.
     const Range& rangeOf(const std::vector<int>& levelOfPiece, int piece) const;
+    const Range& innerRangeOf(const std::vector<int>& levelOfPiece, int piece) const;
 
     // The grid columns (or rows) level keeps between first and last: every 2^level-th, and last.
     static std::vector<int> keptLines(int first, int last, int level);
 
 private:
     void buildPiece(Piece& piece);
-    // The triangles of piece at level whose sides in mask meet a coarser neighbour, as grid
-    // indices, three per triangle.
-    std::vector<unsigned int> triangles(const Piece& piece, int level, unsigned int mask) const;
+    // The triangles of piece at level whose sides in mask meet a coarser neighbour, three
+    // vertices per triangle, each named by its place in the piece's block of the grid
+    // ((row - row0) * width + column - column0).
+    // They go into ring (the cells along the sides, or all of them) and inner (the cells
+    // away from the sides, which no mask changes, when they are kept apart; else empty).
+    void triangles(const Piece& piece, int level, unsigned int mask, std::vector<unsigned int>& ring,
+                   std::vector<unsigned int>& inner) const;
     float measureError(const Piece& piece, int level) const;
     glm::vec3 position(int column, int row) const { return grid[static_cast<size_t>(row * columns + column)]; }
 

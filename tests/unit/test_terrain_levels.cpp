@@ -32,13 +32,16 @@ float hills(int column, int row)
     return 2.0f * std::sin(0.31f * x + 0.17f * z) + 0.7f * std::cos(0.83f * z - 0.4f * x) + 0.3f * std::sin(2.1f * x * z);
 }
 
-// The triangles of one range as grid indices.
-std::vector<unsigned int> rangeTriangles(const TerrainLevels& levels, const TerrainLevels::Piece& piece,
-                                         const TerrainLevels::Range& range)
+// The triangles a piece draws at a level with an edge mask (its inner range and its ring),
+// as grid indices.
+std::vector<unsigned int> levelTriangles(const TerrainLevels& levels, const TerrainLevels::Piece& piece, int level,
+                                         unsigned int mask)
 {
     std::vector<unsigned int> list;
-    for (unsigned int i = 0; i < range.indexCount; ++i)
-        list.push_back(levels.getVertexOrder()[piece.firstVertex + levels.getIndices()[range.firstIndex + i]]);
+    for (const TerrainLevels::Range* range :
+         {&piece.innerRanges[static_cast<size_t>(level)], &piece.ranges[level * TerrainLevels::MASK_COUNT + mask]})
+        for (unsigned int i = 0; i < range->indexCount; ++i)
+            list.push_back(levels.getVertexOrder()[piece.firstVertex + levels.getIndices()[range->firstIndex + i]]);
     return list;
 }
 
@@ -81,7 +84,7 @@ TEST(TerrainLevels, MeasuredErrorIsTheLargestHeightDifferenceOfTheDrawnTriangles
     const TerrainLevels levels(18, 18, positions, 1, 5);
     const TerrainLevels::Piece& piece = levels.getPieces()[0];
     for (int level = 0; level < 5; ++level) {
-        const std::vector<unsigned int> list = rangeTriangles(levels, piece, piece.ranges[level * TerrainLevels::MASK_COUNT]);
+        const std::vector<unsigned int> list = levelTriangles(levels, piece, level, 0);
         float largest = 0.0f;
         for (const glm::vec3& vertex : positions) {
             bool found = false;
@@ -191,8 +194,7 @@ TEST(TerrainLevels, NeighboursOneLevelApartShareEveryEdgeVertex)
             for (unsigned int mask = 0; mask < TerrainLevels::MASK_COUNT; ++mask) {
                 const std::string name = "piece at " + std::to_string(piece.column0) + "," + std::to_string(piece.row0)
                                          + " level " + std::to_string(level) + " mask " + std::to_string(mask);
-                const std::vector<unsigned int> list =
-                    rangeTriangles(levels, piece, piece.ranges[level * TerrainLevels::MASK_COUNT + mask]);
+                const std::vector<unsigned int> list = levelTriangles(levels, piece, level, mask);
                 double area = 0.0;
                 for (size_t t = 0; t < list.size(); t += 3) {
                     const glm::vec3 a = positions[list[t]], b = positions[list[t + 1]], c = positions[list[t + 2]];
@@ -224,16 +226,18 @@ TEST(TerrainLevels, NeighboursOneLevelApartShareEveryEdgeVertex)
     const std::vector<int> chosen = {0, 1, 2, 1, 1, 2, 2, 2, 3};
     for (int p = 0; p < 9; ++p) {
         const TerrainLevels::Piece& piece = levels.getPieces()[p];
-        const std::vector<unsigned int> mine = rangeTriangles(levels, piece, levels.rangeOf(chosen, p));
+        const std::vector<unsigned int> mine = levelTriangles(levels, piece, chosen[p], levels.edgeMask(chosen, p));
         if (p % 3 < 2) {
             const TerrainLevels::Piece& right = levels.getPieces()[p + 1];
-            const std::vector<unsigned int> theirs = rangeTriangles(levels, right, levels.rangeOf(chosen, p + 1));
+            const std::vector<unsigned int> theirs =
+                levelTriangles(levels, right, chosen[p + 1], levels.edgeMask(chosen, p + 1));
             EXPECT_EQ(onLine(mine, false, piece.column1), onLine(theirs, false, right.column0))
                 << "pieces " << p << " and " << p + 1;
         }
         if (p / 3 < 2) {
             const TerrainLevels::Piece& above = levels.getPieces()[p + 3];
-            const std::vector<unsigned int> theirs = rangeTriangles(levels, above, levels.rangeOf(chosen, p + 3));
+            const std::vector<unsigned int> theirs =
+                levelTriangles(levels, above, chosen[p + 3], levels.edgeMask(chosen, p + 3));
             EXPECT_EQ(onLine(mine, true, piece.row1), onLine(theirs, true, above.row0))
                 << "pieces " << p << " and " << p + 3;
         }
@@ -243,18 +247,25 @@ TEST(TerrainLevels, NeighboursOneLevelApartShareEveryEdgeVertex)
 TEST(TerrainLevels, RangesBoundTheirIndicesAndLevelsUseAPrefixOfThePieceVertices)
 {
     const TerrainLevels levels(35, 35, grid(35, 35, hills), 2, 4);
+    int innerRanges = 0;
     for (const TerrainLevels::Piece& piece : levels.getPieces())
         for (int level = 0; level < 4; ++level)
             for (unsigned int mask = 0; mask < TerrainLevels::MASK_COUNT; ++mask) {
-                const TerrainLevels::Range& range = piece.ranges[level * TerrainLevels::MASK_COUNT + mask];
-                ASSERT_GT(range.indexCount, 0u);
-                unsigned int lowest = ~0u, highest = 0;
-                for (unsigned int i = 0; i < range.indexCount; ++i) {
-                    lowest = std::min<unsigned int>(lowest, levels.getIndices()[range.firstIndex + i]);
-                    highest = std::max<unsigned int>(highest, levels.getIndices()[range.firstIndex + i]);
+                const TerrainLevels::Range& inner = piece.innerRanges[static_cast<size_t>(level)];
+                innerRanges += mask == 0 && inner.indexCount > 0 ? 1 : 0;
+                for (const TerrainLevels::Range* range : {&inner, &piece.ranges[level * TerrainLevels::MASK_COUNT + mask]}) {
+                    if (range->indexCount == 0)
+                        continue;
+                    unsigned int lowest = ~0u, highest = 0;
+                    for (unsigned int i = 0; i < range->indexCount; ++i) {
+                        lowest = std::min<unsigned int>(lowest, levels.getIndices()[range->firstIndex + i]);
+                        highest = std::max<unsigned int>(highest, levels.getIndices()[range->firstIndex + i]);
+                    }
+                    EXPECT_EQ(range->lowestIndex, lowest);
+                    EXPECT_EQ(range->highestIndex, highest);
+                    EXPECT_LT(highest, piece.levelVertexCount[level]);
                 }
-                EXPECT_EQ(range.lowestIndex, lowest);
-                EXPECT_EQ(range.highestIndex, highest);
-                EXPECT_LT(highest, piece.levelVertexCount[level]);
             }
+    // Pieces of 17 cells keep their inner cells apart at the full grid and every 2nd vertex.
+    EXPECT_EQ(innerRanges, 4 * 2);
 }
