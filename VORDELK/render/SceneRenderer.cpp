@@ -65,11 +65,12 @@ TerrainDetail cameraTerrainDetail(const Camera& viewer)
 
 TerrainDetail shadowTerrainDetail()
 {
-    // The sun's map covers 200 x 200 units with 2048 texels a side, a texel of about 0.1,
-    // and the comparison's bias lets a surface lie about 0.07 in front of the depth it is
-    // compared with. A caster lower than the drawn ground by under half of that changes no
-    // shadow; one higher would shade the ground under it, so the allowed error stays there.
-    return TerrainDetail::fromWorldError(SHADOW_TERRAIN_ERROR);
+    // The camera's levels, not ones of the sun's own: the lit pass compares each point of the
+    // ground it draws with the depth the sun's pass drew there, and the comparison's bias is
+    // about 0.07 units. Ground drawn at another level in the two passes differs by up to the
+    // levels' errors (0.5 units for every 2nd vertex), and the lower of the two would shade
+    // itself. At the same levels the sun sees the very ground the eye does.
+    return camera ? cameraTerrainDetail(*camera) : TerrainDetail::fromWorldError(0.0f);
 }
 
 namespace {

@@ -9,9 +9,6 @@
 
 class Camera;
 
-// The height the sun's pass may leave out of the terrain, world units (see shadowTerrainDetail).
-constexpr float SHADOW_TERRAIN_ERROR = 0.035f;
-
 // Draws every world object that exists with the program in currentShader (already in use),
 // as seen from the scene camera: the occlusion geometry and lit passes.
 void drawScene();
@@ -26,7 +23,8 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail);
 // The terrain detail a camera pass needs: under one pixel of the window's full height, from
 // the frame's eye with viewer's field of view.
 TerrainDetail cameraTerrainDetail(const Camera& viewer);
-// The detail the sun's pass needs with today's light box (see SHADOW_TERRAIN_ERROR).
+// The detail the sun's pass draws the terrain at: the camera passes' own levels, so that the
+// ground the lit pass draws is the ground the sun's depth holds (see the definition).
 TerrainDetail shadowTerrainDetail();
 // The lit pass into the bound (default) framebuffer, cleared to the light's colour.
 void renderScene();
