@@ -49,6 +49,7 @@ SSAOPostprocessor* ssaoPostprocessor = nullptr;
 SceneTarget* sceneTarget = nullptr;
 Light* light = nullptr;
 Geometry* terrain = nullptr;
+TerrainRenderer* terrainRenderer = nullptr;
 Geometry* cave = nullptr;
 Camera* camera = nullptr;
 Player* player = nullptr;

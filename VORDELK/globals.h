@@ -21,6 +21,7 @@ class QualityController;
 class FixedStep;
 class Light;
 class Geometry;
+class TerrainRenderer;
 class Camera;
 class Player;
 class Eagle;
@@ -76,6 +77,7 @@ extern SSAOPostprocessor* ssaoPostprocessor;
 extern SceneTarget* sceneTarget;      // the 3D passes' multisampled target at renderScale, resolved into the window
 extern Light* light;                  // replaced on every restart; never released at exit
 extern Geometry* terrain;
+extern TerrainRenderer* terrainRenderer;   // draws the terrain at its levels of detail; null: drawn whole
 extern Geometry* cave;
 extern Camera* camera;                // owned by the player, which deletes it
 extern Player* player;

@@ -48,6 +48,7 @@
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
+#include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -236,10 +237,48 @@ const char* const PASS_NAMES[] = {"shadow_map", "shadow_blur", "occlusion_geomet
                                   "occlusion_blur", "lit", "particles", "stretch", "hud", "swap"};
 constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
 
+// What each pass sends: the primitives the driver counts between its start and end (a
+// GL_PRIMITIVES_GENERATED query), and the terrain's share of them as the terrain counts it.
+struct TriangleCounter {
+    GLuint queries[PASS_COUNT] = {};
+    bool used[PASS_COUNT] = {};
+    unsigned long long terrain[PASS_COUNT] = {};
+    unsigned long long terrainAtStart = 0;
+    TriangleCounter() { glGenQueries(PASS_COUNT, queries); }
+    ~TriangleCounter() { glDeleteQueries(PASS_COUNT, queries); }
+    TriangleCounter(const TriangleCounter&) = delete;
+    TriangleCounter& operator=(const TriangleCounter&) = delete;
+    static unsigned long long terrainSent() { return terrainRenderer ? terrainRenderer->sentTriangleCount : 0; }
+    void reset()
+    {
+        std::fill(std::begin(used), std::end(used), false);
+        std::fill(std::begin(terrain), std::end(terrain), 0ull);
+    }
+    void begin(int pass)
+    {
+        terrainAtStart = terrainSent();
+        glBeginQuery(GL_PRIMITIVES_GENERATED, queries[pass]);
+    }
+    void end(int pass)
+    {
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        terrain[pass] = terrainSent() - terrainAtStart;
+        used[pass] = true;
+    }
+    double sent(int pass) const
+    {
+        GLuint64 count = 0;
+        if (used[pass])
+            glGetQueryObjectui64v(queries[pass], GL_QUERY_RESULT, &count);
+        return static_cast<double>(count);
+    }
+};
+
 struct PassTimer {
     GLuint queries[PASS_COUNT] = {};
     bool used[PASS_COUNT] = {};
     double wall[PASS_COUNT] = {};
+    TriangleCounter triangles;
     PassTimer() { glGenQueries(PASS_COUNT, queries); }
     ~PassTimer() { glDeleteQueries(PASS_COUNT, queries); }
     PassTimer(const PassTimer&) = delete;
@@ -248,6 +287,7 @@ struct PassTimer {
     {
         std::fill(std::begin(used), std::end(used), false);
         std::fill(std::begin(wall), std::end(wall), 0.0);
+        triangles.reset();
     }
     template <typename Work>
     void time(int pass, Work work)
@@ -257,8 +297,10 @@ struct PassTimer {
         glFinish();
         const Clock::time_point start = Clock::now();
         glBeginQuery(GL_TIME_ELAPSED, queries[pass]);
+        triangles.begin(pass);
         work();
         glFinish();
+        triangles.end(pass);
         glEndQuery(GL_TIME_ELAPSED);
         wall[pass] = millisecondsSince(start);
         used[pass] = true;
@@ -285,6 +327,8 @@ struct FrameBreakdown {
     double physics = 0.0;   // CPU: the physics step
     double update = 0.0;    // CPU: the game update
     double submit = 0.0;    // CPU: every pass's calls up to the swap
+    double triangles[PASS_COUNT] = {};          // primitives each pass sent
+    double terrainTriangles[PASS_COUNT] = {};   // the terrain's among them
 };
 
 // The frame of runFrame (app/Frame.cpp) step by step in the same order, with a timer query
@@ -348,6 +392,8 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
             breakdown.passes[pass] = timer.wallMilliseconds(pass);
             breakdown.queries[pass] = timer.queryMilliseconds(pass);
+            breakdown.triangles[pass] = timer.triangles.sent(pass);
+            breakdown.terrainTriangles[pass] = static_cast<double>(timer.triangles.terrain[pass]);
         }
     return breakdown;
 }
@@ -386,9 +432,52 @@ struct ConfigurationResult {
     Figures cpu;   // process CPU time per frame
     double gameSpeed = 0.0;
     std::map<std::string, double> passes;   // medians
+    // Per pass: the median and the most triangles sent over the flight's views
+    // ("<pass>_median", "<pass>_most", "<pass>_terrain_median", "<pass>_terrain_most").
+    std::map<std::string, double> triangles;
     float scale = 1.0f;          // the render scale the frames were drawn at
     double settleSeconds = 0.0;  // adaptive: from the first frame to the last change of scale
 };
+
+// The median and the most of each pass's triangle counts over the flight (passes that did
+// not run are left out).
+std::map<std::string, double> triangleFigures(const std::vector<std::vector<double>>& triangles,
+                                              const std::vector<std::vector<double>>& terrainTriangles)
+{
+    std::map<std::string, double> figures;
+    for (int pass = 0; pass < PASS_COUNT; ++pass) {
+        if (triangles[pass].empty() || *std::max_element(triangles[pass].begin(), triangles[pass].end()) == 0.0)
+            continue;
+        const std::string name = PASS_NAMES[pass];
+        figures[name + "_median"] = figuresOf(triangles[pass]).median;
+        figures[name + "_most"] = *std::max_element(triangles[pass].begin(), triangles[pass].end());
+        figures[name + "_terrain_median"] = figuresOf(terrainTriangles[pass]).median;
+        figures[name + "_terrain_most"] = *std::max_element(terrainTriangles[pass].begin(), terrainTriangles[pass].end());
+    }
+    return figures;
+}
+
+std::string jsonNumber(double value);
+
+// The triangle table: what each pass sends per frame in each configuration, the terrain's
+// share beside it.
+void printTriangleCounts(const std::vector<ConfigurationResult>& results)
+{
+    std::cout << "\ntriangles sent per frame (median / most over the flight's views; terrain's share)\n";
+    for (const ConfigurationResult& result : results) {
+        std::cout << "  " << std::left << std::setw(19) << result.name << std::right;
+        for (int pass = 0; pass < PASS_COUNT; ++pass) {
+            const std::string name = PASS_NAMES[pass];
+            if (result.triangles.count(name + "_median") == 0)
+                continue;
+            std::cout << "  " << name << " " << jsonNumber(result.triangles.at(name + "_median")) << " / "
+                      << jsonNumber(result.triangles.at(name + "_most")) << " (terrain "
+                      << jsonNumber(result.triangles.at(name + "_terrain_median")) << " / "
+                      << jsonNumber(result.triangles.at(name + "_terrain_most")) << ")";
+        }
+        std::cout << "\n";
+    }
+}
 
 // A fresh game with the configuration's settings, the camera at the path's start.
 void startConfiguration(const Configuration& configuration)
@@ -465,6 +554,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     }
     PassTimer timer;
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
+    std::vector<std::vector<double>> triangles(PASS_COUNT), terrainTriangles(PASS_COUNT);
     std::vector<double> physics, updates, submits;
     for (int i = -2; i < passFrames; ++i) {
         camera->setModelMatrix(cameraPose(std::max(i, 0) * frames / std::max(passFrames, 1), frames));
@@ -474,6 +564,8 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
             passTimes[pass].push_back(breakdown.passes[pass]);
             queryTimes[pass].push_back(breakdown.queries[pass]);
+            triangles[pass].push_back(breakdown.triangles[pass]);
+            terrainTriangles[pass].push_back(breakdown.terrainTriangles[pass]);
         }
         physics.push_back(breakdown.physics);
         updates.push_back(breakdown.update);
@@ -484,6 +576,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
         result.passes[std::string(PASS_NAMES[pass]) + "_query"] = figuresOf(queryTimes[pass]).median;
     }
     addShadowPassAverage(passTimes[0], passTimes[1], result.passes);
+    result.triangles = triangleFigures(triangles, terrainTriangles);
     result.passes["cpu_physics"] = figuresOf(physics).median;
     result.passes["cpu_update"] = figuresOf(updates).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
@@ -638,6 +731,7 @@ std::vector<StartupPhase> timedStartup(double windowMilliseconds)
         checkTerrain(*terrain, terrainPath);
         prefetchTerrainCollider();
     });
+    timed("terrain_levels", [] { buildTerrainLevels(); });
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
     terrainBounds(minX, maxX, minZ, maxZ);
     timed("import_cave", [] {
@@ -841,6 +935,7 @@ int main(int argc, char** argv)
             std::cout << "adaptive: settled at render scale " << jsonNumber(result.scale) << " after "
                       << jsonNumber(result.settleSeconds) << " s; its frame = "
                       << jsonNumber(result.frame.median / std::max(floor.median, 1e-9)) << " x the floor\n";
+    printTriangleCounts(results);
     std::cout << "peak memory: " << jsonNumber(peakResidentMegabytes()) << " MiB\n";
 
     // ---- bench.json ----
@@ -887,6 +982,12 @@ int main(int argc, char** argv)
         bool first = true;
         for (const auto& pass : result.passes) {
             json << (first ? "" : ", ") << "\"" << pass.first << "_ms\": " << jsonNumber(pass.second);
+            first = false;
+        }
+        json << "}, \"triangles\": {";
+        first = true;
+        for (const auto& count : result.triangles) {
+            json << (first ? "" : ", ") << "\"" << count.first << "\": " << jsonNumber(count.second);
             first = false;
         }
         json << "}}" << (i + 1 < results.size() ? "," : "") << "\n";

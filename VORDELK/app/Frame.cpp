@@ -25,6 +25,7 @@
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
+#include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -272,6 +273,7 @@ void cleanup()
     renderScale = 1.0f;
     release(player);   // also releases the camera it owns
     release(eagle);
+    release(terrainRenderer);
     release(terrain);
     release(cave);
 

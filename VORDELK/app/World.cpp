@@ -21,6 +21,7 @@
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
+#include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -45,6 +46,21 @@ std::uint32_t placementSeed()
 void prefetchWorldModels()
 {
     Geometry::prefetch(terrainPath);
+}
+
+void buildTerrainLevels()
+{
+    // Only the drawing uses the levels; every height the game reads comes from the terrain's
+    // full surface. A terrain that is no regular grid is drawn whole, as it was imported.
+    delete terrainRenderer;
+    terrainRenderer = nullptr;
+    if (!terrain || !terrain->getSurface())
+        return;
+    terrainRenderer = new TerrainRenderer(terrain->surfaces.front());
+    if (!terrainRenderer->usable()) {
+        delete terrainRenderer;
+        terrainRenderer = nullptr;
+    }
 }
 
 void init()
@@ -86,6 +102,7 @@ void init()
     // 10.-11. The terrain and the area on it where objects may stand.
     terrain = new Geometry(glm::mat4(1.0f), terrainPath, TERRAIN_PIECES_PER_SIDE);
     checkTerrain(*terrain, terrainPath);
+    buildTerrainLevels();
     // Its collision mesh is built on a second thread while the other models are imported.
     prefetchTerrainCollider();
     float minX = 0.0f;

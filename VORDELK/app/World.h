@@ -9,6 +9,9 @@ constexpr unsigned int TERRAIN_PIECES_PER_SIDE = 8;
 // Builds every world object into the globals in dependency order and starts the game clock
 // at 0. Needs the window's context current and GLEW initialised.
 void init();
+// The terrain renderer with the global terrain's levels of detail (none while the terrain is
+// missing or no regular grid); part of init, after the terrain's import.
+void buildTerrainLevels();
 
 // Starts reading the terrain model (the largest file of the world, about a quarter of a
 // second) on a worker thread; init takes the result. Called before the window opens, the

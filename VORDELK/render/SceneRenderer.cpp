@@ -2,6 +2,9 @@
 // uniform by name and relies on OpenGL ignoring the names a program lacks.
 #include "render/SceneRenderer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -10,6 +13,7 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -47,6 +51,61 @@ void drawScene()
 
 void drawScene(Camera* viewer)
 {
+    drawScene(viewer, viewer ? cameraTerrainDetail(*viewer) : shadowTerrainDetail());
+}
+
+TerrainDetail cameraTerrainDetail(const Camera& viewer)
+{
+    // One pixel of the window's full resolution, whatever scale the passes draw at, so that
+    // the occlusion and lit passes choose the same levels and the picture does not change
+    // with the scale.
+    const glm::vec3 eye = glm::vec3(glm::inverse(sceneViewMatrix())[3]);
+    return TerrainDetail::fromCamera(eye, viewer.fieldOfView, static_cast<float>(windowHeight));
+}
+
+TerrainDetail shadowTerrainDetail()
+{
+    // The camera's levels, not ones of the sun's own: the lit pass compares each point of the
+    // ground it draws with the depth the sun's pass drew there, and the comparison's bias is
+    // about 0.07 units. Ground drawn at another level in the two passes differs by up to the
+    // levels' errors (0.5 units for every 2nd vertex), and the lower of the two would shade
+    // itself. At the same levels the sun sees the very ground the eye does.
+    return camera ? cameraTerrainDetail(*camera) : TerrainDetail::fromWorldError(0.0f);
+}
+
+namespace {
+// One thing the traversal draws: a world object or a piece of the terrain.
+struct DrawItem {
+    float distance;    // from the eye, world units
+    float shininess;   // the material's exponent
+    Geometry* object;  // null for a terrain piece
+    int piece;         // the terrain piece, for those
+};
+
+// The objects of the world in the order they have always been drawn, with their material's
+// shininess; the terrain is not among them.
+std::vector<DrawItem> worldObjects()
+{
+    std::vector<DrawItem> items;
+    const auto add = [&](Geometry* object, float shininess) {
+        if (object)
+            items.push_back({0.0f, shininess, object, -1});
+    };
+    for (const std::shared_ptr<Geometry>& carrot : carrots)
+        add(carrot.get(), 2.0f);
+    add(player, 16.0f);
+    for (const std::shared_ptr<Geometry>& shrub : shrubs)
+        add(shrub.get(), 16.0f);
+    add(cave, 16.0f);
+    for (const std::shared_ptr<Geometry>& tree : trees)
+        add(tree.get(), 16.0f);
+    add(eagle, 32.0f);
+    return items;
+}
+}
+
+void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
+{
     if (!currentShader)
         return;
     const GLuint program = currentShader->program;
@@ -69,33 +128,74 @@ void drawScene(Camera* viewer)
     // viewer's view are left out whatever the setting, which changes no pixel.
     const bool culling = useFrustumCulling && viewer;
     const unsigned int samplingMode = static_cast<unsigned int>(textureSamplingMode);
+    const auto drawObject = [&](Geometry* object) {
+        if (object == player)
+            player->drawWithOwnCamera(currentShader, culling && player->camera, samplingMode, view);
+        else
+            object->draw(currentShader, viewer, culling && object != cave, samplingMode, view);
+    };
 
-    setShininess(program, 64.0f);   // the terrain
-    if (terrain)
+    // 7. The terrain's pieces at the levels the pass needs, the terrain whole without them.
+    std::vector<TerrainRenderer::VisiblePiece> pieces;
+    if (terrain && terrainRenderer && terrainRenderer->draws(terrain->getSurface()))
+        pieces = terrainRenderer->choosePieces(terrainDetail, terrain->modelMatrix, viewer, view);
+    else if (terrain) {
+        setShininess(program, 64.0f);
         terrain->draw(currentShader, viewer, false, samplingMode, view);
+    }
+    if (!pieces.empty())
+        ++drawnSurfaceCount;
+    std::vector<DrawItem> items = worldObjects();
 
-    setShininess(program, 2.0f);    // the carrots
-    for (const std::shared_ptr<Geometry>& carrot : carrots)
-        if (carrot)
-            carrot->draw(currentShader, viewer, culling, samplingMode, view);
+    // 8. Seen by a camera, everything nearest first, so that the depth test skips what is
+    // hidden before it is shaded. Blended texels must see what lies behind them drawn
+    // already: with transparency the terrain goes first and the objects farthest first. The
+    // sun's pass keeps the plain order: it has no eye to sort from, and nothing to shade.
+    if (viewer) {
+        const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
+        for (DrawItem& item : items)
+            item.distance = glm::length(glm::vec3(item.object->modelMatrix[3]) - eye);
+        std::vector<DrawItem> terrainItems;
+        for (const TerrainRenderer::VisiblePiece& piece : pieces)
+            terrainItems.push_back({piece.distance, 64.0f, nullptr, piece.piece});
+        if (useTransparency) {
+            std::stable_sort(items.begin(), items.end(),
+                             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+            items.insert(items.begin(), terrainItems.begin(), terrainItems.end());
+        } else {
+            items.insert(items.end(), terrainItems.begin(), terrainItems.end());
+            std::stable_sort(items.begin(), items.end(),
+                             [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+        }
+    } else {
+        std::vector<DrawItem> terrainItems;
+        for (const TerrainRenderer::VisiblePiece& piece : pieces)
+            terrainItems.push_back({0.0f, 64.0f, nullptr, piece.piece});
+        items.insert(items.begin(), terrainItems.begin(), terrainItems.end());
+    }
 
-    setShininess(program, 16.0f);   // the skunk, the shrubs, the cave and the trees
-    if (player)
-        player->drawWithOwnCamera(currentShader, culling && player->camera, samplingMode, view);
-    for (const std::shared_ptr<Geometry>& shrub : shrubs)
-        if (shrub)
-            shrub->draw(currentShader, viewer, culling, samplingMode, view);
-    if (cave)
-        cave->draw(currentShader, viewer, false, samplingMode, view);
-    for (const std::shared_ptr<Geometry>& tree : trees)
-        if (tree)
-            tree->draw(currentShader, viewer, culling, samplingMode, view);
+    // 9. In that order; the terrain's state is made current again after any object.
+    float shininess = -1.0f;
+    bool terrainBound = false;
+    for (const DrawItem& item : items) {
+        if (item.shininess != shininess) {
+            shininess = item.shininess;
+            setShininess(program, shininess);
+        }
+        if (item.object) {
+            drawObject(item.object);
+            terrainBound = false;
+            continue;
+        }
+        if (!terrainBound) {
+            terrainRenderer->bind(*currentShader, terrain->modelMatrix, samplingMode);
+            terrainBound = true;
+        }
+        terrainRenderer->drawPiece(item.piece);
+    }
+    glBindVertexArray(0);
 
-    setShininess(program, 32.0f);   // the eagle
-    if (eagle)
-        eagle->draw(currentShader, viewer, culling, samplingMode, view);
-
-    // 7.
+    // 10.
     if (drawWireframe)
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }

@@ -5,6 +5,8 @@
 
 #include <glm/glm.hpp>
 
+#include "render/TerrainLevels.h"
+
 class Camera;
 
 // Draws every world object that exists with the program in currentShader (already in use),
@@ -14,6 +16,16 @@ void drawScene();
 // terrain's pieces always); a null viewer draws everything, as the sun's shadow pass must,
 // whose casters may stand outside the player's view.
 void drawScene(Camera* viewer);
+// The same with the terrain at the detail terrainDetail asks for. Seen by a viewer, the
+// objects and the terrain's pieces are drawn nearest first (the terrain first and the objects
+// farthest first while texture alpha reaches blending).
+void drawScene(Camera* viewer, const TerrainDetail& terrainDetail);
+// The terrain detail a camera pass needs: under one pixel of the window's full height, from
+// the frame's eye with viewer's field of view.
+TerrainDetail cameraTerrainDetail(const Camera& viewer);
+// The detail the sun's pass draws the terrain at: the camera passes' own levels, so that the
+// ground the lit pass draws is the ground the sun's depth holds (see the definition).
+TerrainDetail shadowTerrainDetail();
 // The lit pass into the bound (default) framebuffer, cleared to the light's colour.
 void renderScene();
 // Full-screen triangle strip; attribute 0 = vec3 position, 1 = vec2 texture coordinate.

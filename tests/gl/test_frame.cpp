@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -386,8 +387,20 @@ TEST_F(Frame, SkyAndSunlitGroundFollowTheDay)
     for (const Moment& moment : moments) {
         int skyPixels = 0, wrongSky = 0, sunlitPixels = 0;
         double sunlitBrightness = 0.0;
+        // The far terrain is drawn at levels of detail within a pixel of its full shape, so a
+        // sky pixel is judged only where the judged pixels around it (two away) are sky too.
+        std::set<std::pair<int, int>> skyAt;
+        for (const PixelTruth& truth : moment.truths)
+            if (truth.seen == Seen::Sky)
+                skyAt.insert({truth.x, truth.y});
+        const auto clearSky = [&](const PixelTruth& truth) {
+            for (const auto& step : {std::pair<int, int>{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
+                if (skyAt.count({truth.x + step.first, truth.y + step.second}) == 0)
+                    return false;
+            return true;
+        };
         for (const PixelTruth& truth : moment.truths) {
-            if (truth.seen == Seen::Sky) {
+            if (truth.seen == Seen::Sky && clearSky(truth)) {
                 ++skyPixels;
                 for (int channel = 0; channel < 3; ++channel)
                     wrongSky += std::abs(moment.picture.at(truth.x, truth.y, channel) -

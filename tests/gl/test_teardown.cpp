@@ -93,7 +93,8 @@ TEST(Teardown, CleanupReleasesEveryGLObjectTheGameMadeWhileTheContextLives)
     for (const void* object : {static_cast<const void*>(blinnPhongShader), static_cast<const void*>(textRenderer),
                                static_cast<const void*>(particleSystem), static_cast<const void*>(ssaoPostprocessor),
                                static_cast<const void*>(player), static_cast<const void*>(eagle),
-                               static_cast<const void*>(terrain), static_cast<const void*>(cave),
+                               static_cast<const void*>(terrain), static_cast<const void*>(terrainRenderer),
+                               static_cast<const void*>(cave),
                                static_cast<const void*>(physicsWorld), static_cast<const void*>(sceneTarget)})
         EXPECT_EQ(object, nullptr);
 

@@ -1,0 +1,73 @@
+// Terrain renderer: draws the terrain's height grid at the levels of detail each pass needs
+// (see TerrainLevels), piece by piece, nearest first, each piece with its index range's bounds.
+// Owns its vao/vbo/ebo (released by the destructor, which the clean-up runs while the context
+// lives) and shares the terrain's diffuse texture. The terrain Geometry keeps its own full
+// surface: the collision mesh and every height the game reads come from there, never from here.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+#include "render/TerrainLevels.h"
+
+class Camera;
+class Shader;
+class Surface;
+class Texture;
+
+class TerrainRenderer {
+public:
+    static constexpr int PIECES_PER_SIDE = 12;   // the game's 204 cells: pieces of 17 cells
+    static constexpr int LEVEL_COUNT = 5;        // every 1st, 2nd, 4th, 8th and 16th vertex
+
+    // Reads surface as a regular grid (one record per grid point, two triangles per cell in the
+    // generator's winding and diagonal). A surface that is not one makes a renderer that is not
+    // usable: it says so in one line and draws nothing, and the terrain is drawn whole instead.
+    TerrainRenderer(const std::shared_ptr<Surface>& surface, int piecesPerSide = PIECES_PER_SIDE,
+                    int levelCount = LEVEL_COUNT);
+    ~TerrainRenderer();
+    TerrainRenderer(const TerrainRenderer&) = delete;
+    TerrainRenderer& operator=(const TerrainRenderer&) = delete;
+
+    bool usable() const { return levels != nullptr; }
+    // Whether it draws surface: it was built from it, and that surface still lives (a terrain
+    // replaced since is drawn as it is, not as the one before it).
+    bool draws(const Surface* surface) const { return usable() && surface && source.lock().get() == surface; }
+    const TerrainLevels* getLevels() const { return levels.get(); }
+
+    // A piece to draw this pass and how far it is from the viewpoint.
+    struct VisiblePiece {
+        int piece;
+        float distance;   // world units from the pass's viewpoint to the piece's box
+    };
+    // Chooses every piece's level for detail (model space) and lists the pieces viewer's
+    // frustum keeps (with view; all of them for a null viewer), nearest first.
+    std::vector<VisiblePiece> choosePieces(const TerrainDetail& detail, const glm::mat4& model, const Camera* viewer,
+                                           const glm::mat4& view);
+    // Makes the terrain's matrices, texture (with samplingMode, 0..5) and vertex array current
+    // for shader; then drawPiece draws one piece at the level choosePieces gave it.
+    void bind(const Shader& shader, const glm::mat4& model, unsigned int samplingMode) const;
+    void drawPiece(int piece);
+    // All of the above, nearest first: what a pass needs when nothing is drawn in between.
+    void draw(const Shader& shader, const glm::mat4& model, const TerrainDetail& detail, const Camera* viewer,
+              const glm::mat4& view, unsigned int samplingMode);
+
+    // Triangles sent since the last resetCounts (every pass adds its own).
+    unsigned long long sentTriangleCount = 0;
+    void resetCounts() { sentTriangleCount = 0; }
+
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLuint ebo = 0;
+
+private:
+    bool readGrid(const Surface& surface, int& columns, int& rows, std::vector<unsigned int>& recordOfPoint) const;
+
+    std::weak_ptr<Surface> source;
+    std::unique_ptr<TerrainLevels> levels;
+    std::shared_ptr<Texture> diffuseTexture;
+    std::vector<int> levelOfPiece;   // the last choosePieces's
+};
