@@ -183,6 +183,8 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
             setShininess(program, shininess);
         }
         if (item.object) {
+            if (terrainBound)
+                terrainRenderer->endPieces();
             drawObject(item.object);
             terrainBound = false;
             continue;
@@ -193,6 +195,8 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
         }
         terrainRenderer->drawPiece(item.piece);
     }
+    if (terrainBound)
+        terrainRenderer->endPieces();
     glBindVertexArray(0);
 
     // 10.

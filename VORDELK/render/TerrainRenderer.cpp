@@ -184,11 +184,26 @@ void TerrainRenderer::bind(const Shader& shader, const glm::mat4& model, unsigne
         if (samplingMode <= 5)
             Texture::applySamplingMode(samplingMode);
     }
+    shadowLiftLocation = glGetUniformLocation(shader.program, "shadowLift");
+    heightScale = glm::length(glm::vec3(model[1]));
     glBindVertexArray(vao);
+}
+
+void TerrainRenderer::endPieces() const
+{
+    if (shadowLiftLocation >= 0)
+        glUniform1f(shadowLiftLocation, 0.0f);
 }
 
 void TerrainRenderer::drawPiece(int piece)
 {
+    // A coarser level may lie below the full grid, which the shadow map holds, by up to its
+    // measured error: its shadow lookups are lifted by that much, so it does not shade itself.
+    if (shadowLiftLocation >= 0) {
+        const std::vector<float>& errors = levels->getPieces()[static_cast<size_t>(piece)].levelError;
+        const int level = levelOfPiece[static_cast<size_t>(piece)];
+        glUniform1f(shadowLiftLocation, errors[static_cast<size_t>(level)] * heightScale);
+    }
     const GLint firstVertex = static_cast<GLint>(levels->getPieces()[static_cast<size_t>(piece)].firstVertex);
     for (const TerrainLevels::Range* range : {&levels->innerRangeOf(levelOfPiece, piece), &levels->rangeOf(levelOfPiece, piece)}) {
         if (range->indexCount == 0)
@@ -211,5 +226,6 @@ void TerrainRenderer::draw(const Shader& shader, const glm::mat4& model, const T
     bind(shader, model, samplingMode);
     for (const VisiblePiece& piece : visible)
         drawPiece(piece.piece);
+    endPieces();
     glBindVertexArray(0);
 }

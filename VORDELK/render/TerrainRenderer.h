@@ -51,6 +51,8 @@ public:
     // for shader; then drawPiece draws one piece at the level choosePieces gave it.
     void bind(const Shader& shader, const glm::mat4& model, unsigned int samplingMode) const;
     void drawPiece(int piece);
+    // After the last piece: the lift back to 0 for the objects drawn next with the program.
+    void endPieces() const;
     // All of the above, nearest first: what a pass needs when nothing is drawn in between.
     void draw(const Shader& shader, const glm::mat4& model, const TerrainDetail& detail, const Camera* viewer,
               const glm::mat4& view, unsigned int samplingMode);
@@ -64,6 +66,10 @@ public:
     GLuint ebo = 0;
 
 private:
+    // Where bind found "shadowLift" (-1 in programs without it) and the model's height scale,
+    // for drawPiece to lift each piece's shadow lookups by its level's error in world units.
+    mutable GLint shadowLiftLocation = -1;
+    mutable float heightScale = 1.0f;
     bool readGrid(const Surface& surface, int& columns, int& rows, std::vector<unsigned int>& recordOfPoint) const;
 
     std::weak_ptr<Surface> source;

@@ -17,6 +17,9 @@ uniform mat3 normalMat;
 uniform mat4 viewProjMat;
 uniform mat4 lightVP;
 uniform Light light;
+// World units this surface may lie below the ground the shadow map holds: a terrain piece
+// drawn at a coarser level than the map's full grid; 0 for everything else.
+uniform float shadowLift;
 
 out vec3 worldPosition;
 out vec3 worldNormal;
@@ -39,7 +42,7 @@ void main()
     vec3 n = dot(worldNormal, worldNormal) > 0.0 ? normalize(worldNormal) : vec3(0.0);
     vec3 toLight = normalize(light.position - world.xyz);
     float slope = 1.0 - clamp(dot(n, toLight), 0.0, 1.0);
-    vec3 offsetPosition = world.xyz + n * SHADOW_TEXEL * (0.5 + 1.5 * slope);
+    vec3 offsetPosition = world.xyz + n * SHADOW_TEXEL * (0.5 + 1.5 * slope) + vec3(0.0, shadowLift, 0.0);
     vec4 lightClip = lightVP * vec4(offsetPosition, 1.0);
     lightSpacePosition = lightClip.xyz / lightClip.w * 0.5 + 0.5;
 }
