@@ -105,3 +105,4 @@ CursorSetter setCursorPos = glfwSetCursorPos;
 
 ClockQuery queryClock = glfwGetTime;
 ClockSetter setClock = glfwSetTime;
+FramePassHook framePassHook = nullptr;

@@ -1,10 +1,12 @@
 // Shader programs: read, compile, link; every failure ends the process with exit code 1.
 #include "scene/Shader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,7 +74,10 @@ void Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObje
             std::cerr << "ERROR in Shader::loadShader: No #version line to define after in " << path << std::endl;
             std::exit(1);
         }
-        source.insert(lineEnd + 1, definitions);
+        // A #line after them numbers the file's own lines as in the file, so the driver's
+        // error log points at the line an editor shows.
+        const long nextLine = 2 + std::count(source.begin(), source.begin() + static_cast<long>(lineEnd), '\n');
+        source.insert(lineEnd + 1, definitions + "#line " + std::to_string(nextLine) + "\n");
     }
 
     shaderObject = glCreateShader(type);
