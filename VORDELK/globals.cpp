@@ -116,3 +116,4 @@ CursorSetter setCursorPos = glfwSetCursorPos;
 
 ClockQuery queryClock = glfwGetTime;
 ClockSetter setClock = glfwSetTime;
+FramePassHook framePassHook = nullptr;

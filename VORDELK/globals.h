@@ -152,3 +152,16 @@ using ClockQuery = double (*)();
 using ClockSetter = void (*)(double);
 extern ClockQuery queryClock;        // glfwGetTime: seconds since the game clock was last set
 extern ClockSetter setClock;         // glfwSetTime
+
+// ---- frame pass hook: told when each part of a frame begins (null in the game) ----
+// The benchmark finishes and times each pass of the real frame through it. Called with "game",
+// "shadow_map", "shadow_blur", "occlusion_geometry", "occlusion", "occlusion_blur", "lit",
+// "particles", "stretch", "hud" and "swap" as each begins (those that run), and with null
+// once the swap is done.
+using FramePassHook = void (*)(const char* pass);
+extern FramePassHook framePassHook;
+inline void beginFramePass(const char* pass)
+{
+    if (framePassHook)
+        framePassHook(pass);
+}

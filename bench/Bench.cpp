@@ -1,6 +1,8 @@
-// VORDELK's benchmark: builds the real world with fixed seeds in a window on the (virtual)
-// display, flies a fixed camera path over it and prints where the time of start-up and of
-// every frame goes. Never passes or fails on time: it prints figures and writes bench.json.
+// VORDELK's benchmark: builds the seeded world (the tests' own, tests/support/SeededWorld) in a
+// window on the (virtual) display, flies a fixed camera path over it and prints where the time
+// of start-up and of every frame goes: start-up through the step timings init records, the
+// frame's passes through the real frame's pass hook. Never passes or fails on time: it prints
+// figures and writes bench.json.
 //
 //   vordelk_bench [--frames N] [--pass-frames N] [--size WxH] [--out FILE] [--pictures DIR]
 //                 [--only NAME,NAME]
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +34,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "Images.h"
+#include "SeededWorld.h"
 #include "app/Frame.h"
 #include "app/HUD.h"
 #include "app/Input.h"
@@ -80,19 +84,10 @@ double peakResidentMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;   // kilobytes on Linux
 }
 
-// ---- fixed inputs: no key is ever down, the cursor never moves ----
-int noKey(GLFWwindow*, int) { return GLFW_RELEASE; }
-void stillCursor(GLFWwindow*, double* x, double* y)
-{
-    if (x)
-        *x = 0.0;
-    if (y)
-        *y = 0.0;
-}
-void ignoreCursor(GLFWwindow*, double, double) {}
-
-const unsigned int SAMPLE_SEED = 20240611u;
-const long long PLACEMENT_SEED = 4242;
+// The seeded world's seeds: those the benchmark's world has always had, so that its figures
+// stay comparable with earlier runs.
+const unsigned int WORLD_SEED = 4242;
+const long long SAMPLE_SEED = 20240611;
 // Every frame advances the game by one physics step, whatever the wall time.
 const double FRAME_STEP = 1.0 / 60.0;
 // The game clock stays here (the sun still moves with each update's dt): far from the
@@ -175,15 +170,7 @@ struct Configuration {
 
 void defaultSettings()
 {
-    useShadows = true;
-    useVSM = false;
-    useSSAO = true;
-    useFrustumCulling = false;
-    drawWireframe = false;
-    useTransparency = false;
-    debugShadowMap = false;
-    showDebugInfo = true;
-    textureSamplingMode = 5;
+    useStartSettings();
     // Every configuration but "adaptive" measures the full picture.
     useAdaptiveQuality = false;
     setRenderScale(1.0f);
@@ -231,8 +218,17 @@ bool useWindowSize(int width, int height, float aspectRatio)
     return framebufferWidth == width && framebufferHeight == height && windowWidth == width && windowHeight == height;
 }
 
-// ---- timer queries, one per pass, read after the frame's swap; each pass is finished before
-// the next starts, so these frames run a little slower than the game's own ----
+// One frame of the game itself, with its clock held so that it sees one physics step of time.
+void gameFrame(FrameClock& clock)
+{
+    setClock(PINNED_CLOCK);
+    clock.lastFrameTime = PINNED_CLOCK - FRAME_STEP;
+    runFrame(clock);
+}
+
+// ---- the real frame's passes, each finished and timed through the frame's pass hook; each
+// pass is finished before the next starts, so these frames run a little slower than the game's
+// own ----
 const char* const PASS_NAMES[] = {"shadow_map", "shadow_blur", "occlusion_geometry", "occlusion",
                                   "occlusion_blur", "lit", "particles", "stretch", "hud", "swap"};
 constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
@@ -274,11 +270,21 @@ struct TriangleCounter {
     }
 };
 
+int passIndex(const char* pass)
+{
+    for (int i = 0; i < PASS_COUNT; ++i)
+        if (std::strcmp(PASS_NAMES[i], pass) == 0)
+            return i;
+    return -1;
+}
+
 struct PassTimer {
     GLuint queries[PASS_COUNT] = {};
     bool used[PASS_COUNT] = {};
     double wall[PASS_COUNT] = {};
     TriangleCounter triangles;
+    double game = 0.0;     // CPU: the game's part of the frame (physics, update, end-of-game test)
+    double submit = 0.0;   // from the first pass to the swap
     PassTimer() { glGenQueries(PASS_COUNT, queries); }
     ~PassTimer() { glDeleteQueries(PASS_COUNT, queries); }
     PassTimer(const PassTimer&) = delete;
@@ -288,22 +294,47 @@ struct PassTimer {
         std::fill(std::begin(used), std::end(used), false);
         std::fill(std::begin(wall), std::end(wall), 0.0);
         triangles.reset();
+        game = submit = 0.0;
+        current = -1;
+        inGame = passesBegun = false;
     }
-    template <typename Work>
-    void time(int pass, Work work)
+    // The frame says a part begins (null: the swap is done): the part before is finished and
+    // its time taken, and this one's clock and query start.
+    void begin(const char* pass)
     {
         // Software GL defers rasterisation until something needs the result, so without the
         // finishes a pass's work would be counted in whichever later pass reads its output.
         glFinish();
-        const Clock::time_point start = Clock::now();
-        glBeginQuery(GL_TIME_ELAPSED, queries[pass]);
-        triangles.begin(pass);
-        work();
-        glFinish();
-        triangles.end(pass);
-        glEndQuery(GL_TIME_ELAPSED);
-        wall[pass] = millisecondsSince(start);
-        used[pass] = true;
+        const Clock::time_point now = Clock::now();
+        if (current >= 0) {
+            triangles.end(current);
+            glEndQuery(GL_TIME_ELAPSED);
+            wall[current] = std::chrono::duration<double, std::milli>(now - start).count();
+            used[current] = true;
+        } else if (inGame) {
+            game = std::chrono::duration<double, std::milli>(now - start).count();
+        }
+        current = -1;
+        inGame = false;
+        if (!pass)
+            return;
+        if (std::strcmp(pass, "game") == 0) {
+            inGame = true;
+            start = Clock::now();
+            return;
+        }
+        current = passIndex(pass);
+        if (current < 0)
+            return;   // a part this table has no column for
+        if (!passesBegun) {
+            passesBegun = true;
+            firstPass = now;
+        }
+        if (std::strcmp(pass, "swap") == 0)
+            submit = std::chrono::duration<double, std::milli>(now - firstPass).count();
+        start = Clock::now();
+        glBeginQuery(GL_TIME_ELAPSED, queries[current]);
+        triangles.begin(current);
     }
     // The wall time from the pass's first call to its finish: with the rasteriser on the CPU
     // and every pass finished, this is the pass's cost. llvmpipe's elapsed-time query can lose
@@ -319,75 +350,48 @@ struct PassTimer {
         glGetQueryObjectui64v(queries[pass], GL_QUERY_RESULT, &nanoseconds);
         return static_cast<double>(nanoseconds) / 1.0e6;
     }
+
+private:
+    int current = -1;          // the pass being timed, or -1
+    bool inGame = false;       // the game's part is being timed
+    bool passesBegun = false;
+    Clock::time_point start;
+    Clock::time_point firstPass;
 };
+
+// The timer the pass hook hands the frame's parts to, and what else the hook does at a part.
+PassTimer* activeTimer = nullptr;
+std::function<void(const char*)> atFramePass;
+
+void onFramePass(const char* pass)
+{
+    if (activeTimer)
+        activeTimer->begin(pass);
+    if (atFramePass)
+        atFramePass(pass);
+}
 
 struct FrameBreakdown {
     double passes[PASS_COUNT] = {};    // wall time of each finished pass
     double queries[PASS_COUNT] = {};   // the same passes by GL_TIME_ELAPSED
-    double physics = 0.0;   // CPU: the physics step
-    double update = 0.0;    // CPU: the game update
-    double submit = 0.0;    // CPU: every pass's calls up to the swap
+    double game = 0.0;      // CPU: the game's part (physics, update, end-of-game test)
+    double submit = 0.0;    // every pass up to the swap
     double triangles[PASS_COUNT] = {};          // primitives each pass sent
     double terrainTriangles[PASS_COUNT] = {};   // the terrain's among them
 };
 
-// The frame of runFrame (app/Frame.cpp) step by step in the same order, with a timer query
-// around each pass and the CPU time of the game's steps. The end-of-game test is left out:
-// the benchmark's clock never reaches it and nobody is caught on the path.
-FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
+// One frame of the game (runFrame itself) with each part timed through the pass hook.
+FrameBreakdown timedFrame(PassTimer& timer, FrameClock& clock, bool readResults)
 {
     FrameBreakdown breakdown;
     timer.reset();
-    const float dt = static_cast<float>(FRAME_STEP);
-    useLitProgram();
-    if (!gameOver) {
-        Clock::time_point start = Clock::now();
-        stepPhysics(dt);
-        breakdown.physics = millisecondsSince(start);
-        start = Clock::now();
-        update(dt);
-        breakdown.update = millisecondsSince(start);
-    }
-    const Clock::time_point submitStart = Clock::now();
-    glm::mat4 lightVP(1.0f);
-    if (useShadows) {
-        timer.time(0, [&] { drawShadowMap(lightVP); });
-        if (useVSM)
-            timer.time(1, [] { blurShadowMap(); });
-        glViewport(0, 0, windowWidth, windowHeight);
-    }
-    prepareLitPass(lightVP);
-    // The passes draw into the multisampled scene target, resolved (stretched below the full
-    // scale) into the window.
-    const bool scaled = sceneTarget && sceneTarget->built();
-    if (scaled)
-        glViewport(0, 0, sceneTarget->width, sceneTarget->height);
-    if (useSSAO) {
-        timer.time(2, [] { renderSSAOGeometry(); });
-        timer.time(3, [] { ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix()); });
-        useLitProgram();
-        timer.time(4, [] { ssaoPostprocessor->blurOcclusion(); });
-        useLitProgram();
-    }
-    useLitProgram();
-    if (scaled)
-        sceneTarget->bind();
-    timer.time(5, [] {
-        renderScene();
-        drawShadowMapDebug();
-    });
-    timer.time(6, [] {
-        particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
-    });
-    if (scaled)
-        timer.time(7, [] { sceneTarget->present(windowWidth, windowHeight); });
-    timer.time(8, [&] { drawHUD(FRAME_STEP); });
-    breakdown.submit = millisecondsSince(submitStart);
-    timer.time(9, [] { glfwSwapBuffers(window); });
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR)
-        std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
-    glfwPollEvents();
+    activeTimer = &timer;
+    framePassHook = onFramePass;
+    gameFrame(clock);
+    framePassHook = nullptr;
+    activeTimer = nullptr;
+    breakdown.game = timer.game;
+    breakdown.submit = timer.submit;
     if (readResults)
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
             breakdown.passes[pass] = timer.wallMilliseconds(pass);
@@ -396,14 +400,6 @@ FrameBreakdown timedFrame(PassTimer& timer, bool readResults)
             breakdown.terrainTriangles[pass] = static_cast<double>(timer.triangles.terrain[pass]);
         }
     return breakdown;
-}
-
-// One frame of the game itself, with its clock held so that it sees one physics step of time.
-void gameFrame(FrameClock& clock)
-{
-    setClock(PINNED_CLOCK);
-    clock.lastFrameTime = PINNED_CLOCK - FRAME_STEP;
-    runFrame(clock);
 }
 
 // The game's speed: frames on the running clock, as the game runs them, and the game time the
@@ -555,10 +551,10 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     PassTimer timer;
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
     std::vector<std::vector<double>> triangles(PASS_COUNT), terrainTriangles(PASS_COUNT);
-    std::vector<double> physics, updates, submits;
+    std::vector<double> games, submits;
     for (int i = -2; i < passFrames; ++i) {
         camera->setModelMatrix(cameraPose(std::max(i, 0) * frames / std::max(passFrames, 1), frames));
-        const FrameBreakdown breakdown = timedFrame(timer, i >= 0);
+        const FrameBreakdown breakdown = timedFrame(timer, clock, i >= 0);
         if (i < 0)
             continue;
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
@@ -567,8 +563,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
             triangles[pass].push_back(breakdown.triangles[pass]);
             terrainTriangles[pass].push_back(breakdown.terrainTriangles[pass]);
         }
-        physics.push_back(breakdown.physics);
-        updates.push_back(breakdown.update);
+        games.push_back(breakdown.game);
         submits.push_back(breakdown.submit);
     }
     for (int pass = 0; pass < PASS_COUNT; ++pass) {
@@ -577,8 +572,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     }
     addShadowPassAverage(passTimes[0], passTimes[1], result.passes);
     result.triangles = triangleFigures(triangles, terrainTriangles);
-    result.passes["cpu_physics"] = figuresOf(physics).median;
-    result.passes["cpu_update"] = figuresOf(updates).median;
+    result.passes["cpu_game"] = figuresOf(games).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
     return result;
 }
@@ -638,123 +632,59 @@ void writePictures(const std::string& directory)
         for (const Configuration& configuration : configurations())
             if (std::string(configuration.name) == view.configuration)
                 startConfiguration(configuration);
+        // The game's own frames; the last is read from the back buffer when its swap begins,
+        // with the HUD's countdown the same in every picture.
+        FrameClock clock;
+        bool written = false;
+        const std::string base = directory + "/" + view.name;
         if (view.dawn)
             light->advance(DAWN_SECONDS);
         const glm::mat4 pose = view.dawn ? dawnHilltopPose() : cameraPose(view.frame, 300);
-        PassTimer timer;
-        for (int i = 0; i < 4; ++i) {
-            setClock(PINNED_CLOCK);
+        for (int i = 0; i < 3; ++i) {
             camera->setModelMatrix(pose);
-            // The last frame is read before its swap, from the back buffer.
-            if (i < 3) {
-                timedFrame(timer, false);
-                continue;
-            }
-            // Same frame as timedFrame up to the HUD; read, then swap.
-            const float dt = static_cast<float>(FRAME_STEP);
-            useLitProgram();
-            stepPhysics(dt);
-            update(dt);
-            glm::mat4 lightVP(1.0f);
-            if (useShadows)
-                renderShadowMap(lightVP);
-            prepareLitPass(lightVP);
-            drawScenePasses();
-            setClock(PINNED_CLOCK);   // the HUD's countdown reads the same in every picture
-            drawHUD(FRAME_STEP);
+            gameFrame(clock);
+        }
+        camera->setModelMatrix(pose);
+        atFramePass = [&](const char* pass) {
+            if (pass && std::strcmp(pass, "hud") == 0)
+                setClock(PINNED_CLOCK);
+            if (!pass || std::strcmp(pass, "swap") != 0)
+                return;
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             glReadBuffer(GL_BACK);
-            const std::string base = directory + "/" + view.name;
-            const bool written =
-                writePicture(base + ".png", readPicture(windowWidth, windowHeight)) &&
-                writePicture(base + "_occlusion.png",
-                             readRedTexture(ssaoPostprocessor->ssaoTexture, ssaoPostprocessor->targetWidth,
-                                            ssaoPostprocessor->targetHeight));
-            glfwSwapBuffers(window);
-            glfwPollEvents();
-            if (written)
-                std::cout << "wrote " << base << ".png and " << base << "_occlusion.png" << std::endl;
-            else
-                std::cerr << "ERROR: cannot write " << base << ".png" << std::endl;
-        }
+            written = writePicture(base + ".png", readPicture(windowWidth, windowHeight)) &&
+                      writePicture(base + "_occlusion.png",
+                                   readRedTexture(ssaoPostprocessor->ssaoTexture, ssaoPostprocessor->targetWidth,
+                                                  ssaoPostprocessor->targetHeight));
+        };
+        framePassHook = onFramePass;
+        gameFrame(clock);
+        framePassHook = nullptr;
+        atFramePass = nullptr;
+        if (written)
+            std::cout << "wrote " << base << ".png and " << base << "_occlusion.png" << std::endl;
+        else
+            std::cerr << "ERROR: cannot write " << base << ".png" << std::endl;
     }
 }
 
-// ---- start-up: the steps of init (app/World.cpp) in its order, each timed ----
-struct StartupPhase {
-    std::string name;
-    double milliseconds;
-};
-
-std::vector<StartupPhase> timedStartup(double windowMilliseconds)
+// ---- start-up: the window, then the seeded world with the steps init records, then the
+// first frame ----
+std::vector<StartupStep> timedStartup(double windowMilliseconds)
 {
-    std::vector<StartupPhase> phases;
-    phases.push_back({"window_and_context", windowMilliseconds});
-    auto timed = [&phases](const char* name, const std::function<void()>& step) {
-        const Clock::time_point start = Clock::now();
-        step();
-        phases.push_back({name, millisecondsSince(start)});
-    };
-    int width = 0;
-    int height = 0;
-    timed("shadow_maps_and_their_shaders", [] {
-        glEnable(GL_DEPTH_TEST);
-        initShadowMaps();
-    });
-    glfwGetFramebufferSize(window, &width, &height);
-    gameOver = false;
-    timed("text_renderer", [&] {
-        textRenderer = new TextRenderer("../data/fonts/cliff.ttf", static_cast<unsigned int>(width),
-                                        static_cast<unsigned int>(height));
-    });
-    timed("particles", [] {
-        particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
-    });
-    timed("occlusion_postprocessor", [&] { ssaoPostprocessor = new SSAOPostprocessor(width, height); });
-    timed("scaled_target", [&] {
-        sceneTarget = new SceneTarget();
-        renderScale = 1.0f;
-        sceneTarget->resize(width, height);
-        qualityController.restart();
-    });
-    timed("lit_shader", [] {
-        blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert",
-                                      "../VORDELK/shaders/textured_blinnphong.frag");
-        currentShader = blinnPhongShader;
-        glUseProgram(blinnPhongShader->program);
-    });
-    light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
-                      glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
-    const char* const terrainPath = "../data/models/world/terrain.dae";
-    timed("import_terrain", [&] {
-        terrain = new Geometry(glm::mat4(1.0f), terrainPath, TERRAIN_PIECES_PER_SIDE);
-        checkTerrain(*terrain, terrainPath);
-        prefetchTerrainCollider();
-    });
-    timed("terrain_levels", [] { buildTerrainLevels(); });
-    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-    terrainBounds(minX, maxX, minZ, maxZ);
-    timed("import_cave", [] {
-        cave = new Geometry(glm::mat4(1.0f), "../data/models/cave/cave.dae");
-        const float caveHeight = groundHeight(0.0f, 0.0f, 5.0f, -0.4f);
-        cave->setModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, caveHeight, 0.0f)));
-    });
-    timed("placement", [&] {
-        std::mt19937 placementEngine(static_cast<std::uint32_t>(placementSeedOverride));
-        placeObjects(minX, maxX, minZ, maxZ, placementEngine);
-    });
-    camera = new Camera(glm::mat4(1.0f), 1.3962634f, static_cast<float>(width) / static_cast<float>(height),
-                        0.2f, 200.0f);
-    timed("import_skunk", [] { player = new Player(playerStartMatrix, camera, window, "../data/models/skunk/skunk.dae"); });
-    timed("import_eagle", [] { eagle = new Eagle(eagleStartMatrix, "../data/models/eagle/eagle.dae"); });
-    timed("collision_world", [] { initPhysics(); });
-    setClock(0.0);
-    timed("first_frame", [] {
-        FrameClock clock;
-        runFrame(clock);
-        glFinish();
-    });
-    return phases;
+    std::vector<StartupStep> steps;
+    steps.push_back({"window_and_context", windowMilliseconds});
+    SeededWorldOptions options;
+    options.seed = WORLD_SEED;
+    options.sampleSeed = SAMPLE_SEED;
+    options.steppedClock = false;   // the game's own running clock
+    buildSeededWorld(options, &steps);
+    const Clock::time_point start = Clock::now();
+    FrameClock clock;
+    runFrame(clock);
+    glFinish();
+    steps.push_back({"first_frame", millisecondsSince(start)});
+    return steps;
 }
 
 std::string jsonNumber(double value)
@@ -833,20 +763,13 @@ int main(int argc, char** argv)
         }
     }
 
-    // Fixed seeds and inputs: the same world and the same path on every run.
-    sampleEngine.seed(SAMPLE_SEED);
-    placementSeedOverride = PLACEMENT_SEED;
-    queryKey = noKey;
-    queryCursorPos = stillCursor;
-    setCursorPos = ignoreCursor;
-
     const Clock::time_point processStart = Clock::now();
     prefetchWorldModels();
     const int startError = openWindow(false);
     if (startError != 0)
         return startError;
     const double windowMilliseconds = millisecondsSince(processStart);
-    const std::vector<StartupPhase> phases = timedStartup(windowMilliseconds);
+    const std::vector<StartupStep> phases = timedStartup(windowMilliseconds);
     const double startupMilliseconds = millisecondsSince(processStart);
     const double startupPeak = peakResidentMegabytes();
 
@@ -887,7 +810,7 @@ int main(int argc, char** argv)
     std::cout << "\nVORDELK benchmark, " << windowWidth << " x " << windowHeight << ", " << frames
               << " frames per configuration (passes: median of " << passFrames << " frames)\n\n";
     std::cout << "start-up                          ms\n";
-    for (const StartupPhase& phase : phases)
+    for (const StartupStep& phase : phases)
         std::cout << "  " << std::left << std::setw(32) << phase.name << std::right << std::setw(8)
                   << jsonNumber(phase.milliseconds) << "\n";
     std::cout << "  " << std::left << std::setw(32) << "total" << std::right << std::setw(8)
@@ -898,7 +821,7 @@ int main(int argc, char** argv)
               << std::setw(10) << "p95" << std::setw(9) << "cpu" << std::setw(8) << "speed";
     for (const char* pass : PASS_NAMES)
         std::cout << std::setw(10) << passColumn(pass);
-    std::cout << std::setw(9) << "physics" << std::setw(9) << "update" << std::setw(9) << "submit" << "\n";
+    std::cout << std::setw(9) << "game" << std::setw(9) << "submit" << "\n";
     for (const ConfigurationResult& result : results) {
         std::cout << std::left << std::setw(19) << result.name << std::right << std::setw(10)
                   << jsonNumber(result.frame.median) << std::setw(10) << jsonNumber(result.frame.p95) << std::setw(9)
@@ -906,8 +829,7 @@ int main(int argc, char** argv)
                   << std::setprecision(2) << std::fixed << result.gameSpeed;
         for (const char* pass : PASS_NAMES)
             std::cout << std::setw(10) << jsonNumber(result.passes.at(pass));
-        std::cout << std::setw(9) << jsonNumber(result.passes.at("cpu_physics")) << std::setw(9)
-                  << jsonNumber(result.passes.at("cpu_update")) << std::setw(9)
+        std::cout << std::setw(9) << jsonNumber(result.passes.at("cpu_game")) << std::setw(9)
                   << jsonNumber(result.passes.at("cpu_submit")) << "\n";
     }
     std::cout << std::left << std::setw(19) << "floor" << std::right << std::setw(10) << jsonNumber(floor.median)

@@ -2,6 +2,7 @@
 #include "app/Frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include <GL/glew.h>
@@ -68,16 +69,14 @@ void setLightInputs()
 
 void prepareLitPass(const glm::mat4& lightVP)
 {
-    // The lit pass's program for the settings, then blinnPhongShader (every setting a uniform),
-    // which stays current. The sun's inputs go to both: the update sets them only on the
-    // program current then, and not at all once the game is over.
-    for (Shader* program : {litProgram(), blinnPhongShader}) {
-        currentShader = program;
-        glUseProgram(program->program);
-        glUniformMatrix4fv(glGetUniformLocation(program->program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-        bindShadowMaps(program->program);
-        setLightInputs();
-    }
+    // The lit pass's program for the settings, which stays current. The sun's inputs go to it
+    // here too: the update sets them only on the program current then, and not at all once the
+    // game is over.
+    useLitProgram();
+    const unsigned int program = currentShader->program;
+    glUniformMatrix4fv(glGetUniformLocation(program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+    bindShadowMaps(program);
+    setLightInputs();
 }
 
 void update(float dt)
@@ -141,8 +140,11 @@ void adaptRenderScale(double frameTime)
     if (!useAdaptiveQuality)
         return;
     qualityController.addFrame(frameTime);
-    if (qualityController.scale() != renderScale)
+    if (qualityController.scale() != renderScale) {
         setRenderScale(qualityController.scale());
+        // A player who sees the picture soften or sharpen can read why on the console.
+        std::cout << "RENDER SCALE: " << std::lround(renderScale * 100.0f) << "%" << std::endl;
+    }
 }
 
 void drawScenePasses()
@@ -154,24 +156,30 @@ void drawScenePasses()
     if (offscreen)
         glViewport(0, 0, sceneTarget->width, sceneTarget->height);
     renderSSAO();
+    beginFramePass("lit");
     useLitProgram();
     if (offscreen)
         sceneTarget->bind();
     renderScene();
     drawShadowMapDebug();
+    beginFramePass("particles");
     particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
     // Resolved (and stretched below the full scale) into the window, where the display is
     // drawn at full resolution.
-    if (offscreen)
+    if (offscreen) {
+        beginFramePass("stretch");
         sceneTarget->present(windowWidth, windowHeight);
+    }
 }
 
 void drawFrame(double dt)
 {
     // Shadow pass from the sun.
     glm::mat4 lightVP(1.0f);
-    if (useShadows)
+    if (useShadows) {
+        beginFramePass("shadow_map");
         renderShadowMap(lightVP);
+    }
 
     // The lit programs' per-frame uniforms.
     prepareLitPass(lightVP);
@@ -179,6 +187,7 @@ void drawFrame(double dt)
     // Occlusion, the lit pass with the program for the settings, the shadow-map view and the
     // smoke at the render scale, then the HUD at the window's resolution.
     drawScenePasses();
+    beginFramePass("hud");
     drawHUD(dt);
 }
 
@@ -200,6 +209,7 @@ void runFrame(FrameClock& clock)
         adaptRenderScale(dt);
 
     // The game, while it runs and is not paused: the fixed steps the frame's time calls for.
+    beginFramePass("game");
     useLitProgram();
     const bool playing = !gameOver;
     if (playing && !paused)
@@ -221,7 +231,9 @@ void runFrame(FrameClock& clock)
     restoreSteppedPoses();
 
     // Present, report one pending GL error, run the callbacks, test Escape.
+    beginFramePass("swap");
     glfwSwapBuffers(window);
+    beginFramePass(nullptr);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
@@ -245,10 +257,7 @@ SoundScene currentSoundScene()
     scene.cameraPose = glm::inverse(player->viewMatrix);
     scene.skunkPosition = player->position();
     scene.eaglePosition = eagle->position();
-    // The sun's day begins with its sunrise quarter (phase 3), then noon, sunset and night.
-    const float quarter = light->cycleDuration / 4.0f;
-    const float quarterDone = quarter > 0.0f ? std::min(light->phaseTime / quarter, 1.0f) : 0.0f;
-    scene.dayFraction = (static_cast<float>((light->phase + 1) % 4) + quarterDone) / 4.0f;
+    scene.dayFraction = light->dayFraction();
     scene.enabled = useSound;
     return scene;
 }

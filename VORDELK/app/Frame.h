@@ -41,8 +41,8 @@ void useLitProgram();
 // The sun's inputs ("material.specular", "light.*") on the current program.
 void setLightInputs();
 
-// The per-frame inputs of the lit pass's program and of blinnPhongShader: "lightVP", the
-// shadow maps (unit 1 and 3) and the sun's inputs. Leaves blinnPhongShader current.
+// The per-frame inputs of the lit pass's program: "lightVP", the shadow maps (unit 1 and 3)
+// and the sun's inputs. Leaves that program current.
 void prepareLitPass(const glm::mat4& lightVP);
 
 // The game's rules after a collision step of dt seconds: the player's timers, cave distance,

@@ -1,6 +1,7 @@
 // World construction, once before the first frame.
 #include "app/World.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <random>
@@ -41,6 +42,24 @@ std::uint32_t placementSeed()
     return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
+// Appends the wall time since the last lap to the timings under a step's name; records
+// nothing without timings.
+class StepTimer {
+public:
+    explicit StepTimer(std::vector<StartupStep>* timings) : timings(timings) {}
+    void lap(const char* name)
+    {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        if (timings)
+            timings->push_back({name, std::chrono::duration<double, std::milli>(now - last).count()});
+        last = now;
+    }
+
+private:
+    std::vector<StartupStep>* timings;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
 } // namespace
 
 void prefetchWorldModels()
@@ -63,30 +82,37 @@ void buildTerrainLevels()
     }
 }
 
-void init()
+void init(std::vector<StartupStep>* timings)
 {
-    // 1.-2. Depth testing, then the shadow maps' programs, framebuffers and textures.
+    StepTimer timer(timings);
+
+    // Depth testing, then the shadow maps' programs, framebuffers and textures.
     glEnable(GL_DEPTH_TEST);
     initShadowMaps();
+    timer.lap("shadow_maps_and_their_shaders");
 
-    // 3.-4.
+    // The framebuffer's size, which the text and the occlusion's targets take.
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     gameOver = false;
 
-    // 5.-7. The renderer's own objects; the text renderer also turns on culling and blending.
+    // The renderer's own objects; the text renderer also turns on culling and blending.
     textRenderer = new TextRenderer("../data/fonts/cliff.ttf", static_cast<unsigned int>(width),
                                     static_cast<unsigned int>(height));
+    timer.lap("text_renderer");
     particleSystem = new ParticleSystem(glm::mat4(1.0f), "../data/models/skunk/smoke.png", 100, 15, -0.05f);
+    timer.lap("particles");
     ssaoPostprocessor = new SSAOPostprocessor(width, height);
+    timer.lap("occlusion_postprocessor");
     // The 3D passes' multisampled target, at the full scale to begin with.
     sceneTarget = new SceneTarget();
     renderScale = 1.0f;
     sceneTarget->resize(width, height);
     qualityController.restart();
+    timer.lap("scaled_target");
 
-    // 8. The lit program is the current one from here on.
+    // The lit program is the current one from here on.
     blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert",
                                   "../VORDELK/shaders/textured_blinnphong.frag");
     currentShader = blinnPhongShader;
@@ -94,44 +120,52 @@ void init()
     // The lit pass's variants: all of them now when that is quick, so none is built mid-play.
     buildLitPrograms();
     glUseProgram(blinnPhongShader->program);
+    timer.lap("lit_shader");
 
-    // 9. The sun.
+    // The sun.
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
                       glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
 
-    // 10.-11. The terrain and the area on it where objects may stand.
+    // The terrain and the area on it where objects may stand.
     terrain = new Geometry(glm::mat4(1.0f), terrainPath, TERRAIN_PIECES_PER_SIDE);
     checkTerrain(*terrain, terrainPath);
+    timer.lap("import_terrain");
     buildTerrainLevels();
     // Its collision mesh is built on a second thread while the other models are imported.
     prefetchTerrainCollider();
+    timer.lap("terrain_levels");
     float minX = 0.0f;
     float maxX = 0.0f;
     float minZ = 0.0f;
     float maxZ = 0.0f;
     terrainBounds(minX, maxX, minZ, maxZ);
 
-    // 12. The cave, on the ground at the origin.
+    // The cave, on the ground at the origin.
     cave = new Geometry(glm::mat4(1.0f), "../data/models/cave/cave.dae");
     const float caveHeight = groundHeight(0.0f, 0.0f, 5.0f, -0.4f);
     cave->setModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, caveHeight, 0.0f)));
+    timer.lap("import_cave");
 
-    // 13.-14. Carrots, trees and shrubs (the sample lists live and die inside placement).
+    // Carrots, trees and shrubs (the sample lists live and die inside placement).
     std::mt19937 placementEngine(placementSeed());
     placeObjects(minX, maxX, minZ, maxZ, placementEngine);
+    timer.lap("placement");
 
-    // 15. The camera keeps the start-up aspect ratio for the whole run.
+    // The camera keeps the start-up aspect ratio for the whole run.
     camera = new Camera(glm::mat4(1.0f), 1.3962634f, static_cast<float>(width) / static_cast<float>(height),
                         0.2f, 200.0f);
 
-    // 16.-17. The skunk takes over the camera and the wheel; the eagle.
+    // The skunk takes over the camera and the wheel; the eagle.
     player = new Player(playerStartMatrix, camera, window, "../data/models/skunk/skunk.dae");
+    timer.lap("import_skunk");
     eagle = new Eagle(eagleStartMatrix, "../data/models/eagle/eagle.dae");
+    timer.lap("import_eagle");
 
-    // 18. The collision world from every object above.
+    // The collision world from every object above.
     initPhysics();
+    timer.lap("collision_world");
 
-    // 19. Loading time does not count towards starvation: the day starts with no step taken.
+    // Loading time does not count towards starvation: the day starts with no step taken.
     setClock(0.0);
     dayClock.restart();
     paused = false;

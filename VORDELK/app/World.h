@@ -6,9 +6,18 @@
 // from the player's camera leave out the ground outside its view.
 constexpr unsigned int TERRAIN_PIECES_PER_SIDE = 8;
 
+#include <vector>
+
+// How long one named step of world construction took (the benchmark prints them).
+struct StartupStep {
+    const char* name;
+    double milliseconds;   // wall time
+};
+
 // Builds every world object into the globals in dependency order and starts the game clock
-// at 0. Needs the window's context current and GLEW initialised.
-void init();
+// at 0. Needs the window's context current and GLEW initialised. With timings, each step's
+// wall time is appended to it in the order the steps run.
+void init(std::vector<StartupStep>* timings = nullptr);
 // The terrain renderer with the global terrain's levels of detail (none while the terrain is
 // missing or no regular grid); part of init, after the terrain's import.
 void buildTerrainLevels();

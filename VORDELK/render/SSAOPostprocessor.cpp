@@ -278,9 +278,15 @@ void renderSSAO()
 {
     if (!useSSAO)
         return;
+    // The occlusion's own programs draw; the program current before is current again after.
+    Shader* const previous = currentShader;
+    beginFramePass("occlusion_geometry");
     renderSSAOGeometry();
+    beginFramePass("occlusion");
     ssaoPostprocessor->computeOcclusion(sceneProjectionMatrix());   // the player's projectionMatrix
+    beginFramePass("occlusion_blur");
     ssaoPostprocessor->blurOcclusion();
-    currentShader = blinnPhongShader;
-    glUseProgram(currentShader->program);
+    currentShader = previous;
+    if (currentShader)
+        glUseProgram(currentShader->program);
 }

@@ -68,7 +68,7 @@ private:
 };
 
 // One frame of ambient occlusion while useSSAO is set: the geometry pass, the occlusion and the
-// blur. Leaves the lit program current (as currentShader and in OpenGL).
+// blur. The program current before (currentShader) is current again after.
 void renderSSAO();
 // Its first step alone: the scene with the geometry program into screenDataFBO, which
 // captures the view-space positions; the program current before it is current again after,

@@ -375,8 +375,10 @@ void drawShadowMap(glm::mat4& lightVP)
 void renderShadowMap(glm::mat4& lightVP)
 {
     drawShadowMap(lightVP);
-    if (useVSM)
+    if (useVSM) {
+        beginFramePass("shadow_blur");
         blurShadowMap();
+    }
     glViewport(0, 0, windowWidth, windowHeight);
 }
 

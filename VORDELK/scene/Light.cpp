@@ -1,6 +1,8 @@
 // The sun's day: colour keys per quarter, and a straight path reset at the end of the evening.
 #include "scene/Light.h"
 
+#include <algorithm>
+
 Light::Light(const glm::mat4& model, const glm::vec3& noonPosition_, const glm::vec3& sunriseColor_,
              const glm::vec3& sunsetColor_, float cycleDuration_)
     : SceneObject(model),
@@ -57,4 +59,13 @@ void Light::advance(float deltaTime)
     }
 
     translate(direction * (deltaTime / (2.0f * quarter)) * travelDistance, true);
+}
+
+float Light::dayFraction() const
+{
+    // Each phase is a quarter of the day and ends on its colour key: sunrise -> noon (0),
+    // noon -> sunset (1), sunset -> night (2), night -> sunrise (3).
+    const float quarter = cycleDuration * 0.25f;
+    const float quarterDone = quarter > 0.0f ? std::clamp(phaseTime / quarter, 0.0f, 1.0f) : 0.0f;
+    return (static_cast<float>(phase) + quarterDone) / 4.0f;
 }

@@ -12,6 +12,11 @@ public:
 
     virtual void advance(float deltaTime);   // one step of the light cycle
 
+    // The time of day by the sun's colour: 0 at dawn (the sunrise colour, phase 0 begins),
+    // 0.25 at noon, 0.5 at sunset, 0.75 in the darkest night (phase 3 begins, as a new game
+    // does) and 1 at the next dawn.
+    float dayFraction() const;
+
     int phase;                 // 0..3, current quarter; 3 after construction
     glm::vec3 startPosition;   // put back here at the end of phase 2
     glm::vec3 noonPosition;    // reached at the end of phase 0

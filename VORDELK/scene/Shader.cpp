@@ -2,10 +2,12 @@
 // for a program built during play, leaves it unbuilt.
 #include "scene/Shader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,7 +87,10 @@ bool Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObje
             std::cerr << "ERROR in Shader::loadShader: No #version line to define after in " << path << std::endl;
             return giveUp();
         }
-        source.insert(lineEnd + 1, definitions);
+        // A #line after them numbers the file's own lines as in the file, so the driver's
+        // error log points at the line an editor shows.
+        const long nextLine = 2 + std::count(source.begin(), source.begin() + static_cast<long>(lineEnd), '\n');
+        source.insert(lineEnd + 1, definitions + "#line " + std::to_string(nextLine) + "\n");
     }
 
     shaderObject = glCreateShader(type);

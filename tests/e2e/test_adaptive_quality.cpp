@@ -1,5 +1,5 @@
-// Adaptive quality in the built game at its default 1280 x 768 on this machine's software
-// driver: the HUD soon shows a render scale below 100 %, F12 prints its lines, and the scale
+// Adaptive quality in the built game at its default 1280 x 768 on the software driver (which
+// the test's game process always uses, whatever the machine's graphics): the HUD soon shows a render scale below 100 %, F12 prints its lines, and the scale
 // line goes while adaptive quality is off and comes back when it is on again. The HUD is read
 // from screenshots of the window, against the lines as the game's text renderer draws them.
 #include <algorithm>
@@ -210,6 +210,9 @@ TEST(AdaptiveQuality, TheScaleDropsSoonAndF12SwitchesItOffAndOn)
                 frame * 1000.0, dropped.text.c_str(), dropped.score * 100.0, droppedAfter, allowed);
     EXPECT_TRUE(dropped.shown) << "no render scale line within " << allowed << " s; best match \"" << dropped.text
                                << "\" at " << dropped.score * 100.0 << " %";
+    // The console says so too, in the scale the HUD shows.
+    const std::string scaleLine = "RENDER SCALE: " + dropped.text.substr(std::string("render scale: ").size()) + "\n";
+    EXPECT_NE(game.output().find(scaleLine), std::string::npos) << game.output();
 
     // F12: off, the full scale at once, and no scale line for as long as it stays off.
     const size_t printed = game.output().size();

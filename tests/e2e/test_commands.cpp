@@ -22,7 +22,8 @@ const std::string SENTINEL = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED\n";
 // that came before the answer to an F10 pressed after it. Key events are handled in the order
 // they were sent, so every line of the action comes first. F10's own lines are left out of
 // what is returned: presses of F10 still queued from the wait for the first frames may be
-// answered late, which must not be taken for the answer to the next press.
+// answered late, which must not be taken for the answer to the next press. Nor are the lines of
+// adaptive quality, printed whenever it changes the render scale.
 class Transcript {
 public:
     explicit Transcript(GameProcess& game) : game(game) {}
@@ -65,7 +66,8 @@ public:
         for (size_t start = offset; start < last + SENTINEL.size();) {
             const size_t end = out.find('\n', start) + 1;
             const std::string line = out.substr(start, end - start);
-            if (line != SENTINEL)
+            // The adaptive quality's lines come when it steps, whatever was pressed.
+            if (line != SENTINEL && line.rfind("RENDER SCALE: ", 0) != 0)
                 printed += line;
             start = end;
         }

@@ -1,7 +1,10 @@
-// The built game played through the keyboard at its full 1280 x 768 on the software driver,
+// The built game played through the keyboard at its full 1280 x 768 on the software driver
+// (which the test's game process always uses) at a fixed render scale (adaptive quality off),
 // where a frame takes a quarter of a second or more: the world keeps wall time, so a skunk
-// walking for three seconds has left its cave. What the player sees is read off the window:
-// the display's "player hidden: " line.
+// walking for 1.5 s has gone 12 units, out of its cave's area, where a world of one 1/60 s step
+// a frame would have carried it about one. What the player sees is read off the window: the
+// display's "player hidden: " line.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -145,47 +148,74 @@ bool waitForFrames(GameProcess& game, int frames, double timeoutSeconds)
     return true;
 }
 
+// The game's frame on this machine now, from F10's answers: each comes at the next event poll,
+// one a frame, so the time between a press and its answer is about one to two frames.
+double measuredFrameSeconds(GameProcess& game)
+{
+    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
+    std::vector<double> gaps;
+    for (int i = 0; i < 3; ++i) {
+        const int before = occurrences(game.output(), line);
+        const auto start = std::chrono::steady_clock::now();
+        game.key("F10");
+        while (occurrences(game.output(), line) == before && game.running()
+               && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gaps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[1];
+}
+
 } // namespace
 
-TEST(Play, HoldingWForThreeSecondsFromTheStartLeavesTheCave)
+TEST(Play, WalkingFromTheCaveCoversTheWallTimeWalked)
 {
     if (!requireDisplay()) return;
     GameProcess game({std::to_string(WIDTH), std::to_string(HEIGHT), "0"});
     ASSERT_TRUE(game.waitForOutput("GLSL ", 60.0)) << game.errors();
     ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
 
+    // A fixed render scale: adaptive quality off (F12), the full scale from then on, so that
+    // the frames take as long on every run as the software driver takes for the full picture.
+    ASSERT_TRUE(game.key("F12"));
+    ASSERT_TRUE(game.waitForOutput("ADAPTIVE QUALITY DISABLED", 30.0)) << game.output();
+    const double frame = measuredFrameSeconds(game);
+
     // The skunk starts in its cave, hidden: the reader sees the 1 it must tell from a 0.
     const Picture start = captureBand(game, "e2e-play-start");
     ASSERT_EQ(start.width, BAND_WIDTH);
     EXPECT_EQ(hiddenDigit(start), '1');
 
-    // A new day from the clock's 0, and W held for three seconds of wall time from there.
+    // A new day from the clock's 0, and W held for 1.5 s of wall time from there: 12 units at
+    // the walking speed of 8 units a second, far out of the cave's area (the skunk is hidden
+    // within 4 units of the cave's centre).
     ASSERT_TRUE(game.key("BackSpace"));
     ASSERT_TRUE(game.waitForOutput("GAME RESTARTED", 30.0)) << game.output();
-    ASSERT_TRUE(game.holdKey("w", 3.0));
+    double walked = 1.5;
+    ASSERT_TRUE(game.holdKey("w", walked));
     ASSERT_TRUE(waitForFrames(game, 2, 60.0));
 
-    Picture walked = captureBand(game, "e2e-play-after-three-seconds");
-    ASSERT_EQ(walked.width, BAND_WIDTH);
-    char digit = hiddenDigit(walked);
+    Picture band = captureBand(game, "e2e-play-after-walking");
+    ASSERT_EQ(band.width, BAND_WIDTH);
+    char digit = hiddenDigit(band);
     if (digit == '1') {
-        // The world is scattered anew on every start, and a bush where the walk ends hides the
-        // skunk too; and a machine busy with other work may make frames longer than half a
-        // second, of which the world keeps half a second. Walking on for a second and at least
-        // three more frames takes the skunk through any bush (6 units across), while a skunk
-        // kept to one 1/60 s step a frame would still stand in the cave's area (4 units round
-        // its start): at 4 frames a second it goes 2 units in 4 seconds.
-        std::printf("hidden after three seconds: walking on\n");
-        ASSERT_TRUE(game.keyDown("w"));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const bool framesRan = waitForFrames(game, 3, 60.0);
-        ASSERT_TRUE(game.keyUp("w"));
-        ASSERT_TRUE(framesRan);
+        // The world is scattered anew on every start, and a bush where the walk ends (6 units
+        // across) hides the skunk too: one more second of walking takes it through.
+        std::printf("hidden after 1.5 s: walking on for a second\n");
+        ASSERT_TRUE(game.holdKey("w", 1.0));
+        walked += 1.0;
         ASSERT_TRUE(waitForFrames(game, 2, 60.0));
-        walked = captureBand(game, "e2e-play-after-walking-on");
-        digit = hiddenDigit(walked);
+        band = captureBand(game, "e2e-play-after-walking-on");
+        digit = hiddenDigit(band);
     }
-    EXPECT_EQ(digit, '0') << "the skunk is still in its cave (see e2e-play-after-three-seconds.png)";
+    // A world that took one 1/60 s step a frame would have carried the skunk this far.
+    const double oneStepDistance = 8.0 * (walked / frame + 1.0) / 60.0;
+    std::printf("frames of %.0f ms at the full scale; W held %.1f s: a world keeping wall time walks %.0f units, one "
+                "of a step a frame %.1f\n",
+                frame * 1000.0, walked, 8.0 * walked, oneStepDistance);
+    EXPECT_EQ(digit, '0') << "the skunk is still in its cave's area after " << walked
+                          << " s of walking (see e2e-play-after-walking.png)";
 
     EXPECT_EQ(game.quit(60.0), 0) << game.errors();
     EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -15,85 +16,56 @@
 #include <string>
 #include <vector>
 
+#include <FreeImage.h>
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <btBulletCollisionCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "GLTestContext.h"
+#include "TestWorld.h"
 #include "app/Frame.h"
+#include "app/Input.h"
 #include "app/Placement.h"
 #include "app/World.h"
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
 #include "render/LitPrograms.h"
+#include "render/ParticleSystem.h"
 #include "render/SceneRenderer.h"
+#include "render/ShadowMaps.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
+#include "scene/Texture.h"
 
 namespace {
 
-const unsigned int WORLD_SEED = 11;
 const double FRAME = 1.0 / 60.0;
 
-int noKey(GLFWwindow*, int) { return GLFW_RELEASE; }
-void stillCursor(GLFWwindow*, double* x, double* y)
-{
-    *x = 0.0;
-    *y = 0.0;
-}
-void keepCursor(GLFWwindow*, double, double) {}
-
-double gameClock = 0.0;
-FrameClock frameClock;
-
 // One frame of the game at the next 1/60 s of its clock.
-void frame()
-{
-    gameClock += FRAME;
-    glfwSetTime(gameClock);
-    runFrame(frameClock);
-}
+void frame() { runSeededFrame(FRAME); }
 
 // Builds the seeded world once per process and lets the game run one frame, so that the lit
 // program holds the sun's inputs; false without a GL context.
 bool world()
 {
-    static bool built = false;
-    if (!requireGL())
-        return false;
-    if (!built) {
-        built = true;
-        glfwGetFramebufferSize(window, &windowWidth, &windowHeight);
-        sampleEngine.seed(WORLD_SEED);
-        placementSeedOverride = WORLD_SEED;
-        seedGameRand(WORLD_SEED);
-        queryKey = noKey;
-        queryCursorPos = stillCursor;
-        setCursorPos = keepCursor;
-        init();
+    SeededWorldOptions options;
+    options.seed = 11;
+    return testWorld(options, [] {
         showDebugInfo = false;
         cameraMode = 1;
         frame();
-    }
-    return true;
+    });
 }
 
-// The settings the keyboard switches, as the game starts them.
+// The settings the keyboard switches, as the game starts them, without the debug lines.
 void defaultSettings()
 {
-    useShadows = true;
-    useVSM = false;
-    useSSAO = true;
-    useFrustumCulling = false;
-    drawWireframe = false;
-    useTransparency = false;
-    debugShadowMap = false;
+    useStartSettings();
     showDebugInfo = false;
-    textureSamplingMode = 5;
 }
 
 // Looks from eye at target through the free camera, with the game frozen from here on.
@@ -113,9 +85,51 @@ Pixels framePicture(const std::string& name)
     return pixels;
 }
 
+// The frozen world's frame with the same settings through blinnPhongShader (every setting a
+// uniform) in the place of the settings' own program, which litProgram hands out while it
+// stands there.
+Pixels uniformProgramPicture(const std::string& name)
+{
+    Shader* built = litProgram();
+    Shader** slot = &litPrograms[0];
+    while (*slot != built)
+        ++slot;
+    *slot = blinnPhongShader;
+    const Pixels uniform = framePicture(name);
+    *slot = built;
+    return uniform;
+}
+
 int brightness(const Pixels& pixels, int x, int y)
 {
     return pixels.at(x, y, 0) + pixels.at(x, y, 1) + pixels.at(x, y, 2);
+}
+
+// A command key pressed and released as GLFW calls back on a key event; what it printed.
+std::string pressCommand(int key)
+{
+    heldKeys = {key};
+    testing::internal::CaptureStdout();
+    keyCallback(window, key, 0, GLFW_PRESS, 0);
+    heldKeys.clear();
+    keyCallback(window, key, 0, GLFW_RELEASE, 0);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Where a world point lands in the window (pixels, bottom row 0) and how far in front of the
+// camera it is.
+struct Projected {
+    glm::vec2 pixel{0.0f};
+    float depth = 0.0f;
+};
+Projected project(const glm::vec3& point)
+{
+    const glm::vec4 view = sceneViewMatrix() * glm::vec4(point, 1.0f);
+    const glm::vec4 clip = sceneProjectionMatrix() * view;
+    Projected projected;
+    projected.depth = -view.z;
+    projected.pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(windowWidth, windowHeight);
+    return projected;
 }
 
 glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
@@ -457,13 +471,31 @@ TEST_F(Frame, OcclusionDarkensTheBaseOfABush)
 
     // The base: whatever the pixel shows (bush or ground) lies near the ground under the
     // bush's reach.
-    double baseOff = 0.0, baseOn = 0.0;
-    int basePixels = 0, skyChanged = 0, skyPixels = 0;
+    // The control: open ground, the terrain under the sky with nothing standing within 4 units
+    // of it, must stay as without occlusion.
+    std::vector<glm::vec3> standing = {cave->position(), player->position(), eagle->position()};
+    for (const auto* list : {&carrots, &trees, &shrubs})
+        for (const std::shared_ptr<Geometry>& object : *list)
+            standing.push_back(object->position());
+    auto inTheOpen = [&standing](const glm::vec3& point) {
+        for (const glm::vec3& object : standing)
+            if (glm::length(glm::vec2(point.x - object.x, point.z - object.z)) < 4.0f)
+                return false;
+        return true;
+    };
+    double baseOff = 0.0, baseOn = 0.0, openOff = 0.0, openOn = 0.0;
+    int basePixels = 0, skyChanged = 0, skyPixels = 0, openPixels = 0, openDarkened = 0;
     for (const PixelTruth& truth : truths) {
         if (truth.seen == Seen::Sky) {
             ++skyPixels;
             skyChanged += brightness(on, truth.x, truth.y) != brightness(off, truth.x, truth.y) ? 1 : 0;
             continue;
+        }
+        if (inTheOpen(truth.point)) {
+            ++openPixels;
+            openOff += brightness(off, truth.x, truth.y);
+            openOn += brightness(on, truth.x, truth.y);
+            openDarkened += brightness(on, truth.x, truth.y) * 10 < brightness(off, truth.x, truth.y) * 9 ? 1 : 0;
         }
         const float across = glm::length(glm::vec2(truth.point.x - bush.x, truth.point.z - bush.z));
         if (truth.point.y - bush.y < 0.6f && across < reach + 0.6f) {
@@ -472,6 +504,11 @@ TEST_F(Frame, OcclusionDarkensTheBaseOfABush)
             baseOn += brightness(on, truth.x, truth.y);
         }
     }
+    std::printf("open ground: %d pixels, mean brightness %.1f without occlusion, %.1f with; %d darkened by a tenth\n",
+                openPixels, openOff / std::max(openPixels, 1), openOn / std::max(openPixels, 1), openDarkened);
+    ASSERT_GT(openPixels, 500);
+    EXPECT_GT(openOn, openOff * 0.98) << "the occlusion darkens open ground";
+    EXPECT_LE(openDarkened, openPixels / 50) << "of " << openPixels << " open-ground pixels";
     std::printf("bush at (%.1f, %.1f, %.1f), reach %.2f: %d base pixels, mean brightness %.1f without occlusion, "
                 "%.1f with\n",
                 bush.x, bush.y, bush.z, reach, basePixels, baseOff / std::max(basePixels, 1),
@@ -500,15 +537,7 @@ TEST_F(Frame, EachSettingsProgramDrawsTheSameFrameAsTheUniformProgram)
                                          std::to_string(transparency);
                 const Pixels own = framePicture(name);
                 frames.push_back(own);
-                // The same settings through blinnPhongShader, which litProgram hands out while
-                // it stands in the settings' place.
-                Shader* built = litProgram();
-                Shader** slot = &litPrograms[0];
-                while (*slot != built)
-                    ++slot;
-                *slot = blinnPhongShader;
-                const Pixels uniform = framePicture(name + "_uniform");
-                *slot = built;
+                const Pixels uniform = uniformProgramPicture(name + "_uniform");
                 int count = 0;
                 for (size_t i = 0; i < own.rgb.size(); ++i)
                     count += own.rgb[i] != uniform.rgb[i] ? 1 : 0;
@@ -517,11 +546,184 @@ TEST_F(Frame, EachSettingsProgramDrawsTheSameFrameAsTheUniformProgram)
             }
     std::printf("%d channel values differ over the twelve combinations\n", differing);
     // The view shows what each shadow mode and the occlusion change (transparency changes
-    // nothing here: the models' textures are opaque), so equal frames are not blind ones.
+    // nothing here: the models' textures are opaque; the next test gives it transparent texels),
+    // so equal frames are not blind ones.
     ASSERT_EQ(frames.size(), 12u);
     EXPECT_NE(frames[0].rgb, frames[4].rgb) << "shadows off and percentage-closer";
     EXPECT_NE(frames[4].rgb, frames[8].rgb) << "percentage-closer and variance";
     EXPECT_NE(frames[0].rgb, frames[2].rgb) << "occlusion off and on";
+}
+
+// Transparency on a texture with transparent texels (red squares and holes) on the bush in
+// view: the settings' own program draws the same frame as the uniform program, and not the
+// frame of transparency off, so the texels' alpha reaches the blending in both.
+TEST_F(Frame, TransparencyOnTransparentTexelsDrawsTheSameWithEitherProgram)
+{
+    ASSERT_FALSE(shrubs.empty());
+    const glm::vec3 bush = shrubs.front()->position();
+    lookFrom(bush + glm::vec3(-3.0f, 4.0f, 9.0f), bush + glm::vec3(1.0f, 0.0f, 0.0f));
+
+    // 64 x 64 texels in 8 x 8 squares, opaque red and fully transparent by turns.
+    mkdir(binaryPath("frame").c_str(), 0755);
+    const std::string path = binaryPath("frame/transparent_texels.png");
+    FIBITMAP* bitmap = FreeImage_Allocate(64, 64, 32);
+    ASSERT_NE(bitmap, nullptr);
+    for (int y = 0; y < 64; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < 64; ++x) {
+            const bool opaque = ((x / 8) + (y / 8)) % 2 == 0;
+            row[x * 4 + FI_RGBA_RED] = 220;
+            row[x * 4 + FI_RGBA_GREEN] = 30;
+            row[x * 4 + FI_RGBA_BLUE] = 30;
+            row[x * 4 + FI_RGBA_ALPHA] = opaque ? 255 : 0;
+        }
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0));
+    FreeImage_Unload(bitmap);
+    const std::shared_ptr<Texture> holes = std::make_shared<Texture>(path, true);
+    std::vector<std::shared_ptr<Texture>> kept;
+    for (const std::shared_ptr<Surface>& surface : shrubs.front()->surfaces) {
+        kept.push_back(surface->diffuseTexture);
+        surface->diffuseTexture = holes;
+    }
+
+    useTransparency = false;
+    const Pixels opaque = framePicture("transparent_texels_off");
+    useTransparency = true;
+    const Pixels own = framePicture("transparent_texels_on");
+    const Pixels uniform = uniformProgramPicture("transparent_texels_on_uniform");
+    for (size_t i = 0; i < kept.size(); ++i)
+        shrubs.front()->surfaces[i]->diffuseTexture = kept[i];
+
+    int differing = 0, changedByTransparency = 0;
+    for (size_t i = 0; i < own.rgb.size(); ++i) {
+        differing += own.rgb[i] != uniform.rgb[i] ? 1 : 0;
+        changedByTransparency += own.rgb[i] != opaque.rgb[i] ? 1 : 0;
+    }
+    std::printf("transparent texels: %d channel values changed by transparency, %d differ between the programs\n",
+                changedByTransparency, differing);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changedByTransparency, 300) << "the transparent texels change nothing in this view";
+}
+
+// The skunk sprays: the frame shows the smoke where the cloud is, and nothing changes away
+// from it, at the full render scale and at half of it (drawn into the scaled target and
+// stretched over the window).
+TEST_F(Frame, SmokeShowsWhereTheCloudIsAtFullAndHalfScale)
+{
+    // A running game; three carrots pay for the spray, and the cloud rises for 2/3 s.
+    gameOver = false;
+    player->carrotsEaten = player->sprayCost;
+    EXPECT_EQ(pressCommand(GLFW_KEY_F), "PARTICLE SYSTEM RESPAWNED\n");
+    for (int i = 0; i < 40; ++i)
+        frame();
+    ASSERT_GE(particleSystem->particles.size(), 20u);
+    auto worldPlace = [](const Particle& particle) {
+        return glm::vec3(particleSystem->modelMatrix * glm::vec4(particle.position, 1.0f));
+    };
+    glm::vec3 centre(0.0f);
+    for (const std::shared_ptr<Particle>& particle : particleSystem->particles)
+        centre += worldPlace(*particle) / static_cast<float>(particleSystem->particles.size());
+    lookFrom(centre + glm::vec3(2.0f, 3.0f, 16.0f), centre);
+
+    for (const float scale : {1.0f, 0.5f}) {
+        const std::string name = "smoke_" + std::to_string(static_cast<int>(scale * 100.0f));
+        SCOPED_TRACE(name);
+        setRenderScale(scale);
+        const Pixels on = framePicture(name);
+        // The same frozen frame without the cloud.
+        std::vector<std::shared_ptr<Particle>> cloud;
+        cloud.swap(particleSystem->particles);
+        const Pixels off = framePicture(name + "_none");
+        cloud.swap(particleSystem->particles);
+
+        // Each puff's centre, and how far its largest quad (half size 2.8) reaches, in pixels.
+        struct Puff {
+            glm::vec2 pixel;
+            float reach;
+        };
+        std::vector<Puff> puffs;
+        const float pixelsPerUnit = sceneProjectionMatrix()[1][1] * 0.5f * static_cast<float>(windowHeight);
+        int centres = 0, smoky = 0;
+        for (const std::shared_ptr<Particle>& particle : particleSystem->particles) {
+            const Projected puff = project(worldPlace(*particle));
+            if (puff.depth <= 0.5f)
+                continue;
+            puffs.push_back({puff.pixel, 1.5f * 2.8f * pixelsPerUnit / puff.depth});
+            const int x = static_cast<int>(puff.pixel.x);
+            const int y = static_cast<int>(puff.pixel.y);
+            if (x < 0 || x >= windowWidth || y < HUD_ROWS || y >= windowHeight)
+                continue;
+            ++centres;
+            smoky += std::abs(brightness(on, x, y) - brightness(off, x, y)) > 6 ? 1 : 0;
+        }
+        int away = 0, changedAway = 0;
+        for (int y = HUD_ROWS; y < windowHeight; ++y)
+            for (int x = 0; x < windowWidth; ++x) {
+                bool near = false;
+                for (const Puff& puff : puffs)
+                    near = near || glm::distance(puff.pixel, glm::vec2(x + 0.5f, y + 0.5f)) < puff.reach;
+                if (near)
+                    continue;
+                ++away;
+                changedAway += std::abs(brightness(on, x, y) - brightness(off, x, y)) > 3 ? 1 : 0;
+            }
+        std::printf("%s: %d puff centres in view, %d show smoke; %d pixels away from the cloud, %d changed\n",
+                    name.c_str(), centres, smoky, away, changedAway);
+        ASSERT_GE(centres, 10);
+        EXPECT_GE(smoky * 10, centres * 8) << "the smoke is not where the cloud is";
+        ASSERT_GT(away, 2000);
+        EXPECT_LE(changedAway, away / 500) << "the frame changes away from the cloud";
+    }
+    setRenderScale(1.0f);
+    // No smoke left over for the tests after this one.
+    particleSystem->particles.clear();
+    particleSystem->spawningStopped = true;
+}
+
+// F11 puts the shadow map's view over the window, under the HUD: each pixel shows as grey the
+// depth the map holds where the pixel lies (black at the sun's near plane, white at its far
+// one), as the frame left the map.
+TEST_F(Frame, F11ShowsTheShadowMapOverTheWindow)
+{
+    const glm::vec3 tree = firstTreeBase();
+    lookFrom(tree + glm::vec3(2.0f, 9.0f, 14.0f), tree + glm::vec3(3.0f, 0.0f, 0.0f));
+    const Pixels scene = framePicture("shadow_map_view_off");
+    EXPECT_EQ(pressCommand(GLFW_KEY_F11), "DEBUG DRAW SHADOW MAP ENABLED\n");
+    const Pixels view = framePicture("shadow_map_view");
+    EXPECT_EQ(pressCommand(GLFW_KEY_F11), "DEBUG DRAW SHADOW MAP DISABLED\n");
+
+    std::vector<float> depths(static_cast<size_t>(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE);
+    glBindTexture(GL_TEXTURE_2D, shadowMapTexture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const auto range = std::minmax_element(depths.begin(), depths.end());
+    ASSERT_LT(*range.first + 0.05f, *range.second) << "the map holds no depths to show";
+
+    // A pixel's centre samples the map between the four texels around it.
+    auto texel = [](float coordinate) {
+        return std::clamp(static_cast<int>(std::floor(coordinate * SHADOW_MAP_SIZE - 0.5f)), 0, SHADOW_MAP_SIZE - 2);
+    };
+    int judged = 0, wrong = 0;
+    for (int y = HUD_ROWS; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x) {
+            const int u = texel((x + 0.5f) / windowWidth);
+            const int v = texel((y + 0.5f) / windowHeight);
+            float lowest = 1.0f, highest = 0.0f;
+            for (int dv = 0; dv < 2; ++dv)
+                for (int du = 0; du < 2; ++du) {
+                    const float depth = depths[static_cast<size_t>(v + dv) * SHADOW_MAP_SIZE + u + du];
+                    lowest = std::min(lowest, depth);
+                    highest = std::max(highest, depth);
+                }
+            const int grey = view.at(x, y, 0);
+            const bool isGrey = view.at(x, y, 1) == grey && view.at(x, y, 2) == grey;
+            ++judged;
+            wrong += !isGrey || grey < lowest * 255.0f - 2.0f || grey > highest * 255.0f + 2.0f ? 1 : 0;
+        }
+    std::printf("shadow map view: %d of %d pixels not the map's depth\n", wrong, judged);
+    EXPECT_LE(wrong, judged / 1000);
+    EXPECT_NE(view.rgb, scene.rgb);
 }
 
 }  // namespace

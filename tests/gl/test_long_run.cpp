@@ -1,7 +1,8 @@
 // Long runs of the real world on the hidden test window: thousands of frames with every
-// keyboard command cycled and a hundred restarts (no GL error, flat memory, no growth of GL or
-// collision objects), a window minimised to nothing and back, and the skunk sprinting into
-// trees, walls and up and down the steepest slopes for minutes without sinking into the ground.
+// keyboard command cycled and a hundred restarts (no GL error, flat memory, no growth of GL,
+// collision or OpenAL objects: the sound runs on OpenAL's null device), a window minimised to
+// nothing and back, and the skunk sprinting into trees, walls and up and down the steepest
+// slopes for minutes without sinking into the ground.
 // Frames are stepped with the clock set to fixed 1/60 s steps and keys scripted through the
 // input seam. The figures are printed; none of them is a time limit.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -22,6 +24,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "GLTestContext.h"
+#include "TestWorld.h"
+#include "SoundObjects.h"
 #include "app/Frame.h"
 #include "app/Input.h"
 #include "app/World.h"
@@ -37,15 +41,6 @@ namespace {
 
 // ---- scripted input ----
 
-std::set<int> heldKeys;
-int scriptedKey(GLFWwindow*, int key) { return heldKeys.count(key) != 0 ? GLFW_PRESS : GLFW_RELEASE; }
-void stillCursor(GLFWwindow*, double* x, double* y)
-{
-    *x = 0.0;
-    *y = 0.0;
-}
-void noCursorMove(GLFWwindow*, double, double) {}
-
 // One key event with exactly these keys held, as glfwPollEvents would deliver it.
 void pressCommand(int key)
 {
@@ -57,49 +52,32 @@ void pressCommand(int key)
 
 // ---- the world and the clock ----
 
-double simulatedTime = 0.0;
-FrameClock frameClock;
-
 // The world for the whole test process, on a small viewport (software rendering pays per pixel).
 const int VIEW_WIDTH = 96;
 const int VIEW_HEIGHT = 72;
 
+// The OpenAL sources and buffers the sound system made at start-up.
+SoundObjectCount soundObjectsAtStart;
+
 bool world()
 {
-    static bool built = false;
-    if (!requireGL())
-        return false;
-    if (!built) {
-        built = true;
-        queryKey = scriptedKey;
-        queryCursorPos = stillCursor;
-        setCursorPos = noCursorMove;
-        placementSeedOverride = 4242;
-        sampleEngine.seed(4242);
-        init();
+    // The sound as the game runs it, on OpenAL's silent null device.
+    SeededWorldOptions options;
+    options.seed = 4242;
+    options.sound = true;
+    return testWorld(options, [] {
+        soundObjectsAtStart = liveSoundObjects();
         testing::internal::CaptureStdout();
         framebufferSizeCallback(window, VIEW_WIDTH, VIEW_HEIGHT);
         testing::internal::GetCapturedStdout();
-        simulatedTime = 0.0;
-        frameClock.lastFrameTime = 0.0;
-    }
-    return true;
+    });
 }
 
 // One frame of the game loop at the next 1/60 s of the clock.
-void frame()
-{
-    simulatedTime += 1.0 / 60.0;
-    glfwSetTime(simulatedTime);
-    runFrame(frameClock);
-}
+void frame() { runSeededFrame(1.0 / 60.0); }
 
-// The restart command puts the clock back to 0; the stepped clock follows.
-void restartCommand()
-{
-    pressCommand(GLFW_KEY_BACKSPACE);
-    simulatedTime = 0.0;
-}
+// The restart command, which puts the clock back to 0.
+void restartCommand() { pressCommand(GLFW_KEY_BACKSPACE); }
 
 // ---- what the process holds ----
 
@@ -149,6 +127,7 @@ struct CommandCycle {
 const CommandCycle COMMAND_CYCLES[] = {
     {GLFW_KEY_TAB, 2}, {GLFW_KEY_F2, 2}, {GLFW_KEY_F3, 2}, {GLFW_KEY_F4, 2},  {GLFW_KEY_F5, 3},
     {GLFW_KEY_F6, 2},  {GLFW_KEY_F7, 3}, {GLFW_KEY_F8, 2}, {GLFW_KEY_F9, 2}, {GLFW_KEY_F11, 2},
+    {GLFW_KEY_M, 2},
 };
 const int FRAMES_PER_STATE = 3;
 
@@ -232,6 +211,7 @@ TEST(LongRun, TenThousandFramesWithEveryCommandCycledAndAHundredRestarts)
     }
     const double residentAtEnd = residentMegabytes();
     const GLObjectCount objectsAtEnd = liveGLObjects();
+    const SoundObjectCount soundObjectsAtEnd = liveSoundObjects();
     const int collisionAtEnd = collisionObjects();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -244,6 +224,9 @@ TEST(LongRun, TenThousandFramesWithEveryCommandCycledAndAHundredRestarts)
     std::printf("GL objects after warm-up: %s\nGL objects at the end:    %s\n", objectsAfterWarmUp.text().c_str(),
                 objectsAtEnd.text().c_str());
     std::printf("collision objects: %d after warm-up, %d at the end\n", collisionAfterWarmUp, collisionAtEnd);
+    std::printf("OpenAL sources and buffers: %d and %d at start-up, %d and %d at the end\n",
+                soundObjectsAtStart.sources, soundObjectsAtStart.buffers, soundObjectsAtEnd.sources,
+                soundObjectsAtEnd.buffers);
 
     EXPECT_EQ(restarts, 100);
     EXPECT_EQ(cycles, 4);
@@ -257,6 +240,10 @@ TEST(LongRun, TenThousandFramesWithEveryCommandCycledAndAHundredRestarts)
     EXPECT_TRUE(objectsAtEnd == objectsAfterWarmUp);
     EXPECT_GT(objectsAtEnd.textures, 0);   // the scan sees the world's objects at all
     EXPECT_EQ(collisionAtEnd, collisionAfterWarmUp);
+    // The sound's sources and buffers are those it made at start-up, whatever was played.
+    EXPECT_TRUE(soundObjectsAtEnd == soundObjectsAtStart);
+    EXPECT_GT(soundObjectsAtStart.sources, 0);   // the sound was open, and the count sees it
+    EXPECT_GT(soundObjectsAtStart.buffers, 0);
     // Flat after warm-up: a leak of one small texture or buffer per restart or per command
     // cycle would show as many megabytes over 9000 frames.
     EXPECT_LT(residentAtEnd - residentAfterWarmUp, 8.0);
@@ -266,7 +253,6 @@ TEST(LongRun, AWindowMinimisedToNothingAndBackDrawsANormalFrame)
 {
     if (!world()) return;
     restartCommand();
-    simulatedTime = 0.0;
     useSSAO = true;   // the occlusion buffers are the ones that follow the size
     useShadows = false;
 

@@ -25,6 +25,7 @@
 #include <glm/glm.hpp>
 
 #include "GLTestContext.h"
+#include "TestWorld.h"
 #include "app/Frame.h"
 #include "app/GameSteps.h"
 #include "app/HUD.h"
@@ -41,20 +42,8 @@
 
 namespace {
 
-// ---- the keyboard and mouse the scripted player uses ----
-std::set<int> heldKeys;
-int scriptedKey(GLFWwindow*, int key) { return heldKeys.count(key) != 0 ? GLFW_PRESS : GLFW_RELEASE; }
-void stillCursor(GLFWwindow*, double* x, double* y)
-{
-    *x = 0.0;
-    *y = 0.0;
-}
-void keepCursor(GLFWwindow*, double, double) {}
-
-// ---- the game clock, owned by the test: it reads what the game last set or the test stepped to ----
-double gameClock = 0.0;
-double scriptedClock() { return gameClock; }
-void setScriptedClock(double seconds) { gameClock = seconds; }
+// The scripted player holds keys through the seeded world's input seam (heldKeys), and the
+// game clock is the seeded world's stepped clock (worldClock).
 
 // A command key pressed and released, the way GLFW calls back on a key event.
 std::string pressCommand(int key)
@@ -103,22 +92,11 @@ std::vector<glm::mat4> carrotMatricesAtStart;
 // Builds the seeded world once per process; false without a GL context.
 bool world()
 {
-    static bool built = false;
-    if (!requireGL()) return false;
-    if (!built) {
-        built = true;
-        glfwGetFramebufferSize(window, &windowWidth, &windowHeight);
-        sampleEngine.seed(WORLD_SEED);
-        placementSeedOverride = WORLD_SEED;
-        seedGameRand(WORLD_SEED);
-        queryClock = scriptedClock;
-        setClock = setScriptedClock;
-        init();
+    SeededWorldOptions options;
+    options.seed = WORLD_SEED;
+    return testWorld(options, [] {
         carrotBodiesAtStart = physicsWorld->carrotBodies;
         for (const auto& carrot : carrots) carrotMatricesAtStart.push_back(carrot->modelMatrix);
-        queryKey = scriptedKey;
-        queryCursorPos = stillCursor;
-        setCursorPos = keepCursor;
         // What a player on a slow machine does first: ambient occlusion off (F6) and the
         // shadow cycle round to off (F7: PCF -> VSM -> off).
         EXPECT_EQ(pressCommand(GLFW_KEY_F6), "SSAO DISABLED\n");
@@ -133,8 +111,7 @@ bool world()
         scrollCallback(window, 0.0, 10.0);
         std::printf("world of seed %u: %zu carrots, %zu trees, %zu bushes\n", WORLD_SEED, carrots.size(), trees.size(),
                     shrubs.size());
-    }
-    return true;
+    });
 }
 
 // Every carrot gathered in earlier games back in the world and on the list to find, where it
@@ -210,7 +187,7 @@ struct Game {
     void frame()
     {
         lastFrameClock = time;
-        gameClock = time;
+        worldClock = time;
         collectEvents();   // those of commands pressed between frames (a restart, a spray)
         const long stepsBefore = dayClock.steps();
         if (recordingKeys && !ended && !gameOver) {
@@ -794,9 +771,10 @@ std::vector<Outcome> playAtEveryFrameTime(Play play)
 GameAtItsEnd replayAt(double frameTime, const char* name)
 {
     Game game(frameTime);
+    const auto scripted = queryKey;
     queryKey = replayedKey;
     while (!gameOver && game.time < 61.0) game.frame();
-    queryKey = scriptedKey;
+    queryKey = scripted;
     game.report(name);
     EXPECT_TRUE(gameOver);
     EXPECT_EQ(game.errors.find("ERROR"), std::string::npos) << game.errors;

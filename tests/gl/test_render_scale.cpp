@@ -18,6 +18,7 @@
 
 #include "GLTestContext.h"
 #include "SavedGlobals.h"
+#include "TestWorld.h"
 #include "app/Frame.h"
 #include "app/HUD.h"
 #include "app/Input.h"
@@ -38,48 +39,26 @@ namespace {
 const double CLOCK = 14.0;   // the game clock of the frames drawn
 const double FRAME = 1.0 / 60.0;
 
-int noKey(GLFWwindow*, int) { return GLFW_RELEASE; }
-void stillCursor(GLFWwindow*, double* x, double* y) { *x = *y = 0.0; }
-void keepCursor(GLFWwindow*, double, double) {}
-
 // The seeded world, seen by the free camera from above the cave's slope with trees, bushes
 // and the cave in view; adaptive quality off, so that only the tests choose the scale.
 bool world()
 {
-    static bool built = false;
-    if (!requireGL())
-        return false;
-    if (!built) {
-        built = true;
-        const SavedGlobals saved;
-        glfwGetFramebufferSize(window, &windowWidth, &windowHeight);
-        sampleEngine.seed(7);
-        placementSeedOverride = 7;
-        seedGameRand(7);
-        init();
-        queryKey = noKey;
-        queryCursorPos = stillCursor;
-        setCursorPos = keepCursor;
-        useAdaptiveQuality = false;
+    return testWorld(SeededWorldOptions(), [] {
         cameraMode = 1;
         // The sun most of the way to noon (it moves with the frame times it is handed).
         for (int i = 0; i < 840; ++i)
             light->advance(static_cast<float>(FRAME));
-        FrameClock clock;
         for (int i = 0; i < 2; ++i) {
             // The first frame swaps in the free camera's own pose; the second uses the one set.
             const glm::vec3 eye(14.0f, groundHeight(14.0f, 16.0f, 3.0f, 0.0f) + 5.0f, 16.0f);
             const glm::vec3 target(0.0f, groundHeight(0.0f, 0.0f, 5.0f, 0.0f) + 1.0f, 0.0f);
             camera->setModelMatrix(glm::inverse(glm::lookAt(eye, target, glm::vec3(0.0f, 1.0f, 0.0f))));
-            glfwSetTime(CLOCK);
-            clock.lastFrameTime = CLOCK - FRAME;
-            runFrame(clock);
+            worldClock = CLOCK - FRAME;
+            runSeededFrame(FRAME);
         }
         while (glGetError() != GL_NO_ERROR) {
         }
-        saved.restore();   // the view stays as these frames left it
-    }
-    return true;
+    });
 }
 
 // The passes of one frame, after the game's update: shadow map, lit program, then either the
@@ -87,7 +66,7 @@ bool world()
 // the HUD. The picture as the player would see it.
 Pixels drawFrame(bool scaledPath)
 {
-    glfwSetTime(CLOCK);
+    worldClock = CLOCK;
     glm::mat4 lightVP(1.0f);
     if (useShadows)
         renderShadowMap(lightVP);
@@ -113,7 +92,7 @@ Pixels hudOver(float grey)
     glViewport(0, 0, windowWidth, windowHeight);
     glClearColor(grey, grey, grey, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glfwSetTime(CLOCK);
+    worldClock = CLOCK;
     drawHUD(FRAME);
     glFinish();
     return readFramebuffer(windowWidth, windowHeight);

@@ -153,6 +153,25 @@ TEST_F(ShaderTest, UnusableSourcesEndTheProcessWithTheDriversLog)
     }
 }
 
+// The definitions a program is built with go in after #version; the driver's log still names
+// the line of the file where the fault is (line 5 here, after two definitions).
+TEST_F(ShaderTest, ErrorLinesAreTheFilesOwnWithDefinitionsInserted)
+{
+    if (!requireGL())
+        return;
+    const std::string fragment =
+        "// a comment before the version\n"
+        "#version 330 core\n"
+        "out vec4 fragColor;\n"
+        "void main() {\n"
+        "    fragColor = vec4(1.0) + undeclaredName;\n"
+        "}\n";
+    const std::string vertexPath = write("lines.vert", VERTEX_SOURCE);
+    const std::string fragmentPath = write("lines.frag", fragment);
+    EXPECT_EXIT(Shader(vertexPath, fragmentPath, "#define FIRST 1\n#define SECOND 1\n"), ::testing::ExitedWithCode(1),
+                "^GLSL ERROR: [^\n]*0:5\\([0-9]+\\): error[^\n]*undeclaredName");
+}
+
 TEST_F(ShaderTest, MismatchedStagesFailAtTheLink)
 {
     if (!requireGL())

@@ -435,18 +435,20 @@ TEST_F(RenderSSAOTest, OneFrameWithTheLitProgramShadesTheContactAndKeepsTheSky)
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
                       glm::vec3(1.0f, 0.6f, 0.4f), glm::vec3(0.9f, 0.4f, 0.3f), 60.0f);
     blinnPhongShader = new Shader("../VORDELK/shaders/textured_blinnphong.vert", "../VORDELK/shaders/textured_blinnphong.frag");
-    currentShader = blinnPhongShader;
-    glUseProgram(blinnPhongShader->program);
+    // The lit pass's program of the frame is current before, and so after: not the uniform one.
+    Shader litPass("../VORDELK/shaders/textured_blinnphong.vert", "../VORDELK/shaders/textured_blinnphong.frag");
+    currentShader = &litPass;
+    glUseProgram(litPass.program);
 
     useSSAO = true;
     renderSSAO();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    EXPECT_EQ(currentShader, blinnPhongShader);
+    EXPECT_EQ(currentShader, &litPass);
     GLint program = 0, bound = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ(static_cast<GLuint>(program), blinnPhongShader->program);
+    EXPECT_EQ(static_cast<GLuint>(program), litPass.program);
     EXPECT_EQ(bound, 0);
 
     // Sky pixels of the position texture hold the light's colour.

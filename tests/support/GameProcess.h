@@ -16,7 +16,8 @@ class GameProcess {
 public:
     // extraEnvironment: "NAME=value" entries added to (or, with an empty value after '=',
     // removed from) the test's environment. The game's sound goes to OpenAL's silent null
-    // device (ALSOFT_DRIVERS=null) unless the entries say otherwise.
+    // device (ALSOFT_DRIVERS=null) unless the entries say otherwise, and its OpenGL is Mesa's
+    // software rasteriser (LIBGL_ALWAYS_SOFTWARE=1) on any machine.
     explicit GameProcess(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& extraEnvironment = {});
     // The game binary started with workingDirectory as its working directory.

@@ -1,5 +1,6 @@
 // Scene-object transforms (each step undone by its inverse, the inverse kept in step) and the
 // sun's day cycle (its path, its colour keys, its reset at the end of the evening).
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,6 +231,35 @@ TEST(LightCycle, OverLongFrameSwitchesOnceAndStillMovesFully)
     const glm::vec3 expected = (1.0f - t) * glm::vec3(0.3f) + t * glm::vec3(1.0f, 0.89f, 0.6f);
     EXPECT_TRUE(vectorsNear(sun.currentColor, expected, 1e-4f));
     EXPECT_NEAR(sun.position().x - startX, 40.0f * 4.0f, 1e-3f);
+}
+
+// The day's fraction follows the sun's colour: the darkest night where a game begins, dawn
+// where the sunrise colour is reached, noon and sunset at their keys, evenly between.
+TEST(LightCycle, DayFractionFollowsTheColourKeys)
+{
+    struct Moment {
+        const char* name;
+        float seconds;    // since the light was made, in 1/60 s frames
+        float fraction;
+    };
+    const Moment moments[] = {
+        {"the first night", 0.0f, 0.75f},  {"half way to dawn", 7.5f, 0.875f}, {"dawn", 15.0f, 1.0f},
+        {"the morning", 22.5f, 0.125f},    {"noon", 30.0f, 0.25f},            {"sunset", 45.0f, 0.5f},
+        {"the next night", 60.0f, 0.75f},
+    };
+    Light sun = makeSun();
+    int frame = 0;
+    for (const Moment& moment : moments) {
+        for (; frame < static_cast<int>(std::lround(moment.seconds * 60.0f)); ++frame)
+            sun.advance(FRAME);
+        // At a key the fraction may stand at either end of the wrap (1 or 0 at dawn).
+        const float fraction = sun.dayFraction();
+        const float wrapped = std::fabs(fraction - moment.fraction) > 0.5f ? fraction + (fraction < 0.5f ? 1.0f : -1.0f)
+                                                                            : fraction;
+        EXPECT_NEAR(wrapped, moment.fraction, 0.01f) << moment.name;
+        EXPECT_GE(fraction, 0.0f) << moment.name;
+        EXPECT_LE(fraction, 1.0f) << moment.name;
+    }
 }
 
 TEST(LightCycle, EachPhaseBlendsTowardsItsKey)
