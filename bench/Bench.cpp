@@ -53,6 +53,7 @@
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
+#include "scene/Texture.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ void defaultSettings()
     debugShadowMap = false;
     showDebugInfo = true;
     textureSamplingMode = 5;
+    textureAnisotropy = Texture::availableAnisotropy();
     // Every configuration but "adaptive" measures the full picture.
     useAdaptiveQuality = false;
     setRenderScale(1.0f);
@@ -164,6 +166,8 @@ std::vector<Configuration> configurations()
         {"culling_on", [] { useFrustumCulling = true; }},
         {"wireframe", [] { drawWireframe = true; }},
         {"effects_off", [] { useShadows = false; useSSAO = false; }},
+        // What anisotropic filtering of the mipmapped textures costs: the default without it.
+        {"anisotropy_off", [] { textureAnisotropy = std::min(textureAnisotropy, 1.0f); }},
         // The default frame at a smaller and a larger window: what grows with the pixels (the
         // lit and occlusion passes) and what stays (the 2048 x 2048 shadow map, vertex work).
         {"default_800x600", [] {}, 800, 600},

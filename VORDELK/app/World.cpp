@@ -24,6 +24,7 @@
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
+#include "scene/Texture.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ void init()
     // 1.-2. Depth testing, then the shadow maps' programs, framebuffers and textures.
     glEnable(GL_DEPTH_TEST);
     initShadowMaps();
+    // Mipmapped textures sample anisotropically where the driver offers it.
+    textureAnisotropy = Texture::availableAnisotropy();
 
     // 3.-4.
     int width = 0;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/CameraBoom.h"
 #include "scene/Geometry.h"
 
 struct GLFWwindow;
@@ -63,8 +64,11 @@ public:
 private:
     glm::vec2 mouseMovement();     // cursor offset since the last frame, 0 while unfocused
     void applyZoom();
+    // The player camera's eye for this frame: where the orbit wants it, kept in the world.
+    glm::vec3 placeEye(const glm::vec3& wantedEye, float deltaTime);
     int focusedReadings;           // cursor readings taken with focus since it was (re)gained
     glm::vec3 lastViewDirection;   // unit, camera object -> skunk; kept while that has no direction
+    CameraBoom cameraBoom;         // keeps the player camera's eye out of the ground and walls
 };
 
 // GLFW scroll callback: collects the wheel's vertical offsets in scrollAccumulator, which the

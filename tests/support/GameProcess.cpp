@@ -48,6 +48,8 @@ GameProcess::GameProcess(const std::string& binary, const std::string& workingDi
     const std::string stem = binaryPath("e2e-" + std::to_string(getpid()) + "-" + std::to_string(fileCounter++));
     outputPath = stem + ".out";
     errorPath = stem + ".err";
+    dataHomePath = stem + ".data";
+    runCommand("rm -rf '" + dataHomePath + "'");
 
     // Everything the child needs is made before the fork.
     std::vector<std::string> copies;
@@ -70,6 +72,8 @@ GameProcess::GameProcess(const std::string& binary, const std::string& workingDi
         // OpenAL's null device: the game's sound runs whole and silent, on a machine with
         // speakers too, and says nothing; a test's own environment may choose otherwise.
         setenv("ALSOFT_DRIVERS", "null", 1);
+        // The day's record goes to a scratch folder, never the user's data folder.
+        setenv("XDG_DATA_HOME", dataHomePath.c_str(), 1);
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -91,6 +95,7 @@ GameProcess::~GameProcess()
     }
     std::remove(outputPath.c_str());
     std::remove(errorPath.c_str());
+    runCommand("rm -rf '" + dataHomePath + "'");
 }
 
 bool GameProcess::running()
