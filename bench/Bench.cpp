@@ -476,8 +476,9 @@ Figures measureFloor(int frames)
     return figuresOf(frameTimes);
 }
 
-// Fixed views of the default frame, the variance mode and culling on (which must differ from
-// the default only in the HUD's surface count), each with its occlusion result, as PNGs.
+// Fixed views of the default frame, the variance mode, culling on (which must differ from the
+// default only in the HUD's surface count) and the default without anisotropic filtering (the
+// ground further off blurred), each with its occlusion result, as PNGs.
 void writePictures(const std::string& directory)
 {
     struct View {
@@ -489,7 +490,9 @@ void writePictures(const std::string& directory)
                           {"view_b", 100, "default"},
                           {"view_a_vsm", 0, "vsm"},
                           {"view_a_culling", 0, "culling_on"},
-                          {"view_b_culling", 100, "culling_on"}};
+                          {"view_b_culling", 100, "culling_on"},
+                          {"view_a_anisotropy_off", 0, "anisotropy_off"},
+                          {"view_b_anisotropy_off", 100, "anisotropy_off"}};
     std::error_code ignored;   // a directory that cannot be made shows up as a failed write
     std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {

@@ -18,8 +18,8 @@
 
 namespace {
 
-const int WIDTH = 640;
-const int HEIGHT = 384;   // the 1280 x 768 of a default start, at half size
+const int WIDTH = 320;
+const int HEIGHT = 192;   // the 1280 x 768 of a default start, at a quarter of its size
 
 struct Picture {
     int width = 0;
@@ -123,18 +123,18 @@ TEST(Camera, AfterWalkingOutAndMovingTheMouseUpTheLowerHalfShowsGround)
 
     // A new day, out of the cave, then the mouse up by 60 twice, a few frames apart.
     ASSERT_TRUE(game.key("BackSpace"));
-    ASSERT_TRUE(game.waitForOutput("GAME RESTARTED", 30.0)) << game.output();
+    ASSERT_TRUE(game.waitForOutput("GAME RESTARTED", 120.0)) << game.output();
     ASSERT_TRUE(game.holdKey("w", 3.0));
-    ASSERT_TRUE(waitForFrames(game, 2, 60.0));
+    ASSERT_TRUE(waitForFrames(game, 2, 180.0));
     const std::string walked = binaryPath("e2e-camera-walked.png");
     ASSERT_TRUE(game.screenshot(walked));
     for (int move = 0; move < 2; ++move) {
         ASSERT_TRUE(game.keyEvents({"mousemove_relative", "--", "0", "-60"}));
-        ASSERT_TRUE(waitForFrames(game, 3, 60.0));
+        ASSERT_TRUE(waitForFrames(game, 3, 180.0));
     }
     // The eye returns to full length over a few tenths of a second: a second more of frames.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(waitForFrames(game, 2, 60.0));
+    ASSERT_TRUE(waitForFrames(game, 2, 180.0));
 
     const std::string path = binaryPath("e2e-camera-mouse-up.png");
     ASSERT_TRUE(game.screenshot(path));

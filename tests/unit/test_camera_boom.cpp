@@ -171,6 +171,8 @@ const std::vector<PlacementCase> placements = {
      {0, 0, 0}, 18.4f * DEGREE, {0, 1}, false},
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
 class CameraPlacement : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(CameraPlacement, EyeStaysOutOfSolidsAndOverTheGround)
