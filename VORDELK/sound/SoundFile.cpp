@@ -9,6 +9,11 @@
 #include <sndfile.h>
 
 namespace {
+int16_t toSample(float value)
+{
+    return static_cast<int16_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+}
+
 SoundSamples failed(const std::string& path, const std::string& reason)
 {
     std::cerr << "ERROR in SoundFile: could not read sound file '" << path << "': " << reason << std::endl;
@@ -42,15 +47,38 @@ SoundSamples readSoundFile(const std::string& path)
         return failed(path, "it is shorter than its header says");
     }
 
+    // Mono and stereo stay as they are; more channels are mixed down to mono.
     SoundSamples sound;
     sound.sampleRate = info.samplerate;
-    sound.samples.resize(static_cast<size_t>(info.frames));
-    for (size_t frame = 0; frame < sound.samples.size(); ++frame) {
+    const size_t frames = static_cast<size_t>(info.frames), channels = static_cast<size_t>(info.channels);
+    sound.channels = info.channels <= 2 ? info.channels : 1;
+    sound.samples.resize(frames * static_cast<size_t>(sound.channels));
+    for (size_t frame = 0; frame < frames; ++frame) {
+        if (sound.channels == info.channels) {
+            for (size_t c = 0; c < channels; ++c)
+                sound.samples[frame * channels + c] = toSample(interleaved[frame * channels + c]);
+            continue;
+        }
         float sum = 0.0f;
-        for (int channel = 0; channel < info.channels; ++channel)
-            sum += interleaved[frame * static_cast<size_t>(info.channels) + static_cast<size_t>(channel)];
-        const float mono = std::clamp(sum / static_cast<float>(info.channels), -1.0f, 1.0f);
-        sound.samples[frame] = static_cast<int16_t>(std::lround(mono * 32767.0f));
+        for (size_t c = 0; c < channels; ++c) sum += interleaved[frame * channels + c];
+        sound.samples[frame] = toSample(sum / static_cast<float>(channels));
     }
     return sound;
+}
+
+SoundSamples mixedToMono(const SoundSamples& sound)
+{
+    if (sound.channels <= 1)
+        return sound;
+    SoundSamples mono;
+    mono.sampleRate = sound.sampleRate;
+    mono.channels = 1;
+    const size_t channels = static_cast<size_t>(sound.channels);
+    mono.samples.resize(sound.samples.size() / channels);
+    for (size_t frame = 0; frame < mono.samples.size(); ++frame) {
+        int sum = 0;
+        for (size_t c = 0; c < channels; ++c) sum += sound.samples[frame * channels + c];
+        mono.samples[frame] = static_cast<int16_t>(sum / static_cast<int>(channels));
+    }
+    return mono;
 }

@@ -1,5 +1,6 @@
-// Sound: the OpenAL device and context, the sound buffers, a small pool of one-shot voices and
-// the two ambience loops; the frame's events become voices, the camera becomes the listener.
+// Sound: the OpenAL device and context, the sound buffers, a small pool of one-shot voices, the
+// two ambience beds and a few sources for the chirps; the frame's events become voices, the
+// camera becomes the listener.
 #include "sound/SoundSystem.h"
 
 #include <algorithm>
@@ -17,10 +18,12 @@
 
 namespace {
 
-const int VOICE_COUNT = 8;                   // one-shot sounds that can play at once
-const float SKUNK_REFERENCE_DISTANCE = 6.0f;    // world units: the camera's usual distance, heard at full level
-const float EAGLE_REFERENCE_DISTANCE = 30.0f;   // the cry stays clear across the eagle's circle
-const float MAX_DISTANCE = 200.0f;
+const int VOICE_COUNT = 8;         // one-shot sounds that can play at once
+const int CHIRP_SOURCE_COUNT = 6;  // chirps that can sound at once
+// The chirps sit a few units around the listener; the nearest are the loudest.
+const DistanceModel CHIRP_DISTANCE = {4.0f, 1.0f, 30.0f};
+// A frame's chirps catch up at most this much time (a stall does not pour out a flock at once).
+const float MAX_CHIRP_STEP = 0.25f;   // seconds
 
 // ALSA prints its own lines on standard error when it finds no card; OpenAL Soft asks it for
 // one on a machine without sound. The game says once that sound is unavailable instead.
@@ -30,6 +33,15 @@ void setPosition(unsigned int source, const glm::vec3& position)
 {
     alSource3f(source, AL_POSITION, position.x, position.y, position.z);
 }
+
+void setDistanceModel(unsigned int source, const DistanceModel& model)
+{
+    alSourcef(source, AL_REFERENCE_DISTANCE, model.referenceDistance);
+    alSourcef(source, AL_ROLLOFF_FACTOR, model.rolloff);
+    alSourcef(source, AL_MAX_DISTANCE, model.maxDistance);
+}
+
+float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
 } // namespace
 
@@ -45,11 +57,67 @@ const char* soundFileName(SoundName name)
     case SOUND_WON: return "end_won.wav";
     case SOUND_EATEN: return "end_eaten.wav";
     case SOUND_STARVED: return "end_starved.wav";
-    case SOUND_BIRDS: return "ambience_birds.wav";
-    case SOUND_CRICKETS: return "ambience_crickets.wav";
+    case SOUND_DAY_BED: return "ambience_day.wav";
+    case SOUND_NIGHT_BED: return "ambience_night.wav";
+    case SOUND_BIRD_CHIRP: return "bird_chirp.wav";
+    case SOUND_CRICKET_CHIRP: return "cricket_chirp.wav";
     case SOUND_COUNT: break;
     }
     return "";
+}
+
+int soundVariantCount(SoundName name)
+{
+    switch (name) {
+    case SOUND_CARROT_EATEN: return 4;    // the crunch, the most frequent sound of the game
+    case SOUND_EAGLE_CRY: return 3;
+    case SOUND_CARROT_GATHERED: return 3;
+    case SOUND_BIRD_CHIRP: return 6;
+    case SOUND_CRICKET_CHIRP: return 3;
+    default: return 1;
+    }
+}
+
+std::string soundVariantFileName(SoundName name, int variant)
+{
+    const std::string first = soundFileName(name);
+    if (variant <= 0 || first.size() < 4)
+        return first;
+    return first.substr(0, first.size() - 4) + "_" + std::to_string(variant + 1) + ".wav";
+}
+
+SoundPlace soundPlace(SoundName name)
+{
+    switch (name) {
+    case SOUND_EAGLE_CRY:
+    case SOUND_EAGLE_RETREAT: return SoundPlace::EAGLE;
+    case SOUND_WON:
+    case SOUND_EATEN:
+    case SOUND_STARVED:
+    case SOUND_DAY_BED:
+    case SOUND_NIGHT_BED: return SoundPlace::LISTENER;
+    default: return SoundPlace::SKUNK;
+    }
+}
+
+DistanceModel distanceModel(SoundPlace place)
+{
+    switch (place) {
+    // The skunk is about the camera's distance away: heard at full level there.
+    case SoundPlace::SKUNK: return DistanceModel{6.0f, 1.0f, 200.0f};
+    // The eagle's voice fades by at most 6 dB however far the dive starts (its circle is 45
+    // units wide at 30 up, dives start 30-190 units from the camera): the warning stays
+    // the loudest sound of the game (docs/sound.md), while near and far still differ.
+    case SoundPlace::EAGLE: return DistanceModel{30.0f, 1.0f, 60.0f};
+    case SoundPlace::LISTENER: break;
+    }
+    return DistanceModel{1.0f, 0.0f, 1.0f};
+}
+
+float distanceGain(const DistanceModel& model, float distance)
+{
+    const float d = std::clamp(distance, model.referenceDistance, model.maxDistance);
+    return model.referenceDistance / (model.referenceDistance + model.rolloff * (d - model.referenceDistance));
 }
 
 SoundName soundOfEvent(const GameEvent& event)
@@ -118,20 +186,28 @@ bool SoundSystem::open()
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alDopplerFactor(0.0f);
 
-    // The ambience plays at the listener, unplaced.
+    // The ambience's beds play at the listener, unplaced; its chirps around the listener,
+    // wherever the camera turns.
     unsigned int ambience[2] = {};
     alGenSources(2, ambience);
-    birdsSource = ambience[0];
-    cricketsSource = ambience[1];
+    dayBedSource = ambience[0];
+    nightBedSource = ambience[1];
     for (unsigned int source : ambience) {
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
         alSourcei(source, AL_LOOPING, AL_TRUE);
     }
+    chirpSources.resize(CHIRP_SOURCE_COUNT);
+    alGenSources(CHIRP_SOURCE_COUNT, chirpSources.data());
+    for (unsigned int source : chirpSources) {
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        setDistanceModel(source, CHIRP_DISTANCE);
+    }
+    // A play may be up to 1.5 dB louder than its file: OpenAL's own cap of a source's gain is 1.
     voices.resize(VOICE_COUNT);
     for (Voice& voice : voices) {
         alGenSources(1, &voice.source);
-        alSourcef(voice.source, AL_MAX_DISTANCE, MAX_DISTANCE);
+        alSourcef(voice.source, AL_MAX_GAIN, 2.0f);
     }
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
@@ -147,22 +223,37 @@ void SoundSystem::loadSounds(const std::string& folder)
     if (!isOpen())
         return;
     for (int n = 0; n < SOUND_COUNT; ++n) {
-        const SoundSamples sound = readSoundFile(folder + "/" + soundFileName(static_cast<SoundName>(n)));
-        if (sound.samples.empty())
-            continue;
-        alGenBuffers(1, &buffers[n]);
-        alBufferData(buffers[n], AL_FORMAT_MONO16, sound.samples.data(),
-                     static_cast<ALsizei>(sound.samples.size() * sizeof(int16_t)), sound.sampleRate);
-        const ALenum error = alGetError();
-        if (error != AL_NO_ERROR) {
-            std::cerr << "ERROR in SoundSystem: OpenAL refused the sound '" << folder << "/"
-                      << soundFileName(static_cast<SoundName>(n)) << "': " << alGetString(error) << std::endl;
-            alDeleteBuffers(1, &buffers[n]);
-            buffers[n] = 0;
+        const SoundName name = static_cast<SoundName>(n);
+        buffers[n].assign(static_cast<size_t>(soundVariantCount(name)), 0);
+        for (int variant = 0; variant < soundVariantCount(name); ++variant) {
+            const std::string path = folder + "/" + soundVariantFileName(name, variant);
+            SoundSamples sound = readSoundFile(path);
+            if (sound.samples.empty())
+                continue;
+            // OpenAL places only mono sounds; stereo plays as it is, at the listener.
+            if (soundPlace(name) != SoundPlace::LISTENER)
+                sound = mixedToMono(sound);
+            unsigned int& buffer = buffers[n][static_cast<size_t>(variant)];
+            alGenBuffers(1, &buffer);
+            alBufferData(buffer, sound.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, sound.samples.data(),
+                         static_cast<ALsizei>(sound.samples.size() * sizeof(int16_t)), sound.sampleRate);
+            const ALenum error = alGetError();
+            if (error != AL_NO_ERROR) {
+                std::cerr << "ERROR in SoundSystem: OpenAL refused the sound '" << path << "': " << alGetString(error)
+                          << std::endl;
+                alDeleteBuffers(1, &buffer);
+                buffer = 0;
+            }
         }
     }
-    alSourcei(birdsSource, AL_BUFFER, static_cast<ALint>(buffers[SOUND_BIRDS]));
-    alSourcei(cricketsSource, AL_BUFFER, static_cast<ALint>(buffers[SOUND_CRICKETS]));
+    alSourcei(dayBedSource, AL_BUFFER, static_cast<ALint>(buffers[SOUND_DAY_BED][0]));
+    alSourcei(nightBedSource, AL_BUFFER, static_cast<ALint>(buffers[SOUND_NIGHT_BED][0]));
+}
+
+void SoundSystem::seedRandom(uint32_t seed)
+{
+    variation.reseed(seed);
+    scheduler = AmbienceScheduler(seed + 1, soundVariantCount(SOUND_BIRD_CHIRP), soundVariantCount(SOUND_CRICKET_CHIRP));
 }
 
 void SoundSystem::startDay()
@@ -173,18 +264,25 @@ void SoundSystem::startDay()
         alSourceStop(voice.source);
         alSourcei(voice.source, AL_BUFFER, 0);
     }
-    // Both loops from their start; the mix of the frame sets how loud each is.
+    for (unsigned int source : chirpSources) {
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+    }
+    // Both beds from their start; the mix of the frame sets how loud each is. The chirps
+    // start again with new crickets.
     const AmbienceMix dawn = ambienceMix(0.0f);
-    alSourcef(birdsSource, AL_GAIN, dawn.birds);
-    alSourcef(cricketsSource, AL_GAIN, dawn.crickets);
-    for (unsigned int source : {birdsSource, cricketsSource}) {
+    alSourcef(dayBedSource, AL_GAIN, dawn.birds);
+    alSourcef(nightBedSource, AL_GAIN, dawn.crickets);
+    for (unsigned int source : {dayBedSource, nightBedSource}) {
         alSourceStop(source);
         alSourceRewind(source);
     }
-    if (buffers[SOUND_BIRDS] != 0)
-        alSourcePlay(birdsSource);
-    if (buffers[SOUND_CRICKETS] != 0)
-        alSourcePlay(cricketsSource);
+    if (hasSound(SOUND_DAY_BED))
+        alSourcePlay(dayBedSource);
+    if (hasSound(SOUND_NIGHT_BED))
+        alSourcePlay(nightBedSource);
+    scheduler.restart();
+    lastUpdate = std::chrono::steady_clock::now();
 }
 
 SoundSystem::Voice& SoundSystem::freeVoice()
@@ -202,18 +300,53 @@ SoundSystem::Voice& SoundSystem::freeVoice()
     return *oldest;
 }
 
+void SoundSystem::placeVoice(const Voice& voice, const SoundScene& scene)
+{
+    switch (voice.place) {
+    case SoundPlace::EAGLE: setPosition(voice.source, scene.eaglePosition); break;
+    case SoundPlace::SKUNK: setPosition(voice.source, scene.skunkPosition); break;
+    case SoundPlace::LISTENER: setPosition(voice.source, glm::vec3(0.0f)); break;
+    }
+}
+
 void SoundSystem::play(SoundName name, const SoundScene& scene)
 {
-    if (name == SOUND_COUNT || buffers[name] == 0)
+    if (name == SOUND_COUNT || !hasSound(name))
         return;
+    // This play's variant, pitch and gain; a variant whose file failed gives way to the first.
+    lastChoice = variation.choose(name, soundVariantCount(name));
+    unsigned int buffer = buffers[name][static_cast<size_t>(lastChoice.variant)];
+    if (buffer == 0)
+        buffer = buffers[name][0];
     Voice& voice = freeVoice();
-    voice.followsEagle = name == SOUND_EAGLE_CRY || name == SOUND_EAGLE_RETREAT;
+    voice.place = soundPlace(name);
     voice.startedAt = ++playCount;
-    alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(buffers[name]));
-    alSourcef(voice.source, AL_REFERENCE_DISTANCE,
-              voice.followsEagle ? EAGLE_REFERENCE_DISTANCE : SKUNK_REFERENCE_DISTANCE);
-    setPosition(voice.source, voice.followsEagle ? scene.eaglePosition : scene.skunkPosition);
+    alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(voice.source, AL_SOURCE_RELATIVE, voice.place == SoundPlace::LISTENER ? AL_TRUE : AL_FALSE);
+    setDistanceModel(voice.source, distanceModel(voice.place));
+    alSourcef(voice.source, AL_PITCH, lastChoice.pitch);
+    alSourcef(voice.source, AL_GAIN, dbToGain(lastChoice.gainDb));
+    placeVoice(voice, scene);
     alSourcePlay(voice.source);
+}
+
+void SoundSystem::playChirps(float seconds, const AmbienceMix& mix)
+{
+    for (const Chirp& chirp : scheduler.advance(seconds, mix)) {
+        const SoundName name = chirp.kind == ChirpKind::BIRD ? SOUND_BIRD_CHIRP : SOUND_CRICKET_CHIRP;
+        const unsigned int buffer = buffers[name].empty() ? 0 : buffers[name][static_cast<size_t>(chirp.variant)];
+        if (buffer == 0)
+            continue;
+        // Around the listener, a little above: ahead is -z, right is +x.
+        const unsigned int source = chirpSources[nextChirpSource];
+        nextChirpSource = (nextChirpSource + 1) % chirpSources.size();
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        setPosition(source, glm::vec3(std::sin(chirp.azimuth), 0.3f, -std::cos(chirp.azimuth)) * chirp.distance);
+        alSourcef(source, AL_PITCH, chirp.pitch);
+        alSourcef(source, AL_GAIN, chirp.gain);
+        alSourcePlay(source);
+    }
 }
 
 void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene& scene)
@@ -233,7 +366,7 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
 
     // Voices already playing follow what made them.
     for (Voice& voice : voices)
-        setPosition(voice.source, voice.followsEagle ? scene.eaglePosition : scene.skunkPosition);
+        placeVoice(voice, scene);
 
     // The frame's events in order; a new day silences what the old one left.
     for (const GameEvent& event : events) {
@@ -245,8 +378,15 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     }
 
     const AmbienceMix mix = ambienceMix(scene.dayFraction);
-    alSourcef(birdsSource, AL_GAIN, mix.birds);
-    alSourcef(cricketsSource, AL_GAIN, mix.crickets);
+    alSourcef(dayBedSource, AL_GAIN, mix.birds);
+    alSourcef(nightBedSource, AL_GAIN, mix.crickets);
+
+    // The chirps due since the last frame (none while sound is off).
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    const float elapsed = std::chrono::duration<float>(now - lastUpdate).count();
+    lastUpdate = now;
+    if (enabled)
+        playChirps(std::clamp(elapsed, 0.0f, MAX_CHIRP_STEP), mix);
 }
 
 void SoundSystem::cleanup()
@@ -257,15 +397,22 @@ void SoundSystem::cleanup()
             alDeleteSources(1, &voice.source);
         }
         voices.clear();
-        unsigned int ambience[2] = {birdsSource, cricketsSource};
+        if (!chirpSources.empty()) {
+            alSourceStopv(static_cast<ALsizei>(chirpSources.size()), chirpSources.data());
+            alDeleteSources(static_cast<ALsizei>(chirpSources.size()), chirpSources.data());
+        }
+        chirpSources.clear();
+        nextChirpSource = 0;
+        unsigned int ambience[2] = {dayBedSource, nightBedSource};
         alSourceStopv(2, ambience);
         alDeleteSources(2, ambience);
-        birdsSource = 0;
-        cricketsSource = 0;
-        for (unsigned int& buffer : buffers) {
-            if (buffer != 0)
-                alDeleteBuffers(1, &buffer);
-            buffer = 0;
+        dayBedSource = 0;
+        nightBedSource = 0;
+        for (std::vector<unsigned int>& variants : buffers) {
+            for (unsigned int& buffer : variants)
+                if (buffer != 0)
+                    alDeleteBuffers(1, &buffer);
+            variants.clear();
         }
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context);
@@ -281,6 +428,8 @@ void startSound()
 {
     soundSystem = new SoundSystem();
     if (soundSystem->open()) {
+        // Each run its own variations.
+        soundSystem->seedRandom(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         soundSystem->loadSounds("../data/sounds");
         soundSystem->startDay();
     }

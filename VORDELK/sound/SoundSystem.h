@@ -1,15 +1,22 @@
 // Sound: the audio device, the game's sounds and the sources that play them. Each frame it
-// plays the frame's game events (the eagle's cry and retreat where the eagle is, every other
-// sound at the skunk), keeps the day's ambience (birds crossfading into crickets with the sun)
-// and puts the listener where the camera is. Makes no GL call and changes no game state.
-// Owns the OpenAL device and context, one buffer per sound and every source; cleanup releases
-// them all while the device is open (the destructor calls it when nobody did).
+// plays the frame's game events (the eagle's cry and retreat where the eagle is, the endings at
+// the listener, every other sound at the skunk), each play a little different in variant, pitch
+// and gain; keeps the day's ambience (a long stereo bed of the day crossfading into the night's
+// with the sun, with single bird and cricket chirps placed around the listener) and puts the
+// listener where the camera is. Makes no GL call and changes no game state. docs/sound.md has
+// the mix plan. Owns the OpenAL device and context, one buffer per sound file and every source;
+// cleanup releases them all while the device is open (the destructor calls it when nobody did).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
+
+#include "sound/AmbienceScheduler.h"
+#include "sound/SoundVariation.h"
 
 struct GameEvent;
 struct ALCdevice_struct;    // OpenAL's ALCdevice
@@ -25,23 +32,46 @@ enum SoundName : int {
     SOUND_WON,
     SOUND_EATEN,
     SOUND_STARVED,
-    SOUND_BIRDS,      // ambience loop of the morning and the day
-    SOUND_CRICKETS,   // ambience loop of the evening and the night
+    SOUND_DAY_BED,         // ambience loop of the morning and the day: a field breeze, stereo
+    SOUND_NIGHT_BED,       // ambience loop of the evening and the night: a stiller air, stereo
+    SOUND_BIRD_CHIRP,      // one bird's call, placed around the listener by day
+    SOUND_CRICKET_CHIRP,   // one cricket's chirp, placed around the listener by night
     SOUND_COUNT
 };
 
-// The file of a sound under the sound folder, e.g. "eagle_cry.wav".
+// The file of a sound's first variant under the sound folder, e.g. "eagle_cry.wav".
 const char* soundFileName(SoundName name);
+// How many generated variants a sound has, and the file of each: the first is
+// soundFileName's, the others add "_2", "_3", ... before ".wav".
+int soundVariantCount(SoundName name);
+std::string soundVariantFileName(SoundName name, int variant);
+
+// Where a sound is heard: at the listener (stereo files, no direction, the endings and the
+// ambience's beds), at the skunk, or at the eagle.
+enum class SoundPlace : int { LISTENER, SKUNK, EAGLE };
+SoundPlace soundPlace(SoundName name);
+
+// How a placed sound fades with distance: OpenAL's clamped inverse distance, full level up to
+// the reference distance, reference / (reference + rolloff (d - reference)) beyond, and no
+// further fall past the max distance.
+struct DistanceModel {
+    float referenceDistance;   // world units
+    float rolloff;
+    float maxDistance;         // world units
+};
+DistanceModel distanceModel(SoundPlace place);
+// The gain the model gives at a distance (world units), 0..1.
+float distanceGain(const DistanceModel& model, float distance);
 
 // The sound a game event plays; SOUND_COUNT for an event that plays none (a new day).
 SoundName soundOfEvent(const GameEvent& event);
 
-// How loud each ambience loop plays at a time of day (0 at dawn, 0.25 noon, 0.5 dusk, 1 the
-// end of the night): birds alone until the afternoon, crickets alone from dusk, an equal-power
-// crossfade between.
+// How loud each ambience plays at a time of day (0 at dawn, 0.25 noon, 0.5 dusk, 1 the end of
+// the night): the day's bed and birds alone until the afternoon, the night's bed and crickets
+// alone from dusk, an equal-power crossfade between.
 struct AmbienceMix {
-    float birds;      // gain 0..1
-    float crickets;   // gain 0..1
+    float birds;      // gain 0..1 of the day's bed and the birds
+    float crickets;   // gain 0..1 of the night's bed and the crickets
 };
 AmbienceMix ambienceMix(float dayFraction);
 
@@ -70,7 +100,13 @@ public:
     // One buffer per sound file of the folder (e.g. "../data/sounds"); a missing or damaged
     // file prints its one ERROR line and that sound stays silent.
     void loadSounds(const std::string& folder);
-    bool hasSound(SoundName name) const { return buffers[name] != 0; }
+    bool hasSound(SoundName name) const { return !buffers[name].empty() && buffers[name][0] != 0; }
+
+    // Starts the random choices (variants, pitch, gain, chirps) from a seed: the same seed
+    // plays a run the same way.
+    void seedRandom(uint32_t seed);
+    // The variant, pitch and gain of the last one-shot played.
+    const PlayChoice& lastPlay() const { return lastChoice; }
 
     // A new day: every sound still playing stops, and the ambience starts from its beginning.
     void startDay();
@@ -85,21 +121,29 @@ public:
 private:
     struct Voice {
         unsigned int source = 0;
-        bool followsEagle = false;
+        SoundPlace place = SoundPlace::SKUNK;
         unsigned long startedAt = 0;   // the play count when it started: the oldest is reused first
     };
 
     void play(SoundName name, const SoundScene& scene);
+    void playChirps(float seconds, const AmbienceMix& mix);
+    void placeVoice(const Voice& voice, const SoundScene& scene);
     Voice& freeVoice();
 
     ALCdevice_struct* device = nullptr;
     ALCcontext_struct* context = nullptr;
-    unsigned int buffers[SOUND_COUNT] = {};
-    unsigned int birdsSource = 0;
-    unsigned int cricketsSource = 0;
+    std::vector<unsigned int> buffers[SOUND_COUNT];   // one per variant; 0 where a file failed
+    unsigned int dayBedSource = 0;
+    unsigned int nightBedSource = 0;
     std::vector<Voice> voices;
+    std::vector<unsigned int> chirpSources;           // used in turn, the oldest chirp gives way
+    size_t nextChirpSource = 0;
     unsigned long playCount = 0;
     bool enabled = true;
+    SoundVariation variation;
+    AmbienceScheduler scheduler{1, soundVariantCount(SOUND_BIRD_CHIRP), soundVariantCount(SOUND_CRICKET_CHIRP)};
+    PlayChoice lastChoice;
+    std::chrono::steady_clock::time_point lastUpdate;   // the chirps' clock runs in real time
 };
 
 // Makes the global soundSystem, opens it, loads "../data/sounds" and starts the first day.

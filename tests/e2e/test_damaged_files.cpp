@@ -287,12 +287,15 @@ std::vector<DataCase> dataCases()
         // Sounds: the file's message, and that sound stays silent (the game's sound plays on
         // OpenAL's null device here).
         {"EagleCryMissing", missing(SOUNDS + "eagle_cry.wav"), {soundError(SOUNDS + "eagle_cry.wav")}, {}, {}},
-        {"BirdsTruncated", truncated(SOUNDS + "ambience_birds.wav"), {soundError(SOUNDS + "ambience_birds.wav")}, {},
+        {"DayBedTruncated", truncated(SOUNDS + "ambience_day.wav"), {soundError(SOUNDS + "ambience_day.wav")}, {},
          {}},
+        // One variant of several: its message; the plays that pick it take the first instead.
+        {"CrunchVariantMissing", missing(SOUNDS + "carrot_eaten_3.wav"), {soundError(SOUNDS + "carrot_eaten_3.wav")},
+         {}, {}},
         {"SprayRandomBytes", randomBytes(SOUNDS + "spray.wav"), {soundError(SOUNDS + "spray.wav")}, {}, {}},
         {"WonEmpty", empty(SOUNDS + "end_won.wav"), {soundError(SOUNDS + "end_won.wav")}, {}, {}},
-        {"CricketsIsAnImage", copyOf(SOUNDS + "ambience_crickets.wav", SMOKE),
-         {soundError(SOUNDS + "ambience_crickets.wav")}, {}, {}},
+        {"NightBedIsAnImage", copyOf(SOUNDS + "ambience_night.wav", SMOKE),
+         {soundError(SOUNDS + "ambience_night.wav")}, {}, {}},
     };
 }
 

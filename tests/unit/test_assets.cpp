@@ -1,6 +1,7 @@
 // Data files made by the asset generator, read the way the game reads them: models through Assimp
 // with triangulation and pre-transformed vertices, images through FreeImagePlus, the font through
-// FreeType. Runs from the build folder, so the data lies at "../data/".
+// FreeType, sounds through libsndfile measured against the generator's sound table. Runs from
+// the build folder, so the data lies at "../data/".
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,11 @@
 #include FT_FREETYPE_H
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "sound/SoundLevels.h"
+#include "sound/SoundSystem.h"
+#include "soundtable.h"
 
 namespace {
 
@@ -621,3 +627,94 @@ TEST(Font, HasAGlyphForEveryPrintableCharacter)
 }
 
 } // namespace
+
+namespace {
+
+struct SoundFileData {
+    int channels = 0, rate = 0;
+    std::vector<float> samples;   // interleaved
+};
+
+SoundFileData readSound(const std::string& path)
+{
+    SoundFileData data;
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return data;
+    data.channels = info.channels;
+    data.rate = info.samplerate;
+    data.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, data.samples.data(), info.frames);
+    sf_close(file);
+    return data;
+}
+
+// The share of a mono sound's energy above a frequency (a fourth-order high-pass).
+float energyAbove(const std::vector<float>& samples, int rate, float frequency)
+{
+    const double w = 2.0 * 3.14159265358979 * frequency / rate, q = 0.7071, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+    const double a0 = 1.0 + alpha, b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+    double x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {}, high = 0.0, all = 0.0;
+    for (float s : samples) {
+        double x = s;
+        for (int stage = 0; stage < 2; ++stage) {
+            const double y = b0 * x + b1 * x1[stage] + b0 * x2[stage] - a1 * y1[stage] - a2 * y2[stage];
+            x2[stage] = x1[stage]; x1[stage] = x; y2[stage] = y1[stage]; y1[stage] = y;
+            x = y;
+        }
+        high += x * x;
+        all += static_cast<double>(s) * s;
+    }
+    return all > 0.0 ? static_cast<float>(high / all) : 0.0f;
+}
+
+} // namespace
+
+// Every sound file of the generator's table, measured as written: its channels, its peak, the
+// K-weighted loudness of its loudest 100 ms, its length and, for a loop, its seam, each within
+// its group's bounds.
+TEST(Sounds, EveryFileKeepsItsGroupsBounds)
+{
+    for (const SoundTableEntry& entry : soundTable()) {
+        const std::string path = "../data/sounds/" + entry.fileName;
+        const SoundFileData sound = readSound(path);
+        ASSERT_GT(sound.rate, 0) << path;
+        EXPECT_EQ(sound.channels, entry.channels) << path;
+        const SoundBounds& bounds = soundBounds(entry.group);
+        const SoundLevels levels = measureSoundLevels(sound.samples, sound.channels, sound.rate);
+        std::printf("%-24s %-14s peak %6.1f dBFS  loudest 100 ms %6.1f dB  %5.2f s", entry.fileName.c_str(),
+                    soundGroupName(entry.group), levels.peakDb, levels.loudestDb, levels.seconds);
+        if (bounds.loops) std::printf("  seam %.1f steps %+.1f dB", levels.seamStep, levels.seamLevelDb);
+        std::printf("\n");
+        EXPECT_LE(levels.peakDb, bounds.peakMaxDb) << path;
+        EXPECT_NEAR(levels.loudestDb, bounds.targetDb, bounds.toleranceDb) << path;
+        EXPECT_GE(levels.seconds, bounds.minSeconds) << path;
+        EXPECT_LE(levels.seconds, bounds.maxSeconds) << path;
+        if (bounds.loops) {
+            EXPECT_LE(levels.seamStep, SEAM_STEP_MAX) << path;
+            EXPECT_LE(std::fabs(levels.seamLevelDb), SEAM_LEVEL_MAX_DB) << path;
+        }
+    }
+}
+
+// The table holds exactly the files the game loads, every variant of every sound.
+TEST(Sounds, TheTableIsTheGamesFiles)
+{
+    std::set<std::string> table, game;
+    for (const SoundTableEntry& entry : soundTable()) table.insert(entry.fileName);
+    for (int n = 0; n < SOUND_COUNT; ++n)
+        for (int v = 0; v < soundVariantCount(static_cast<SoundName>(n)); ++v)
+            game.insert(soundVariantFileName(static_cast<SoundName>(n), v));
+    EXPECT_EQ(table, game);
+}
+
+// The smoke is a "pff", not a fizz: little of its energy lies above 8 kHz (the old spray had
+// a fifth above 16 kHz).
+TEST(Sounds, TheSmokesFizzIsRolledOff)
+{
+    const SoundFileData spray = readSound("../data/sounds/spray.wav");
+    ASSERT_EQ(spray.channels, 1);
+    const float share = energyAbove(spray.samples, spray.rate, 8000.0f);
+    std::printf("spray: %.2f %% of its energy above 8 kHz\n", 100.0f * share);
+    EXPECT_LT(share, 0.02f);
+}

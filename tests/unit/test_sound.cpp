@@ -1,10 +1,11 @@
 // The sound module against OpenAL Soft's wave-file output: the test writes an OpenAL Soft
 // configuration that chooses the "wave" backend (ALSOFT_CONF) before the library's first use,
 // plays test tones of known level through the module, and reads the written file back: when a
-// sound starts, how loud it is, which channel a source on the right reaches, that a sound
-// switched off is silent and a new day stops the old one. Also the reading of sound files, the
-// ambience's crossfade over the day, and the files the game's events play. No sound device and
-// no OpenGL needed.
+// sound starts, how loud it is, which channel a source on the right reaches, that the endings
+// are at the listener, how far the eagle's voice fades, that a sound switched off is silent, a
+// new day stops the old one and the crunch differs every play. Also the reading of sound files,
+// the variation of plays, the ambience's chirps and crossfade over the day, the files the game's
+// events play and the mix's distance margin of the cry. No sound device and no OpenGL needed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +26,11 @@
 
 #include "GLTestContext.h"
 #include "game/GameEvents.h"
+#include "sound/AmbienceScheduler.h"
 #include "sound/SoundFile.h"
+#include "sound/SoundLevels.h"
 #include "sound/SoundSystem.h"
+#include "sound/SoundVariation.h"
 
 namespace fs = std::filesystem;
 
@@ -142,14 +147,15 @@ protected:
         folder = binaryPath("sound-test-" + std::to_string(getpid()));
         fs::create_directories(folder);
         // A 1 kHz tone at half of full scale for the carrot; a long 300 Hz tone for the eagle's
-        // cry; the ambience a quiet 200 Hz hum (birds) and silence (crickets). Every other
-        // sound is a short tone.
+        // cry; the ambience a quiet 200 Hz hum (the day's bed) and silence (the night's bed and
+        // every chirp). Every other sound is a short tone. Every variant alike.
         for (int n = 0; n < SOUND_COUNT; ++n)
-            ASSERT_TRUE(writeWave(file(static_cast<SoundName>(n)), tone(0.1f, 500.0f, 0.1f)));
-        ASSERT_TRUE(writeWave(file(SOUND_CARROT_GATHERED), tone(0.4f, 1000.0f, 0.5f)));
-        ASSERT_TRUE(writeWave(file(SOUND_EAGLE_CRY), tone(3.0f, 300.0f, 0.5f)));
-        ASSERT_TRUE(writeWave(file(SOUND_BIRDS), tone(1.0f, 200.0f, ambienceLevel)));
-        ASSERT_TRUE(writeWave(file(SOUND_CRICKETS), std::vector<float>(RATE, 0.0f)));
+            writeVariants(static_cast<SoundName>(n), tone(0.1f, 500.0f, 0.1f));
+        writeVariants(SOUND_CARROT_GATHERED, tone(0.4f, 1000.0f, 0.5f));
+        writeVariants(SOUND_EAGLE_CRY, tone(3.0f, 300.0f, 0.5f));
+        writeVariants(SOUND_DAY_BED, tone(1.0f, 200.0f, ambienceLevel));
+        for (SoundName quiet : {SOUND_NIGHT_BED, SOUND_BIRD_CHIRP, SOUND_CRICKET_CHIRP})
+            writeVariants(quiet, std::vector<float>(RATE, 0.0f));
     }
     void TearDown() override
     {
@@ -159,7 +165,11 @@ protected:
         std::remove(recordingPath().c_str());
     }
 
-    std::string file(SoundName name) const { return folder + "/" + soundFileName(name); }
+    std::string file(SoundName name, int variant = 0) const { return folder + "/" + soundVariantFileName(name, variant); }
+    void writeVariants(SoundName name, const std::vector<float>& samples)
+    {
+        for (int v = 0; v < soundVariantCount(name); ++v) ASSERT_TRUE(writeWave(file(name, v), samples));
+    }
 
     // Opens the output with the test sounds and starts the day. The recording's time 0 is
     // when the output opened: its mixer starts with the context.
@@ -167,6 +177,7 @@ protected:
     {
         if (!sound.open()) return false;
         started = std::chrono::steady_clock::now();
+        sound.seedRandom(7);
         sound.loadSounds(folder);
         sound.startDay();
         return true;
@@ -217,17 +228,20 @@ TEST_F(SoundOutput, APlayedSoundIsWrittenAtItsTimeAndLevel)
     EXPECT_LT(onset, played + latency);
     // Its level against the ambience's (the 200 Hz hum alone before it): both centred, so the
     // ratio of their levels in the file is the ratio in their files (0.5 against 0.05, plus
-    // the hum under the tone): the sound at the skunk plays at full gain.
+    // the hum under the tone): the sound at the skunk plays at full gain but for this play's
+    // own variation.
+    const float gain = std::pow(10.0f, sound.lastPlay().gainDb / 20.0f);
+    EXPECT_LE(std::fabs(sound.lastPlay().gainDb), GAIN_SPREAD_DB);
     const float ambience = recording.rms(0, 0.2, asked - 0.05);
     const float tone = recording.rms(0, onset + 0.05, onset + 0.3);
-    EXPECT_NEAR(decibels(tone / ambience), decibels(std::hypot(0.5f, ambienceLevel) / ambienceLevel), 0.5f);
+    EXPECT_NEAR(decibels(tone / ambience), decibels(std::hypot(0.5f * gain, ambienceLevel) / ambienceLevel), 0.5f);
     // A centred source: both channels alike, each between 3 and 6 dB under the source (the
     // centre of a pan law that keeps power or amplitude).
     EXPECT_NEAR(decibels(recording.rms(1, onset + 0.05, onset + 0.3) / tone), 0.0f, 0.2f);
-    const float toneInFile = 0.5f / std::sqrt(2.0f);
+    const float toneInFile = 0.5f * gain / std::sqrt(2.0f);
     EXPECT_LT(decibels(tone / toneInFile), -3.0f + 0.3f);
     EXPECT_GT(decibels(tone / toneInFile), -6.0f - 0.3f);
-    // And it ends after its 0.4 s.
+    // And it ends after its 0.4 s (at most 6 % longer for a lower pitch).
     EXPECT_LT(recording.peak(onset + 0.45, onset + 0.7), 0.2f);
 }
 
@@ -261,6 +275,116 @@ TEST_F(SoundOutput, ASourceToTheRightIsLouderInTheRightChannel)
         if (c.rightOverLeftDb > 0.0f) EXPECT_GT(difference, c.rightOverLeftDb) << c.name;
         else if (c.rightOverLeftDb < 0.0f) EXPECT_LT(difference, c.rightOverLeftDb) << c.name;
         else EXPECT_NEAR(difference, 0.0f, 1.0f) << c.name;
+    }
+}
+
+// The endings play at the listener, whatever the skunk's place: a mono ending with the skunk
+// far to the right is centred and at full level; a stereo ending keeps its sides (the one here
+// sounds on the left only). The eagle's voice fades with distance as the distance model says:
+// 6 dB down at 150 units, not more.
+TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
+{
+    writeVariants(SOUND_EATEN, tone(0.4f, 700.0f, 0.5f));
+    std::vector<float> leftOnly;
+    for (float s : tone(0.4f, 700.0f, 0.5f)) {
+        leftOnly.push_back(s);
+        leftOnly.push_back(0.0f);
+    }
+    ASSERT_TRUE(writeWave(file(SOUND_WON), leftOnly, 2));
+    writeVariants(SOUND_EAGLE_CRY, tone(0.4f, 300.0f, 0.5f));
+    ASSERT_TRUE(start());
+    struct Play {
+        const char* name;
+        GameEvent event;
+        glm::vec3 skunk, eagle;
+        double at;
+        float gainDb = 0.0f;
+    };
+    Play plays[] = {{"mono ending, skunk far right", {GameEventType::GAME_ENDED, GameEndCause::EATEN}, {40, 0, 0}, {0, 0, 0}, 0.4},
+                    {"stereo ending, left only", {GameEventType::GAME_ENDED, GameEndCause::WON}, {40, 0, 0}, {0, 0, 0}, 1.0},
+                    {"cry near", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -1}, 1.6},
+                    {"cry at 150 units", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -150}, 2.2}};
+    for (Play& play : plays) {
+        waitUntil(play.at);
+        scene.skunkPosition = play.skunk;
+        scene.eaglePosition = play.eagle;
+        play.at = now();
+        sound.update({play.event}, scene);
+        play.gainDb = sound.lastPlay().gainDb;
+    }
+    waitUntil(2.9);
+    const Recording recording = finish();
+    ASSERT_EQ(recording.channels, 2);
+    const auto level = [&](const Play& play, int channel) {
+        return decibels(recording.rms(channel, play.at + latency + 0.05, play.at + 0.3)) - play.gainDb;
+    };
+    // The mono ending: centred, each channel 3 to 6 dB under the file's 0.5 / sqrt(2).
+    EXPECT_NEAR(level(plays[0], 1) - level(plays[0], 0), 0.0f, 1.0f) << plays[0].name;
+    EXPECT_LT(level(plays[0], 0) - decibels(0.5f / std::sqrt(2.0f)), -3.0f + 0.5f) << plays[0].name;
+    EXPECT_GT(level(plays[0], 0) - decibels(0.5f / std::sqrt(2.0f)), -6.0f - 0.5f) << plays[0].name;
+    // The stereo ending: its left side in the left channel at the file's level, the right
+    // channel holding only the ambience's hum (26 dB and more under it).
+    EXPECT_NEAR(level(plays[1], 0), decibels(0.5f / std::sqrt(2.0f)), 1.0f) << plays[1].name;
+    EXPECT_LT(level(plays[1], 1) - level(plays[1], 0), -20.0f) << plays[1].name;
+    // The cry far against near, the ambience's hum beside both being 20 dB and more under them.
+    const float fade = level(plays[3], 0) - level(plays[2], 0);
+    EXPECT_NEAR(fade, gainToDb(distanceGain(distanceModel(SoundPlace::EAGLE), 150.0f)), 0.5f);
+    EXPECT_GT(fade, -6.0f - 0.5f);
+}
+
+// Twenty crunches in a row, the generated files: never the same variant at the same pitch
+// twice running, and each play's recording differs from the one before (its best match over
+// small shifts in time stays well under a copy's).
+TEST_F(SoundOutput, TwentyCrunchesAllDiffer)
+{
+    for (int v = 0; v < soundVariantCount(SOUND_CARROT_EATEN); ++v)
+        fs::copy_file(sourcePath("data/sounds/") + soundVariantFileName(SOUND_CARROT_EATEN, v), file(SOUND_CARROT_EATEN, v),
+                      fs::copy_options::overwrite_existing);
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    ASSERT_TRUE(start());
+    const int plays = 20;
+    const double spacing = 0.6;
+    std::vector<PlayChoice> choices;
+    std::vector<double> playedAt;
+    for (int n = 0; n < plays; ++n) {
+        waitUntil(0.3 + spacing * n);
+        playedAt.push_back(now());
+        sound.update({GameEvent{GameEventType::CARROT_EATEN}}, scene);
+        choices.push_back(sound.lastPlay());
+    }
+    waitUntil(0.3 + spacing * plays);
+    const Recording recording = finish();
+    ASSERT_EQ(recording.channels, 2);
+
+    // Each play from its own onset, the left channel.
+    std::vector<std::vector<float>> heard;
+    for (int n = 0; n < plays; ++n) {
+        const double onset = recording.onset(playedAt[static_cast<size_t>(n)] - latency, 0.005f);
+        ASSERT_GT(onset, 0.0) << "play " << n << " never reached the file";
+        std::vector<float> part;
+        for (size_t f = static_cast<size_t>(onset * RATE); f < static_cast<size_t>((onset + 0.45) * RATE) && f < recording.frames(); ++f)
+            part.push_back(recording.at(f, 0));
+        heard.push_back(part);
+    }
+    // The best normalised correlation of b against a shifted by up to 20 ms either way.
+    const auto bestMatch = [](const std::vector<float>& a, const std::vector<float>& b) {
+        const long shift = RATE / 50, n = static_cast<long>(std::min(a.size(), b.size())) - shift;
+        float best = 0.0f;
+        for (long lag = -shift; lag <= shift; lag += 2) {
+            double ab = 0.0, aa = 0.0, bb = 0.0;
+            for (long i = shift; i < n; ++i) {
+                const double x = a[static_cast<size_t>(i)], y = b[static_cast<size_t>(i + lag)];
+                ab += x * y; aa += x * x; bb += y * y;
+            }
+            if (aa > 0.0 && bb > 0.0) best = std::max(best, static_cast<float>(ab / std::sqrt(aa * bb)));
+        }
+        return best;
+    };
+    for (int n = 1; n < plays; ++n) {
+        const PlayChoice& a = choices[static_cast<size_t>(n - 1)];
+        const PlayChoice& b = choices[static_cast<size_t>(n)];
+        EXPECT_FALSE(a.variant == b.variant && a.pitch == b.pitch) << "plays " << n - 1 << " and " << n;
+        EXPECT_LT(bestMatch(heard[static_cast<size_t>(n - 1)], heard[static_cast<size_t>(n)]), 0.9f) << "plays " << n - 1 << " and " << n;
     }
 }
 
@@ -329,16 +453,31 @@ TEST_F(SoundOutput, AMissingSoundIsNamedOnceAndStaysSilent)
 
 // ---- reading sound files ----
 
-TEST(SoundFile, ReadsMonoAndMixesStereoDown)
+// Stereo stays stereo (for the sounds at the listener); the mix-down to mono (for placed
+// sources) is the channels' mean; more than two channels are mixed down on reading.
+TEST(SoundFile, ReadsMonoAndStereoAndMixesDown)
 {
     const std::string path = binaryPath("sound-file-" + std::to_string(getpid()) + ".wav");
     ASSERT_TRUE(writeWave(path, {0.5f, 0.5f, 0.25f, -0.25f, -1.0f, 0.0f}, 2));
     const SoundSamples stereo = readSoundFile(path);
     EXPECT_EQ(stereo.sampleRate, RATE);
-    ASSERT_EQ(stereo.samples.size(), 3u);
-    EXPECT_NEAR(stereo.samples[0], 16384, 2);
-    EXPECT_NEAR(stereo.samples[1], 0, 2);
-    EXPECT_NEAR(stereo.samples[2], -16384, 2);
+    ASSERT_EQ(stereo.channels, 2);
+    ASSERT_EQ(stereo.samples.size(), 6u);
+    EXPECT_NEAR(stereo.samples[2], 8192, 2);
+    EXPECT_NEAR(stereo.samples[3], -8192, 2);
+    const SoundSamples mono = mixedToMono(stereo);
+    ASSERT_EQ(mono.channels, 1);
+    ASSERT_EQ(mono.samples.size(), 3u);
+    EXPECT_NEAR(mono.samples[0], 16384, 2);
+    EXPECT_NEAR(mono.samples[1], 0, 2);
+    EXPECT_NEAR(mono.samples[2], -16384, 2);
+
+    ASSERT_TRUE(writeWave(path, {0.3f, 0.3f, 0.3f, -0.6f, 0.0f, 0.0f}, 3));
+    const SoundSamples three = readSoundFile(path);
+    ASSERT_EQ(three.channels, 1);
+    ASSERT_EQ(three.samples.size(), 2u);
+    EXPECT_NEAR(three.samples[0], 9830, 2);
+    EXPECT_NEAR(three.samples[1], -6553, 2);
     std::remove(path.c_str());
 }
 
@@ -404,8 +543,8 @@ TEST(Ambience, BirdsByDayCricketsByNightCrossfadedAtEqualPower)
     }
 }
 
-// Every event but a new day has a sound of its own, and every sound is a file the asset
-// generator wrote.
+// Every event but a new day has a sound of its own, and every sound and variant is a file the
+// asset generator wrote, stereo where it plays at the listener.
 TEST(SoundOfEvents, EachEventHasItsOwnGeneratedSound)
 {
     const std::vector<GameEvent> events = {
@@ -422,12 +561,224 @@ TEST(SoundOfEvents, EachEventHasItsOwnGeneratedSound)
     }
     EXPECT_EQ(soundOfEvent({GameEventType::DAY_STARTED}), SOUND_COUNT);
     for (int n = 0; n < SOUND_COUNT; ++n) {
-        const std::string path = sourcePath("data/sounds/") + soundFileName(static_cast<SoundName>(n));
-        testing::internal::CaptureStderr();
-        const SoundSamples sound = readSoundFile(path);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << path;
-        EXPECT_GT(sound.samples.size(), 1000u) << path;
+        const SoundName name = static_cast<SoundName>(n);
+        for (int v = 0; v < soundVariantCount(name); ++v) {
+            const std::string path = sourcePath("data/sounds/") + soundVariantFileName(name, v);
+            testing::internal::CaptureStderr();
+            const SoundSamples sound = readSoundFile(path);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << path;
+            EXPECT_GT(sound.samples.size(), 1000u) << path;
+            // Stereo exactly where the sound is heard at the listener.
+            EXPECT_EQ(sound.channels, soundPlace(name) == SoundPlace::LISTENER ? 2 : 1) << path;
+        }
     }
+}
+
+// ---- variation of plays ----
+
+// Every play: a pitch within +-6 % and a gain within +-1.5 dB, spread over most of that range;
+// a sound of several variants uses them all and never one twice running; one seed, one run.
+TEST(SoundVariation, PitchGainAndVariantVaryWithinBoundsAndNeverRepeat)
+{
+    for (int variants : {1, 2, 4}) {
+        SoundVariation variation(11);
+        std::vector<int> used(static_cast<size_t>(variants), 0);
+        float lowPitch = 2.0f, highPitch = 0.0f, lowGain = 9.0f, highGain = -9.0f;
+        PlayChoice previous;
+        for (int n = 0; n < 500; ++n) {
+            const PlayChoice c = variation.choose(SOUND_CARROT_EATEN, variants);
+            ASSERT_GE(c.variant, 0);
+            ASSERT_LT(c.variant, variants);
+            ++used[static_cast<size_t>(c.variant)];
+            EXPECT_GE(c.pitch, 1.0f - PITCH_SPREAD);
+            EXPECT_LE(c.pitch, 1.0f + PITCH_SPREAD);
+            EXPECT_LE(std::fabs(c.gainDb), GAIN_SPREAD_DB);
+            if (n > 0) {
+                if (variants > 1) {
+                    EXPECT_NE(c.variant, previous.variant) << variants << " variants, play " << n;
+                }
+                EXPECT_FALSE(c.variant == previous.variant && c.pitch == previous.pitch);
+            }
+            lowPitch = std::min(lowPitch, c.pitch); highPitch = std::max(highPitch, c.pitch);
+            lowGain = std::min(lowGain, c.gainDb); highGain = std::max(highGain, c.gainDb);
+            previous = c;
+        }
+        for (int count : used) EXPECT_GT(count, 500 / variants / 2) << variants << " variants";
+        EXPECT_LT(lowPitch, 0.95f);
+        EXPECT_GT(highPitch, 1.05f);
+        EXPECT_LT(lowGain, -1.2f);
+        EXPECT_GT(highGain, 1.2f);
+    }
+    // Sounds keep their own last play: the cry's choice does not let the crunch repeat.
+    SoundVariation a(5), b(5), c(6);
+    bool differs = false;
+    for (int n = 0; n < 20; ++n) {
+        const PlayChoice x = a.choose(SOUND_EAGLE_CRY, 3), y = b.choose(SOUND_EAGLE_CRY, 3), z = c.choose(SOUND_EAGLE_CRY, 3);
+        EXPECT_EQ(x.variant, y.variant);
+        EXPECT_EQ(x.pitch, y.pitch);
+        EXPECT_EQ(x.gainDb, y.gainDb);
+        differs = differs || x.pitch != z.pitch;
+    }
+    EXPECT_TRUE(differs) << "another seed, another run";
+}
+
+// ---- the ambience's chirps ----
+
+struct Heard {
+    std::vector<Chirp> chirps;
+    std::vector<float> times;   // seconds
+};
+
+// Runs the scheduler at 60 frames a second for a while at one time of day.
+Heard listen(AmbienceScheduler& scheduler, float dayFraction, float seconds)
+{
+    Heard heard;
+    const float step = 1.0f / 60.0f;
+    for (float t = 0.0f; t < seconds; t += step)
+        for (const Chirp& chirp : scheduler.advance(step, ambienceMix(dayFraction))) {
+            heard.chirps.push_back(chirp);
+            heard.times.push_back(t);
+        }
+    return heard;
+}
+
+// By day birds alone, from every side, at uneven times, with their several songs, never the
+// same song twice running; by night three crickets alone, each in its place at its own uneven
+// pace; between, both at the mix's share.
+TEST(AmbienceChirps, BirdsByDayCricketsByNightPlacedAroundAtUnevenTimes)
+{
+    AmbienceScheduler scheduler(3, soundVariantCount(SOUND_BIRD_CHIRP), soundVariantCount(SOUND_CRICKET_CHIRP));
+    const Heard day = listen(scheduler, 0.25f, 120.0f);
+    ASSERT_GT(day.chirps.size(), 60u);
+    ASSERT_LT(day.chirps.size(), 240u);
+    std::set<int> songs;
+    std::set<int> gaps;       // 10 ms steps
+    int left = 0, right = 0, behind = 0;
+    for (size_t i = 0; i < day.chirps.size(); ++i) {
+        const Chirp& c = day.chirps[i];
+        EXPECT_EQ(c.kind, ChirpKind::BIRD);
+        songs.insert(c.variant);
+        if (i > 0) {
+            EXPECT_NE(c.variant, day.chirps[i - 1].variant);
+            gaps.insert(static_cast<int>((day.times[i] - day.times[i - 1]) * 100.0f));
+        }
+        left += std::sin(c.azimuth) < -0.5f;
+        right += std::sin(c.azimuth) > 0.5f;
+        behind += std::cos(c.azimuth) < -0.5f;
+        EXPECT_GT(c.pitch, 0.85f);
+        EXPECT_LT(c.pitch, 1.15f);
+        EXPECT_GT(c.gain, 0.0f);
+        EXPECT_LE(c.gain, 1.0f);
+    }
+    EXPECT_EQ(songs.size(), static_cast<size_t>(soundVariantCount(SOUND_BIRD_CHIRP)));
+    EXPECT_GT(gaps.size(), 30u) << "the birds keep a beat";
+    EXPECT_GT(left, 10);
+    EXPECT_GT(right, 10);
+    EXPECT_GT(behind, 10);
+
+    const Heard night = listen(scheduler, 0.8f, 60.0f);
+    ASSERT_GT(night.chirps.size(), 60u);
+    std::set<float> places;
+    std::set<int> cricketGaps;
+    for (size_t i = 0; i < night.chirps.size(); ++i) {
+        const Chirp& c = night.chirps[i];
+        EXPECT_EQ(c.kind, ChirpKind::CRICKET);
+        places.insert(c.azimuth);
+        if (i > 0) cricketGaps.insert(static_cast<int>((night.times[i] - night.times[i - 1]) * 100.0f));
+    }
+    EXPECT_EQ(places.size(), 3u);
+    EXPECT_GT(cricketGaps.size(), 20u);
+
+    // Between day and night both sing, each as loud as its share of the mix.
+    const Heard dusk = listen(scheduler, 0.5f, 60.0f);
+    int birds = 0, crickets = 0;
+    for (const Chirp& c : dusk.chirps) {
+        (c.kind == ChirpKind::BIRD ? birds : crickets)++;
+        EXPECT_LE(c.gain, 0.7072f);
+    }
+    EXPECT_GT(birds, 10);
+    EXPECT_GT(crickets, 10);
+
+    // A new day places the crickets anew; one seed plays the same run.
+    scheduler.restart();
+    const Heard again = listen(scheduler, 0.8f, 10.0f);
+    ASSERT_FALSE(again.chirps.empty());
+    EXPECT_EQ(places.count(again.chirps.front().azimuth), 0u);
+    AmbienceScheduler a(9, 6, 3), b(9, 6, 3);
+    const Heard x = listen(a, 0.5f, 20.0f), y = listen(b, 0.5f, 20.0f);
+    ASSERT_EQ(x.chirps.size(), y.chirps.size());
+    for (size_t i = 0; i < x.chirps.size(); ++i) {
+        EXPECT_EQ(x.times[i], y.times[i]);
+        EXPECT_EQ(x.chirps[i].azimuth, y.chirps[i].azimuth);
+    }
+}
+
+// A long step catches up with every chirp due in it, not one per kind; nothing comes while
+// both kinds are silent.
+TEST(AmbienceChirps, ALongStepCatchesUpAndSilenceGivesNothing)
+{
+    AmbienceScheduler scheduler(4, 6, 3);
+    const std::vector<Chirp> chirps = scheduler.advance(6.0f, ambienceMix(0.5f));
+    EXPECT_GT(chirps.size(), 5u);
+    const AmbienceMix silent{0.0f, 0.0f};
+    EXPECT_TRUE(scheduler.advance(30.0f, silent).empty());
+}
+
+// ---- the mix's distance margin ----
+
+// Levels of the generated files (K-weighted loudness of the loudest 100 ms, dB).
+float loudestOf(SoundName name, int variant)
+{
+    const std::string path = sourcePath("data/sounds/") + soundVariantFileName(name, variant);
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return -180.0f;
+    std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return measureSoundLevels(samples, info.channels, info.samplerate).loudestDb;
+}
+
+// Wherever a dive starts (every point of the eagle's circle, the skunk anywhere on the ground
+// with the camera behind it) the cry at the listener is at least 6 dB over every other
+// one-shot played at the skunk: the quietest cry variant at its quietest play against the
+// loudest of the others at their loudest, each through its own distance model.
+TEST(SoundMix, TheCryIsSixDecibelsOverEverySkunkSoundWhereverADiveStarts)
+{
+    float quietestCry = 0.0f;
+    for (int v = 0; v < soundVariantCount(SOUND_EAGLE_CRY); ++v) quietestCry = std::min(quietestCry, loudestOf(SOUND_EAGLE_CRY, v));
+    ASSERT_GT(quietestCry, -60.0f) << "no cry in data/sounds";
+    quietestCry -= GAIN_SPREAD_DB;
+    float loudestOther = -180.0f;
+    SoundName loudestName = SOUND_COUNT;
+    for (int n = 0; n < SOUND_COUNT; ++n) {
+        const SoundName name = static_cast<SoundName>(n);
+        if (soundPlace(name) != SoundPlace::SKUNK || name == SOUND_BIRD_CHIRP || name == SOUND_CRICKET_CHIRP) continue;
+        for (int v = 0; v < soundVariantCount(name); ++v) {
+            const float level = loudestOf(name, v) + GAIN_SPREAD_DB;
+            if (level > loudestOther) { loudestOther = level; loudestName = name; }
+        }
+    }
+    ASSERT_GT(loudestOther, -60.0f);
+    const DistanceModel eagle = distanceModel(SoundPlace::EAGLE), skunk = distanceModel(SoundPlace::SKUNK);
+    float worstMargin = 99.0f;
+    // The eagle's ring: radius 45 at height 30 about the world's axis; the skunk anywhere of
+    // the 200 x 200 ground, the camera 2 to 8 units behind and above it.
+    for (int step = 0; step < 72; ++step) {
+        const float angle = 2.0f * 3.14159265f * static_cast<float>(step) / 72.0f;
+        const glm::vec3 eaglePosition(45.0f * std::cos(angle), 30.0f, 45.0f * std::sin(angle));
+        for (float x = -100.0f; x <= 100.0f; x += 10.0f)
+            for (float z = -100.0f; z <= 100.0f; z += 10.0f)
+                for (float back : {2.0f, 8.0f}) {
+                    const glm::vec3 skunkPosition(x, 0.0f, z), camera(x, 3.0f, z + back);
+                    const float cry = quietestCry + gainToDb(distanceGain(eagle, glm::length(eaglePosition - camera)));
+                    const float other = loudestOther + gainToDb(distanceGain(skunk, glm::length(skunkPosition - camera)));
+                    worstMargin = std::min(worstMargin, cry - other);
+                }
+    }
+    std::printf("cry %.1f dB (quietest play), loudest skunk sound %.1f dB (%s, loudest play), worst margin %.1f dB\n",
+                quietestCry, loudestOther, soundFileName(loudestName), worstMargin);
+    EXPECT_GE(worstMargin, 6.0f);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "image.h"
 #include "models.h"
 #include "preview.h"
+#include "sound/SoundLevels.h"
 #include "sounds.h"
 #include "textures.h"
 
@@ -71,14 +72,19 @@ int main(int argc, char** argv)
     ok = saveRGBA(makeSmokeTexture(64), (data / "models/skunk/smoke.png").string()) && ok;
     ok = saveRGB(heightFieldPicture(400), (review / "heightfield.png").string()) && ok;
 
-    // Sounds, each with its levels (peak and RMS in dBFS) and a waveform and spectrum picture.
+    // Sounds, each with its levels (peak, loudness of the loudest 100 ms, length, a loop's seam)
+    // and a waveform and spectrum picture.
     for (const SoundAsset& sound : buildSounds()) {
         ok = writeSound(sound, (data / "sounds" / sound.fileName).string()) && ok;
         const std::string stem = fs::path(sound.fileName).stem().string();
         ok = writeSoundPicture(sound, (review / ("sound_" + stem + ".png")).string()) && ok;
-        const SoundLevels levels = measureLevels(sound.samples);
-        std::printf("assetgen: sounds/%s: %.2f s, peak %.1f dBFS, RMS %.1f dBFS\n", sound.fileName.c_str(),
-                    levels.seconds, levels.peakDb, levels.rmsDb);
+        const SoundLevels levels = measureSoundLevels(sound.samples, sound.channels, SOUND_RATE);
+        std::printf("assetgen: sounds/%s (%s, %s): %.2f s, peak %.1f dBFS, loudest 100 ms %.1f dB", sound.fileName.c_str(),
+                    soundGroupName(sound.group), sound.channels == 2 ? "stereo" : "mono", levels.seconds,
+                    levels.peakDb, levels.loudestDb);
+        if (soundBounds(sound.group).loops)
+            std::printf(", seam %.1f steps, %+.1f dB", levels.seamStep, levels.seamLevelDb);
+        std::printf("\n");
     }
 
     const fs::path font = data / "fonts/cliff.ttf", partialFont = data / ("fonts/cliff.ttf." + std::to_string(getpid()) + ".part");

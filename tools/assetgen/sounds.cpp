@@ -6,12 +6,14 @@
 #include <complex>
 #include <cstdio>
 #include <filesystem>
+#include <cctype>
 #include <random>
 
 #include <sndfile.h>
 #include <unistd.h>
 
 #include "image.h"
+#include "sound/SoundLevels.h"
 
 namespace {
 
@@ -81,17 +83,6 @@ void mixInto(std::vector<float>& target, const std::vector<float>& source, float
     for (size_t i = 0; i < source.size() && offset + i < target.size(); ++i) target[offset + i] += gain * source[i];
 }
 
-// Scales the sound so its peak is at the given level (dBFS): each sound's loudness is chosen
-// here, against the others.
-void normaliseTo(std::vector<float>& samples, float peakDb)
-{
-    float peak = 0.0f;
-    for (float s : samples) peak = std::max(peak, std::fabs(s));
-    if (peak <= 0.0f) return;
-    const float gain = std::pow(10.0f, peakDb / 20.0f) / peak;
-    for (float& s : samples) s *= gain;
-}
-
 // A short fade at both ends so no sound starts or stops with a click.
 void fadeEnds(std::vector<float>& samples, float seconds)
 {
@@ -130,73 +121,205 @@ std::vector<float> noiseBurst(float seconds, float frequency, float q, float att
     return out;
 }
 
+// A second-order low-pass (Butterworth at q = 0.707) from the same biquad forms.
+struct LowPass {
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    float step(float x, float frequency, float q = 0.7071f)
+    {
+        const float w = 2.0f * PI * frequency / SOUND_RATE;
+        const float alpha = std::sin(w) / (2.0f * q), c = std::cos(w);
+        const float a0 = 1.0f + alpha;
+        const float b0 = (1.0f - c) / 2.0f / a0, b1 = (1.0f - c) / a0;
+        const float a1 = -2.0f * c / a0, a2 = (1.0f - alpha) / a0;
+        const float y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+// Scales the sound so the K-weighted loudness of its loudest 100 ms is its group's target:
+// each sound's place in the mix is chosen by the sound table.
+void makeLoudness(std::vector<float>& samples, int channels, SoundGroup group)
+{
+    const SoundLevels levels = measureSoundLevels(samples, channels, SOUND_RATE);
+    const float gain = std::pow(10.0f, (soundBounds(group).targetDb - levels.loudestDb) / 20.0f);
+    for (float& s : samples) s *= gain;
+}
+
+// Keeps the peaks under a ceiling (dBFS) at the group's loudness: a soft clip (tanh) of the
+// loudest peaks, then the loudness set again, a few times over. The cry's rasp gives it peaks
+// far over its body; clipped they only roughen it a little more.
+void limitPeaks(std::vector<float>& samples, int channels, SoundGroup group, float ceilingDb)
+{
+    const float ceiling = std::pow(10.0f, ceilingDb / 20.0f);
+    for (int round = 0; round < 4; ++round) {
+        for (float& s : samples) s = ceiling * std::tanh(s / ceiling);
+        makeLoudness(samples, channels, group);
+    }
+}
+
+// A smooth random curve around 1: a few slow sines of unrelated periods, depth 0..1.
+struct Drift {
+    float periods[3], phases[3], depth;
+    Drift(std::mt19937& engine, float slowest, float depthOf) : depth(depthOf)
+    {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int k = 0; k < 3; ++k) {
+            periods[k] = slowest * (0.35f + 0.65f * unit(engine)) / static_cast<float>(k + 1);
+            phases[k] = 2.0f * PI * unit(engine);
+        }
+    }
+    float at(float t) const
+    {
+        float v = 0.0f;
+        for (int k = 0; k < 3; ++k) v += std::sin(2.0f * PI * t / periods[k] + phases[k]) / static_cast<float>(k + 1);
+        return 1.0f + depth * v / 1.83f;
+    }
+};
+
+// A voice: harmonics of a gliding pitch with rasp (a rough, jittered pulse at a low rate
+// modulating it) and breath (noise in bands that follow the pitch). The cry and the retreat.
+struct VoiceShape {
+    float seconds, f0, f1;         // length; pitch glides from f0 to f1
+    float vibratoRate, vibratoDepth;
+    float raspRate, raspDepth;      // the roughness: a pulse of about this rate, 0..1 deep
+    float breath;                   // noise against the tone
+    float attack, decayDb;
+};
+
+std::vector<float> raspyVoice(const VoiceShape& v, uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const std::vector<float> harmonics = {1.0f, 0.75f, 0.5f, 0.35f, 0.22f, 0.14f, 0.08f};
+    std::vector<float> out = silence(v.seconds);
+    double phase = 0.0, raspPhase = 0.0;
+    float raspRate = v.raspRate;
+    BandPass first, second;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = timeOf(i);
+        const float f = v.f0 * std::pow(v.f1 / v.f0, t / v.seconds) * (1.0f + v.vibratoDepth * std::sin(2.0f * PI * v.vibratoRate * t));
+        phase += f / SOUND_RATE;
+        float tone = 0.0f;
+        for (size_t h = 0; h < harmonics.size(); ++h)
+            if (f * static_cast<float>(h + 1) < 16000.0f)
+                tone += harmonics[h] * std::sin(2.0f * PI * static_cast<float>(phase * static_cast<double>(h + 1)));
+        // The rasp's rate wanders a little every cycle, so it is rough rather than a buzz.
+        raspPhase += raspRate / SOUND_RATE;
+        if (raspPhase >= 1.0) {
+            raspPhase -= 1.0;
+            raspRate = v.raspRate * (1.0f + 0.25f * unit(engine));
+        }
+        const float pulse = std::pow(0.5f + 0.5f * std::cos(2.0f * PI * static_cast<float>(raspPhase)), 3.0f);
+        const float rasp = 1.0f - v.raspDepth + v.raspDepth * 1.6f * pulse;
+        const float noise = unit(engine);
+        const float breath = first.step(noise, f, 4.0f) + 0.6f * second.step(noise, 2.0f * f, 4.0f);
+        out[i] = (tone * rasp + v.breath * 3.0f * breath * (0.5f + 0.5f * rasp)) * envelope(t, v.attack, v.seconds, v.decayDb);
+    }
+    return out;
+}
+
 // ---- the sounds ----
 
-// A crisp snap: three crunchy noise grains and a small rising pluck.
-std::vector<float> carrotGathered()
+// The reward: a bright wooden pop of a pluck, rising, over one crisp snap. Variants differ in
+// the pluck's notes and the snap's grain.
+std::vector<float> carrotGathered(int variant)
 {
-    std::vector<float> out = silence(0.22f);
-    mixInto(out, noiseBurst(0.05f, 2600.0f, 1.2f, 0.002f, 11), 0.0f, 1.0f);
-    mixInto(out, noiseBurst(0.04f, 3400.0f, 1.5f, 0.002f, 12), 0.035f, 0.7f);
-    mixInto(out, noiseBurst(0.05f, 2200.0f, 1.2f, 0.002f, 13), 0.07f, 0.5f);
-    mixInto(out, glide(0.12f, 700.0f, 1100.0f, 0.0f, 0.0f, {1.0f, 0.3f}, 0.005f), 0.02f, 0.25f);
-    normaliseTo(out, -12.0f);
+    const float notes[3][2] = {{880.0f, 1320.0f}, {784.0f, 1175.0f}, {988.0f, 1480.0f}};
+    std::vector<float> out = silence(0.3f);
+    mixInto(out, noiseBurst(0.035f, 2400.0f + 300.0f * variant, 1.4f, 0.001f, 110 + static_cast<uint32_t>(variant)), 0.0f, 0.8f);
+    mixInto(out, glide(0.12f, notes[variant][0], notes[variant][0] * 1.05f, 0.0f, 0.0f, {1.0f, 0.35f, 0.1f}, 0.003f), 0.01f, 0.5f);
+    mixInto(out, glide(0.2f, notes[variant][1], notes[variant][1] * 1.02f, 6.0f, 0.004f, {1.0f, 0.3f, 0.08f}, 0.003f), 0.08f, 0.45f);
     fadeEnds(out, 0.002f);
+    makeLoudness(out, 1, SoundGroup::REWARD);
     return out;
 }
 
-// Munching: four soft, lower bites, then a small gulp.
-std::vector<float> carrotEaten()
+// The crunch: three to five bites of varied pitch and grain at uneven times, each a band of
+// noise with a few sharp crackles in it, then a small gulp. Every variant is its own chew.
+std::vector<float> carrotEaten(int variant)
 {
-    std::vector<float> out = silence(0.6f);
-    for (int bite = 0; bite < 4; ++bite)
-        mixInto(out, noiseBurst(0.07f, 1200.0f + 150.0f * bite, 1.0f, 0.004f, 20 + bite), 0.1f * bite,
-                1.0f - 0.15f * bite);
-    mixInto(out, glide(0.14f, 320.0f, 160.0f, 0.0f, 0.0f, {1.0f, 0.2f}, 0.01f), 0.44f, 0.6f);
-    normaliseTo(out, -14.0f);
+    std::mt19937 engine(200 + static_cast<uint32_t>(variant));
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> out = silence(0.52f);
+    const int bites = 3 + variant % 3;
+    float at = 0.0f;
+    for (int bite = 0; bite < bites; ++bite) {
+        const float centre = 900.0f + 1100.0f * unit(engine);
+        std::vector<float> chew = noiseBurst(0.05f + 0.03f * unit(engine), centre, 0.9f + unit(engine), 0.003f,
+                                             300 + static_cast<uint32_t>(variant * 10 + bite));
+        // Crackles: a few single-sample snaps through a bright band.
+        std::vector<float> crackle(chew.size(), 0.0f);
+        for (int c = 0; c < 6; ++c) crackle[static_cast<size_t>(unit(engine) * 0.7f * static_cast<float>(chew.size()))] = unit(engine) < 0.5f ? 1.0f : -1.0f;
+        BandPass bright;
+        for (size_t i = 0; i < chew.size(); ++i) chew[i] += 6.0f * bright.step(crackle[i], 3500.0f, 2.0f);
+        mixInto(out, chew, at, 1.0f - 0.12f * static_cast<float>(bite));
+        at += 0.06f + 0.06f * unit(engine);
+        if (at > 0.34f) break;
+    }
+    const float gulp = 260.0f + 80.0f * unit(engine);
+    mixInto(out, glide(0.12f, gulp, gulp * 0.5f, 0.0f, 0.0f, {1.0f, 0.3f}, 0.01f), std::min(at + 0.02f, 0.38f), 0.4f);
     fadeEnds(out, 0.003f);
+    makeLoudness(out, 1, SoundGroup::SKUNK);
     return out;
 }
 
-// The dive's warning, the loudest of the game: a bright two-part screech, "kee-eeer",
-// falling in pitch, with a fast flutter.
-std::vector<float> eagleCry()
+// The dive's warning, the loudest sound of the game: a raptor's two-part screech, "kee-eeer",
+// falling in pitch, rough with rasp and breath. The variants differ in pitch, timing and rasp.
+std::vector<float> eagleCry(int variant)
 {
-    std::vector<float> out = silence(0.95f);
-    const std::vector<float> harmonics = {1.0f, 0.6f, 0.35f, 0.2f, 0.1f};
-    mixInto(out, glide(0.22f, 2300.0f, 2100.0f, 28.0f, 0.02f, harmonics, 0.02f, 15.0f), 0.0f, 0.8f);
-    mixInto(out, glide(0.65f, 2200.0f, 1300.0f, 24.0f, 0.03f, harmonics, 0.03f, 20.0f), 0.25f, 1.0f);
-    // A breath of noise in the voice.
-    std::vector<float> breath = noiseBurst(0.9f, 2500.0f, 2.0f, 0.03f, 31);
-    mixInto(out, breath, 0.0f, 0.25f);
-    normaliseTo(out, -8.0f);
+    const float pitch[3] = {1.0f, 0.93f, 1.07f};
+    const float gap[3] = {0.25f, 0.21f, 0.29f};
+    const float p = pitch[variant];
+    std::vector<float> out = silence(1.0f);
+    mixInto(out, raspyVoice({0.2f, 2350.0f * p, 2150.0f * p, 28.0f, 0.02f, 95.0f + 10.0f * variant, 0.5f, 0.35f, 0.015f, 12.0f},
+                            400 + static_cast<uint32_t>(variant)), 0.0f, 0.75f);
+    mixInto(out, raspyVoice({0.68f, 2250.0f * p, 1300.0f * p, 24.0f, 0.03f, 120.0f - 8.0f * variant, 0.6f, 0.4f, 0.03f, 22.0f},
+                            410 + static_cast<uint32_t>(variant)), gap[variant], 1.0f);
     fadeEnds(out, 0.003f);
+    makeLoudness(out, 1, SoundGroup::WARNING);
+    limitPeaks(out, 1, SoundGroup::WARNING, -3.0f);
     return out;
 }
 
-// Breaking off: a lower, shorter call that falls away, over three wing beats.
+// Breaking off: a lower, raspy call that falls away, over three wing beats: low thumps of air,
+// a falling 80 Hz pulse with its harmonics and a dull rush below 400 Hz.
 std::vector<float> eagleRetreat()
 {
-    std::vector<float> out = silence(0.8f);
-    mixInto(out, glide(0.5f, 1500.0f, 700.0f, 18.0f, 0.03f, {1.0f, 0.5f, 0.25f}, 0.02f, 25.0f), 0.0f, 0.5f);
-    for (int beat = 0; beat < 3; ++beat)
-        mixInto(out, noiseBurst(0.12f, 450.0f, 0.7f, 0.03f, 40 + beat), 0.2f * beat + 0.1f, 3.0f - 0.7f * beat);
-    normaliseTo(out, -12.0f);
+    std::vector<float> out = silence(0.9f);
+    mixInto(out, raspyVoice({0.5f, 1500.0f, 700.0f, 18.0f, 0.03f, 90.0f, 0.5f, 0.4f, 0.02f, 25.0f}, 500), 0.0f, 0.5f);
+    for (int beat = 0; beat < 3; ++beat) {
+        const float start = 0.12f + 0.24f * static_cast<float>(beat);
+        std::vector<float> thump = glide(0.16f, 95.0f, 55.0f, 0.0f, 0.0f, {1.0f, 0.5f, 0.3f, 0.15f}, 0.01f, 40.0f);
+        std::vector<float> rush = whiteNoise(thump.size(), 510 + static_cast<uint32_t>(beat));
+        LowPass low;
+        for (size_t i = 0; i < rush.size(); ++i) rush[i] = low.step(rush[i], 380.0f) * envelope(timeOf(i), 0.02f, 0.16f, 30.0f);
+        mixInto(out, thump, start, 1.0f - 0.2f * static_cast<float>(beat));
+        mixInto(out, rush, start, 1.2f - 0.25f * static_cast<float>(beat));
+    }
     fadeEnds(out, 0.003f);
+    makeLoudness(out, 1, SoundGroup::RETREAT);
     return out;
 }
 
-// The smoke: a hiss, high-passed noise that swells quickly and fades over a second.
+// The smoke: a soft "pff": a breathy puff (low band noise) that opens into a hiss, the fizz
+// above 7 kHz rolled off by two low-passes, the hiss fading over a second.
 std::vector<float> spray()
 {
-    std::vector<float> out = whiteNoise(static_cast<size_t>(1.2f * SOUND_RATE), 50);
-    OnePole high, low;
+    const float seconds = 1.1f;
+    std::vector<float> out = whiteNoise(static_cast<size_t>(seconds * SOUND_RATE), 50);
+    BandPass puff;
+    OnePole high;
+    LowPass roll1, roll2;
     for (size_t i = 0; i < out.size(); ++i) {
-        const float s = low.lowPass(high.highPass(out[i], 2500.0f), 9000.0f);
-        out[i] = s * envelope(timeOf(i), 0.06f, 1.2f);
+        const float t = timeOf(i);
+        const float p = puff.step(out[i], 700.0f, 0.8f) * envelope(t, 0.008f, 0.18f, 30.0f);
+        const float hiss = roll2.step(roll1.step(high.highPass(out[i], 1200.0f), 6500.0f), 6500.0f) *
+                           envelope(t, 0.05f, seconds, 45.0f);
+        out[i] = 1.6f * p + hiss;
     }
-    normaliseTo(out, -14.0f);
     fadeEnds(out, 0.003f);
+    makeLoudness(out, 1, SoundGroup::SKUNK);
     return out;
 }
 
@@ -211,120 +334,203 @@ std::vector<float> sprint()
         const float frequency = 400.0f * std::pow(5.0f, t);
         out[i] = filter.step(out[i], frequency, 2.0f) * std::sin(PI * t);
     }
-    normaliseTo(out, -16.0f);
     fadeEnds(out, 0.003f);
+    makeLoudness(out, 1, SoundGroup::SKUNK);
     return out;
 }
 
-// Soft bell-like notes (a fundamental with a little octave and twelfth), one after another.
-std::vector<float> melody(const std::vector<float>& notes, float spacing, float noteLength)
+// A small bell: inharmonic partials (hum, prime, minor third, fifth, nominal and the upper
+// ones of a bell's spectrum), the higher dying sooner, over a short bright strike.
+std::vector<float> bell(float frequency, float seconds, float detune, uint32_t seed)
 {
-    std::vector<float> out = silence(spacing * static_cast<float>(notes.size() - 1) + noteLength);
-    for (size_t n = 0; n < notes.size(); ++n)
-        mixInto(out, glide(noteLength, notes[n], notes[n], 5.0f, 0.003f, {1.0f, 0.25f, 0.1f}, 0.01f, 40.0f),
-                spacing * static_cast<float>(n), 1.0f);
+    struct Partial { float ratio, level, decayShare; };
+    const Partial partials[] = {{0.5f, 0.35f, 1.0f},  {1.0f, 1.0f, 0.8f},  {1.19f, 0.45f, 0.65f}, {1.5f, 0.3f, 0.55f},
+                                {2.0f, 0.5f, 0.45f},  {2.74f, 0.25f, 0.3f}, {3.76f, 0.15f, 0.2f}, {5.4f, 0.08f, 0.12f}};
+    std::vector<float> out = silence(seconds);
+    for (const Partial& p : partials) {
+        const float f = frequency * p.ratio * (1.0f + detune * (p.ratio - 1.0f));
+        if (f > 15000.0f) continue;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const float t = timeOf(i);
+            out[i] += p.level * std::sin(2.0f * PI * f * t) * envelope(t, 0.002f, seconds, 50.0f / p.decayShare);
+        }
+    }
+    std::vector<float> strike = noiseBurst(0.025f, 3000.0f, 1.0f, 0.0005f, seed);
+    mixInto(out, strike, 0.0f, 0.8f);
     return out;
 }
 
-// Won: a rising major arpeggio to the octave (C5 E5 G5 C6).
+// Notes into a stereo pair: each note a little to one side by turns, with a short echo on the
+// other, so the ending is wide around the listener.
+std::vector<float> stereoNotes(const std::vector<std::vector<float>>& notes, const std::vector<float>& starts, float seconds)
+{
+    std::vector<float> left = silence(seconds), right = silence(seconds);
+    for (size_t n = 0; n < notes.size(); ++n) {
+        const float pan = n % 2 == 0 ? -0.3f : 0.3f;
+        mixInto(left, notes[n], starts[n], 1.0f - pan);
+        mixInto(right, notes[n], starts[n], 1.0f + pan);
+        mixInto(left, notes[n], starts[n] + 0.023f, 0.2f * (1.0f + pan));
+        mixInto(right, notes[n], starts[n] + 0.031f, 0.2f * (1.0f - pan));
+    }
+    std::vector<float> out(left.size() * 2);
+    for (size_t i = 0; i < left.size(); ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+    return out;
+}
+
+void finishEnding(std::vector<float>& stereo)
+{
+    std::vector<float> left(stereo.size() / 2), right(stereo.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i) { left[i] = stereo[2 * i]; right[i] = stereo[2 * i + 1]; }
+    fadeEnds(left, 0.003f);
+    fadeEnds(right, 0.003f);
+    for (size_t i = 0; i < left.size(); ++i) { stereo[2 * i] = left[i]; stereo[2 * i + 1] = right[i]; }
+    makeLoudness(stereo, 2, SoundGroup::ENDING);
+}
+
+// Won: a rising major arpeggio of bells to the octave (C5 E5 G5 C6).
 std::vector<float> endWon()
 {
-    std::vector<float> out = melody({523.25f, 659.25f, 783.99f, 1046.5f}, 0.16f, 1.0f);
-    normaliseTo(out, -10.0f);
-    fadeEnds(out, 0.003f);
+    const std::vector<float> notes = {523.25f, 659.25f, 783.99f, 1046.5f};
+    std::vector<std::vector<float>> bells;
+    std::vector<float> starts;
+    for (size_t n = 0; n < notes.size(); ++n) {
+        bells.push_back(bell(notes[n], 1.3f, 0.002f, 600 + static_cast<uint32_t>(n)));
+        starts.push_back(0.16f * static_cast<float>(n));
+    }
+    std::vector<float> out = stereoNotes(bells, starts, 0.16f * 3 + 1.35f);
+    finishEnding(out);
     return out;
 }
 
-// Eaten: a falling minor line (G4 Eb4 C4) over a dull thump.
+// Eaten: a falling minor line of bells (G4 Eb4 C4) over a dull thump: a falling 80 Hz pulse
+// with the harmonics that small speakers play, from a soft clipping of it.
 std::vector<float> endEaten()
 {
-    std::vector<float> out = melody({392.0f, 311.13f, 261.63f}, 0.22f, 0.9f);
-    mixInto(out, glide(0.3f, 110.0f, 55.0f, 0.0f, 0.0f, {1.0f}, 0.005f), 0.0f, 0.8f);
-    normaliseTo(out, -10.0f);
-    fadeEnds(out, 0.003f);
+    const std::vector<float> notes = {392.0f, 311.13f, 261.63f};
+    std::vector<std::vector<float>> bells;
+    std::vector<float> starts;
+    for (size_t n = 0; n < notes.size(); ++n) {
+        bells.push_back(bell(notes[n], 1.1f, 0.004f, 610 + static_cast<uint32_t>(n)));
+        starts.push_back(0.22f * static_cast<float>(n));
+    }
+    std::vector<float> thump = glide(0.35f, 90.0f, 50.0f, 0.0f, 0.0f, {1.0f}, 0.004f, 40.0f);
+    for (float& s : thump) s = std::tanh(3.0f * s) * 0.6f;   // the clipping makes odd harmonics
+    std::vector<float> second = glide(0.35f, 180.0f, 100.0f, 0.0f, 0.0f, {1.0f}, 0.004f, 45.0f);
+    mixInto(thump, second, 0.0f, 0.3f);
+    bells.push_back(thump);
+    starts.push_back(0.0f);
+    std::vector<float> out = stereoNotes(bells, starts, 0.22f * 2 + 1.15f);
+    finishEnding(out);
     return out;
 }
 
-// Starved: slow, sagging notes (E4 D4 C4 B3) that droop a little as they fade, quieter.
+// Starved: slow bells (E4 D4 C4 B3) that sag a little, each softer than the last.
 std::vector<float> endStarved()
 {
     const std::vector<float> notes = {329.63f, 293.66f, 261.63f, 246.94f};
-    std::vector<float> out = silence(0.35f * 3 + 1.0f);
-    for (size_t n = 0; n < notes.size(); ++n)
-        mixInto(out, glide(1.0f, notes[n], notes[n] * 0.97f, 4.0f, 0.006f, {1.0f, 0.3f, 0.05f}, 0.03f, 30.0f),
-                0.35f * static_cast<float>(n), 1.0f);
-    normaliseTo(out, -12.0f);
-    fadeEnds(out, 0.003f);
+    std::vector<std::vector<float>> bells;
+    std::vector<float> starts;
+    for (size_t n = 0; n < notes.size(); ++n) {
+        std::vector<float> b = bell(notes[n] * 0.985f, 1.2f, 0.006f, 620 + static_cast<uint32_t>(n));
+        for (float& s : b) s *= 1.0f - 0.15f * static_cast<float>(n);
+        bells.push_back(b);
+        starts.push_back(0.35f * static_cast<float>(n));
+    }
+    std::vector<float> out = stereoNotes(bells, starts, 0.35f * 3 + 1.25f);
+    finishEnding(out);
     return out;
 }
 
-// A bed of soft wind: low-passed noise whose level breathes slowly; it loops without a seam
-// because its end is crossfaded into its start.
-std::vector<float> windBed(float seconds, uint32_t seed, float cutoff)
+// A long stereo bed of air: two low-passed noises, partly shared between the sides, whose level
+// drifts slowly and unevenly, with a faint rustle of leaves in gusts; its end is crossfaded into
+// its start so the loop has no seam, and it is long enough that no pattern is heard again.
+std::vector<float> airBed(float seconds, uint32_t seed, float cutoff, float rustle)
 {
-    const size_t fade = SOUND_RATE / 2;
+    const size_t fade = SOUND_RATE;
     const size_t count = static_cast<size_t>(seconds * SOUND_RATE);
-    std::vector<float> noise = whiteNoise(count + fade, seed);
-    OnePole low1, low2;
-    for (size_t i = 0; i < noise.size(); ++i) {
-        const float breath = 0.6f + 0.4f * std::sin(2.0f * PI * timeOf(i) / seconds * 2.0f);
-        noise[i] = low2.lowPass(low1.lowPass(noise[i], cutoff), cutoff) * breath;
+    std::vector<float> shared = whiteNoise(count + fade, seed), left = whiteNoise(count + fade, seed + 1),
+                       right = whiteNoise(count + fade, seed + 2), leaves = whiteNoise(count + fade, seed + 3);
+    std::mt19937 engine(seed + 4);
+    const Drift breath(engine, 9.0f, 0.45f), gusts(engine, 6.0f, 0.9f);
+    LowPass s1, s2, l1, l2, r1, r2;
+    BandPass leafBand;
+    std::vector<float> pairs(2 * (count + fade));
+    for (size_t i = 0; i < count + fade; ++i) {
+        const float t = timeOf(i);
+        const float common = s2.step(s1.step(shared[i], cutoff), cutoff);
+        const float level = breath.at(t);
+        const float leaf = rustle * leafBand.step(leaves[i], 2800.0f, 0.7f) * std::pow(std::max(gusts.at(t) - 0.6f, 0.0f), 2.0f);
+        pairs[2 * i] = level * (0.7f * common + 0.5f * l2.step(l1.step(left[i], cutoff), cutoff)) + leaf;
+        pairs[2 * i + 1] = level * (0.7f * common + 0.5f * r2.step(r1.step(right[i], cutoff), cutoff)) + leaf;
     }
-    std::vector<float> bed(noise.begin(), noise.begin() + static_cast<long>(count));
+    std::vector<float> bed(pairs.begin(), pairs.begin() + static_cast<long>(2 * count));
     for (size_t i = 0; i < fade; ++i) {
-        const float g = static_cast<float>(i) / static_cast<float>(fade);
-        bed[i] = g * bed[i] + (1.0f - g) * noise[count + i];
+        const float g = std::sin(0.5f * PI * static_cast<float>(i) / static_cast<float>(fade));
+        for (size_t c = 0; c < 2; ++c)
+            bed[2 * i + c] = g * bed[2 * i + c] + std::sqrt(1.0f - g * g) * pairs[2 * (count + i) + c];
     }
+    makeLoudness(bed, 2, SoundGroup::AMBIENCE_BED);
     return bed;
 }
 
-// Morning and day: a quiet breeze and songbirds, short chirps and trills between 2.5 and
-// 6 kHz at random times, all inside the loop so it repeats seamlessly.
-std::vector<float> ambienceBirds()
+// Morning and day: a field breeze with leaves, 34 s.
+std::vector<float> ambienceDay() { return airBed(34.0f, 70, 700.0f, 0.25f); }
+
+// Evening and night: a stiller, darker air, 31 s (its own length, so day and night never
+// line up).
+std::vector<float> ambienceNight() { return airBed(31.0f, 80, 350.0f, 0.05f); }
+
+// One bird's call: the six variants are a rising chirp, a falling one, a trill, a two-note
+// "tee-yu", a warble and a quick triple, between 2.5 and 5.5 kHz.
+std::vector<float> birdChirp(int variant)
 {
-    const float seconds = 8.0f;
-    std::vector<float> out = windBed(seconds, 70, 500.0f);
-    normaliseTo(out, -40.0f);
-    std::mt19937 engine(71);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<float> birds = silence(seconds);
-    for (float t = 0.2f; t < seconds - 0.6f; t += 0.25f + 0.6f * unit(engine)) {
-        const int notes = 1 + static_cast<int>(unit(engine) * 4.0f);   // a chirp or a short trill
-        const float base = 2500.0f + 3000.0f * unit(engine);
-        const float rise = unit(engine) < 0.5f ? 1.4f : 0.7f;
-        const float gain = 0.3f + 0.7f * unit(engine);
-        for (int n = 0; n < notes; ++n)
-            mixInto(birds, glide(0.06f + 0.05f * unit(engine), base, base * rise, 0.0f, 0.0f, {1.0f, 0.1f}, 0.008f),
-                    t + 0.09f * static_cast<float>(n), gain);
+    std::vector<float> out = silence(0.8f);
+    const std::vector<float> tone = {1.0f, 0.12f};
+    switch (variant) {
+    case 0: mixInto(out, glide(0.09f, 3000.0f, 4600.0f, 0.0f, 0.0f, tone, 0.008f), 0.0f, 1.0f); break;
+    case 1: mixInto(out, glide(0.12f, 4800.0f, 3200.0f, 0.0f, 0.0f, tone, 0.006f), 0.0f, 1.0f); break;
+    case 2:
+        for (int n = 0; n < 6; ++n)
+            mixInto(out, glide(0.05f, 4200.0f, 3700.0f, 0.0f, 0.0f, tone, 0.004f), 0.065f * static_cast<float>(n), 1.0f - 0.08f * static_cast<float>(n));
+        break;
+    case 3:
+        mixInto(out, glide(0.14f, 4400.0f, 4500.0f, 0.0f, 0.0f, tone, 0.01f, 20.0f), 0.0f, 1.0f);
+        mixInto(out, glide(0.2f, 3600.0f, 2700.0f, 0.0f, 0.0f, tone, 0.01f, 30.0f), 0.18f, 0.8f);
+        break;
+    case 4: mixInto(out, glide(0.35f, 3300.0f, 3900.0f, 22.0f, 0.08f, tone, 0.02f, 25.0f), 0.0f, 1.0f); break;
+    default:
+        for (int n = 0; n < 3; ++n)
+            mixInto(out, glide(0.06f, 5200.0f - 400.0f * static_cast<float>(n), 4000.0f, 0.0f, 0.0f, tone, 0.004f),
+                    0.09f * static_cast<float>(n), 1.0f);
+        break;
     }
-    normaliseTo(birds, -22.0f);
-    for (size_t i = 0; i < out.size(); ++i) out[i] += birds[i];
+    // Cut the silence after the call.
+    size_t last = out.size();
+    while (last > 1 && std::fabs(out[last - 1]) < 1e-5f) --last;
+    out.resize(std::min(out.size(), last + SOUND_RATE / 100));
+    fadeEnds(out, 0.002f);
+    makeLoudness(out, 1, SoundGroup::AMBIENCE_CHIRP);
     return out;
 }
 
-// Evening and night: a stiller breeze and two crickets, each a 4-5 kHz tone pulsed in fast
-// chirps, at their own pace.
-std::vector<float> ambienceCrickets()
+// One cricket's chirp: a 4.2-4.8 kHz tone in three to six fast pulses.
+std::vector<float> cricketChirp(int variant)
 {
-    const float seconds = 8.0f;
-    std::vector<float> out = windBed(seconds, 80, 300.0f);
-    normaliseTo(out, -44.0f);
-    std::vector<float> crickets = silence(seconds);
-    struct Cricket { float pitch, pulseRate, chirpEvery, chirpLength, gain; };
-    // Chirps per loop are whole numbers, so the loop repeats in step.
-    const Cricket both[2] = {{4400.0f, 32.0f, 0.8f, 0.25f, 1.0f}, {4900.0f, 40.0f, 1.0f, 0.3f, 0.6f}};
-    for (const Cricket& c : both) {
-        for (size_t i = 0; i < crickets.size(); ++i) {
-            const float t = timeOf(i);
-            const float inChirp = std::fmod(t, c.chirpEvery);
-            if (inChirp > c.chirpLength) continue;
-            const float pulse = std::pow(std::max(0.0f, std::sin(2.0f * PI * c.pulseRate * t)), 2.0f);
-            const float shape = std::sin(PI * inChirp / c.chirpLength);
-            crickets[i] += c.gain * pulse * shape * std::sin(2.0f * PI * c.pitch * t);
-        }
+    const float pitch = 4300.0f + 250.0f * static_cast<float>(variant);
+    const int pulses = 3 + 1 * variant + (variant == 2 ? 1 : 0);
+    const float pulseRate = 34.0f + 3.0f * static_cast<float>(variant);
+    const float seconds = static_cast<float>(pulses) / pulseRate + 0.01f;
+    std::vector<float> out = silence(seconds);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = timeOf(i);
+        const float pulse = std::pow(std::max(0.0f, std::sin(PI * pulseRate * t)), 2.0f);
+        out[i] = pulse * (std::sin(2.0f * PI * pitch * t) + 0.15f * std::sin(4.0f * PI * pitch * t));
     }
-    normaliseTo(crickets, -24.0f);
-    for (size_t i = 0; i < out.size(); ++i) out[i] += crickets[i];
+    fadeEnds(out, 0.002f);
+    makeLoudness(out, 1, SoundGroup::AMBIENCE_CHIRP);
     return out;
 }
 
@@ -368,28 +574,32 @@ glm::vec4 heat(float v)
 
 std::vector<SoundAsset> buildSounds()
 {
-    return {
-        {"carrot_gathered.wav", carrotGathered()}, {"carrot_eaten.wav", carrotEaten()},
-        {"eagle_cry.wav", eagleCry()},             {"eagle_retreat.wav", eagleRetreat()},
-        {"spray.wav", spray()},                    {"sprint.wav", sprint()},
-        {"end_won.wav", endWon()},                 {"end_eaten.wav", endEaten()},
-        {"end_starved.wav", endStarved()},         {"ambience_birds.wav", ambienceBirds()},
-        {"ambience_crickets.wav", ambienceCrickets()},
-    };
-}
-
-SoundLevels measureLevels(const std::vector<float>& samples)
-{
-    float peak = 0.0f;
-    double sum = 0.0;
-    for (float s : samples) {
-        peak = std::max(peak, std::fabs(s));
-        sum += static_cast<double>(s) * s;
+    std::vector<SoundAsset> sounds;
+    for (const SoundTableEntry& entry : soundTable()) {
+        const std::string& name = entry.fileName;
+        // The variant from the name's "_2", "_3" ... (none: the first).
+        const size_t underscore = name.find_last_of('_'), dot = name.find_last_of('.');
+        int variant = 0;
+        if (underscore != std::string::npos && std::isdigit(static_cast<unsigned char>(name[underscore + 1])))
+            variant = std::stoi(name.substr(underscore + 1, dot - underscore - 1)) - 1;
+        const std::string stem = variant > 0 ? name.substr(0, underscore) : name.substr(0, dot);
+        std::vector<float> samples;
+        if (stem == "carrot_gathered") samples = carrotGathered(variant);
+        else if (stem == "carrot_eaten") samples = carrotEaten(variant);
+        else if (stem == "eagle_cry") samples = eagleCry(variant);
+        else if (stem == "eagle_retreat") samples = eagleRetreat();
+        else if (stem == "spray") samples = spray();
+        else if (stem == "sprint") samples = sprint();
+        else if (stem == "end_won") samples = endWon();
+        else if (stem == "end_eaten") samples = endEaten();
+        else if (stem == "end_starved") samples = endStarved();
+        else if (stem == "ambience_day") samples = ambienceDay();
+        else if (stem == "ambience_night") samples = ambienceNight();
+        else if (stem == "bird_chirp") samples = birdChirp(variant);
+        else if (stem == "cricket_chirp") samples = cricketChirp(variant);
+        sounds.push_back(SoundAsset{name, entry.group, entry.channels, std::move(samples)});
     }
-    const double rms = samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
-    return SoundLevels{20.0f * std::log10(std::max(peak, 1e-9f)),
-                       static_cast<float>(20.0 * std::log10(std::max(rms, 1e-9))),
-                       static_cast<float>(samples.size()) / SOUND_RATE};
+    return sounds;
 }
 
 bool writeSound(const SoundAsset& sound, const std::string& path)
@@ -397,14 +607,14 @@ bool writeSound(const SoundAsset& sound, const std::string& path)
     const std::string partial = path + "." + std::to_string(getpid()) + ".part";
     SF_INFO info = {};
     info.samplerate = SOUND_RATE;
-    info.channels = 1;
+    info.channels = sound.channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(partial.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
         std::fprintf(stderr, "ERROR in assetgen: could not write '%s': %s\n", path.c_str(), sf_strerror(nullptr));
         return false;
     }
-    const sf_count_t frames = static_cast<sf_count_t>(sound.samples.size());
+    const sf_count_t frames = static_cast<sf_count_t>(sound.samples.size() / static_cast<size_t>(sound.channels));
     const bool written = sf_writef_float(file, sound.samples.data(), frames) == frames;
     sf_close(file);
     std::error_code error;
@@ -421,7 +631,12 @@ bool writeSoundPicture(const SoundAsset& sound, const std::string& path)
 {
     const int width = 800, waveHeight = 120, spectrumHeight = 256;
     Image image(width, waveHeight + spectrumHeight, glm::vec4(0.08f, 0.08f, 0.1f, 1.0f));
-    const std::vector<float>& s = sound.samples;
+    // A stereo sound is drawn as the mean of its sides.
+    std::vector<float> s = sound.samples;
+    if (sound.channels == 2) {
+        for (size_t i = 0; i < s.size() / 2; ++i) s[i] = 0.5f * (sound.samples[2 * i] + sound.samples[2 * i + 1]);
+        s.resize(s.size() / 2);
+    }
     // Waveform: the min and max of each column's samples, with lines at -6 and -20 dBFS.
     const float perColumn = static_cast<float>(s.size()) / width;
     for (int x = 0; x < width; ++x) {
