@@ -60,7 +60,8 @@ glm::vec3 CameraBoom::place(const glm::vec3& orbitCentre, const glm::vec3& pivot
 
     // The longest free boom: short of the first solid thing by the margin.
     const float free = obstacles.freeFraction(pivot, target, EYE_RADIUS);
-    const float allowed = free >= 1.0f ? 1.0f : std::clamp((free * length - MARGIN) / length, 0.0f, 1.0f);
+    const float shortest = std::min(MIN_LENGTH / length, 1.0f);
+    const float allowed = free >= 1.0f ? 1.0f : std::clamp((free * length - MARGIN) / length, shortest, 1.0f);
 
     // In at once (a surface must never come between the skunk and the eye); out again eased,
     // fast while far from full length and no slower than the return time allows.

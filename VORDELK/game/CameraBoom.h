@@ -32,6 +32,8 @@ public:
     // Steps in which the eye is swung up over the ground (radians), and the steepest it goes.
     static constexpr float LIFT_STEP = 0.04f;
     static constexpr float MAX_LIFT_ELEVATION = 1.4835299f;   // 85 degrees
+    // The shortest boom: an eye on the point it looks at would have no view direction.
+    static constexpr float MIN_LENGTH = 0.25f;
     // Back out to full length: the eye eases out, and takes at most this long (seconds).
     static constexpr float RETURN_TIME = 0.35f;
     static constexpr float RETURN_EASE = 0.1f;   // seconds, time constant of the easing

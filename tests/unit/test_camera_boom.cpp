@@ -246,6 +246,17 @@ TEST(CameraPlacement, PitchedBelowTheHorizonOnFlatGroundTheEyeStandsOnTheGroundL
     EXPECT_LT(eye.y, 1.0f);   // no higher than the point it looks at: the view is level or up
 }
 
+TEST(CameraPlacement, AWallRightBehindThePivotLeavesTheShortestBoomNotAPointView)
+{
+    // The eye never reaches the point it looks at (lookAt would have no direction there).
+    FixedWorld world;
+    world.box({-10, 0, 0.3f}, {10, 6, 0.6f});
+    CameraBoom boom;
+    const glm::vec3 skunk(0.0f), pivot(0.0f, 1.0f, 0.0f);
+    const glm::vec3 eye = boom.place(skunk, pivot, orbitEye(skunk, 18.4f * DEGREE, {0, 1}), FRAME, world.obstacles());
+    EXPECT_NEAR(glm::distance(eye, pivot), CameraBoom::MIN_LENGTH, 1e-4f);
+}
+
 TEST(CameraPlacement, EyeEasesBackOverSeveralFramesOnceTheWallIsGone)
 {
     FixedWorld world;
