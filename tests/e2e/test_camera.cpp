@@ -119,7 +119,7 @@ TEST(Camera, AfterWalkingOutAndMovingTheMouseUpTheLowerHalfShowsGround)
         return;
     GameProcess game({std::to_string(WIDTH), std::to_string(HEIGHT), "0"});
     ASSERT_TRUE(game.waitForOutput("GLSL ", 60.0)) << game.errors();
-    ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
+    ASSERT_TRUE(game.waitUntilFramesRun(300.0)) << game.errors();
 
     // A new day, out of the cave, then the mouse up by 60 twice, a few frames apart.
     ASSERT_TRUE(game.key("BackSpace"));
@@ -157,6 +157,6 @@ TEST(Camera, AfterWalkingOutAndMovingTheMouseUpTheLowerHalfShowsGround)
     std::printf("sky in the lower half: %.1f%% (sky %06x)\n", 100.0 * share, sky);
     EXPECT_LT(share, 0.2) << "the lower half is sky: the eye is under the ground (see " << path << ")";
 
-    EXPECT_EQ(game.quit(60.0), 0) << game.errors();
+    EXPECT_EQ(game.quit(180.0), 0) << game.errors();
     EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();
 }

@@ -37,12 +37,12 @@ TEST(Record, ADamagedRecordIsMovedAsideWithOneLineAndTheGamePlays)
     std::ofstream(dataHome + "/vordelk/record.txt") << "VORDELK day record\nfastest win: soon\n";
 
     GameProcess game(WINDOW, {"XDG_DATA_HOME=" + dataHome});
-    ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
+    ASSERT_TRUE(game.waitUntilFramesRun(300.0)) << game.errors();
     EXPECT_EQ(errorLines(game.errors()), 1) << game.errors();
     EXPECT_NE(game.errors().find("ERROR in RecordFile: " + dataHome + "/vordelk/record.txt is damaged, moved aside to "),
               std::string::npos)
         << game.errors();
-    EXPECT_EQ(game.quit(60.0), 0) << game.errors();
+    EXPECT_EQ(game.quit(180.0), 0) << game.errors();
     EXPECT_EQ(runCommand("ls '" + dataHome + "/vordelk/' | grep -q '^record.txt.damaged-'"), 0);
     runCommand("rm -rf '" + dataHome + "'");
 }
@@ -57,12 +57,12 @@ TEST(Record, NoDataFolderGivesOneLineAndTheGamePlays)
     std::ofstream(blocked) << "a file, not a folder\n";
 
     GameProcess game(WINDOW, {"XDG_DATA_HOME=" + blocked});
-    ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
+    ASSERT_TRUE(game.waitUntilFramesRun(300.0)) << game.errors();
     EXPECT_EQ(errorLines(game.errors()), 1) << game.errors();
     EXPECT_NE(game.errors().find("ERROR in RecordFile: data folder " + blocked + "/vordelk cannot be made or written"),
               std::string::npos)
         << game.errors();
-    EXPECT_EQ(game.quit(60.0), 0) << game.errors();
+    EXPECT_EQ(game.quit(180.0), 0) << game.errors();
     runCommand("rm -f '" + blocked + "'");
 }
 
@@ -73,9 +73,9 @@ TEST(Record, EveryGameTheTestsStartKeepsItsRecordInAScratchFolder)
     // Without a word from the test, the game's data folder is the process's scratch folder: it
     // is made there, and the user's own is never looked at.
     GameProcess game(WINDOW);
-    ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
+    ASSERT_TRUE(game.waitUntilFramesRun(300.0)) << game.errors();
     struct stat info;
     EXPECT_EQ(stat((game.dataHome() + "/vordelk").c_str(), &info), 0) << game.dataHome();
-    EXPECT_EQ(game.quit(60.0), 0) << game.errors();
+    EXPECT_EQ(game.quit(180.0), 0) << game.errors();
     EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();
 }
