@@ -623,6 +623,17 @@ std::string jsonNumber(double value)
     return text.str();
 }
 
+// The table's heading for a pass: at most 9 characters and each told apart from the others
+// (docs/benchmark.md names them); bench.json keeps the full names.
+std::string passColumn(const std::string& pass)
+{
+    static const std::map<std::string, std::string> columns = {
+        {"shadow_map", "shadow"},     {"shadow_blur", "shad_blur"}, {"occlusion_geometry", "occ_geom"},
+        {"occlusion", "occlusion"},   {"occlusion_blur", "occ_blur"}, {"particles", "particles"}};
+    const auto column = columns.find(pass);
+    return column != columns.end() ? column->second : pass;
+}
+
 int compareCommand(int argc, char** argv)
 {
     if (argc < 5) {
@@ -745,7 +756,7 @@ int main(int argc, char** argv)
     std::cout << std::left << std::setw(19) << "configuration" << std::right << std::setw(10) << "median"
               << std::setw(10) << "p95" << std::setw(9) << "cpu" << std::setw(8) << "speed";
     for (const char* pass : PASS_NAMES)
-        std::cout << std::setw(10) << std::string(pass).substr(0, 9);
+        std::cout << std::setw(10) << passColumn(pass);
     std::cout << std::setw(9) << "physics" << std::setw(9) << "update" << std::setw(9) << "submit" << "\n";
     for (const ConfigurationResult& result : results) {
         std::cout << std::left << std::setw(19) << result.name << std::right << std::setw(10)

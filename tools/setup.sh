@@ -22,7 +22,7 @@ install_packages() {
 # use_huge_pages: exports GLIBC_TUNABLES so that glibc puts its large allocations in
 # transparent huge pages, keeping any tunables already set. The software GL driver zeroes every
 # texture it allocates, page by page; this makes the game's 2048 x 2048 float targets about
-# 0.3 s faster at start-up (docs/benchmark.md). A glibc without this setting ignores it.
+# 0.15 to 0.25 s faster at start-up (docs/benchmark.md). A glibc without this setting ignores it.
 use_huge_pages() {
     export GLIBC_TUNABLES="glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}"
 }

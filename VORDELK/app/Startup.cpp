@@ -1,6 +1,8 @@
 // Start-up of the process, up to the moment the world is built.
 #include "app/Startup.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -21,6 +23,55 @@ bool readArgument(const char* text, T& value)
     stream >> value;
     return !stream.fail();
 }
+
+// True when a display is set for GLFW to open the window on. Without one GLFW fails to start
+// and says nothing a player could act on, so the game says it itself.
+bool haveDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0] != '\0')
+            return true;
+    }
+    return false;
+}
+
+// GLFW's description of its last error, or "" when it gave none.
+std::string glfwFailure()
+{
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description ? description : "";
+}
+
+// Whether the driver can draw a window of width x height: its viewport, renderbuffer and
+// texture limits (the game makes targets of the window's size), read from the context of a
+// hidden 1 x 1 window. A window beyond them ends in a window-system error (an X BadValue) while
+// GLFW creates it, so the size is checked before, with a line the player can act on.
+bool driverDrawsWindowOf(int width, int height)
+{
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* probe = glfwCreateWindow(1, 1, "VORDELK", nullptr, nullptr);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+    if (!probe)
+        return true;   // the game's own window then fails and says so
+    glfwMakeContextCurrent(probe);
+    GLint viewport[2] = {0, 0};
+    GLint renderbuffer = 0;
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(probe);
+    const int maxWidth = std::min({viewport[0], renderbuffer, texture});
+    const int maxHeight = std::min({viewport[1], renderbuffer, texture});
+    if (width <= maxWidth && height <= maxHeight)
+        return true;
+    std::cerr << "ERROR: the window cannot be " << width << " x " << height << ": this display draws at most "
+              << maxWidth << " x " << maxHeight << std::endl;
+    return false;
+}
 }
 
 bool parseCommandLine(int argc, const char* const* argv, bool& fullscreen)
@@ -36,8 +87,15 @@ bool parseCommandLine(int argc, const char* const* argv, bool& fullscreen)
 
 int openWindow(bool fullscreen)
 {
-    if (!glfwInit())
+    if (!haveDisplay()) {
+        std::cerr << "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; run it in a desktop session or under "
+                     "xvfb-run -a (./play and bench/run start a virtual display themselves)" << std::endl;
         return 1;
+    }
+    if (!glfwInit()) {
+        std::cerr << "ERROR: GLFW cannot start: " << glfwFailure() << std::endl;
+        return 1;
+    }
 
     glfwWindowHint(GLFW_REFRESH_RATE, 60);
     glfwWindowHint(GLFW_SAMPLES, 4);
@@ -48,6 +106,14 @@ int openWindow(bool fullscreen)
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
 
+    // A window within the screen always fits; a larger one is checked against the driver, also
+    // a full-screen one, which GLFW first makes at the asked size before it takes the
+    // monitor's closest mode.
+    const bool largerThanScreen = !mode || windowWidth > mode->width || windowHeight > mode->height;
+    if (largerThanScreen && !driverDrawsWindowOf(windowWidth, windowHeight)) {
+        glfwTerminate();
+        return 1;
+    }
     // GLFW asserts on a negative size instead of refusing it: refuse every empty size here.
     if (windowWidth > 0 && windowHeight > 0)
         window = glfwCreateWindow(windowWidth, windowHeight, "VORDELK", fullscreen ? monitor : nullptr, nullptr);

@@ -7,5 +7,7 @@
 bool parseCommandLine(int argc, const char* const* argv, bool& fullscreen);
 
 // GLFW, the window (full-screen on the primary monitor or centred), the context, the cursor,
-// the version lines, GLEW and the callbacks. Returns 0 when the game can start, else the exit code.
+// the version lines, GLEW and the callbacks. Returns 0 when the game can start, else the exit code,
+// after one line saying why: "no display: ..." without a display, an ERROR line when GLFW
+// cannot start, the window cannot be made or the driver cannot draw a window of the asked size.
 int openWindow(bool fullscreen);

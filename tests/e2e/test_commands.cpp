@@ -289,7 +289,7 @@ Screenshot captureWindow(GameProcess& game, const std::string& name)
     while (!windowId.empty() && (windowId.back() == '\n' || windowId.back() == ' ')) windowId.pop_back();
     if (windowId.empty()) return shot;
 
-    const std::string path = binaryPath(name + ".png");
+    const std::string path = testOutputPath(name + ".png");
     if (runCommand("import -window " + windowId + " " + path + " >/dev/null 2>&1") != 0) return shot;
     FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
     if (!loaded) return shot;

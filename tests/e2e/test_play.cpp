@@ -58,7 +58,7 @@ Picture captureBand(const GameProcess& game, const std::string& name)
     }
     std::remove(idFile.c_str());
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    const std::string path = binaryPath(name + ".png");
+    const std::string path = testOutputPath(name + ".png");
     const std::string crop = std::to_string(BAND_WIDTH) + "x" + std::to_string(BAND_HEIGHT) + "+"
         + std::to_string(BAND_LEFT) + "+" + std::to_string(BAND_TOP);
     const std::string command = "import -window " + id + " -crop " + crop + " +repage " + path + " >/dev/null 2>&1";

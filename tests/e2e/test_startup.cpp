@@ -45,13 +45,14 @@ struct AcceptedArguments {
 class CommandLineAccepted : public ::testing::TestWithParam<AcceptedArguments> {};
 
 // Arguments that read (digits followed by other characters read as their digits; the flag
-// takes 0, 1, 01, +1, 1abc) get past the command line: without a display GLFW then fails to
-// start, which ends the game with code 1 and no usage line.
+// takes 0, 1, 01, +1, 1abc) get past the command line: without a display the game then says
+// so, which ends it with code 1 and no usage line.
 TEST_P(CommandLineAccepted, GetsPastTheCommandLine)
 {
     GameProcess game(GetParam().arguments, {"DISPLAY=", "WAYLAND_DISPLAY="});
     EXPECT_EQ(game.waitForExit(20.0), 1);
     EXPECT_EQ(game.output().find("USAGE"), std::string::npos) << game.output();
+    EXPECT_EQ(game.errors().rfind("no display: ", 0), 0u) << game.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineAccepted,
@@ -66,10 +67,34 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLineAccepted,
         AcceptedArguments{"Hexadecimal", {"0x320", "600", "0"}}),
     [](const ::testing::TestParamInfo<AcceptedArguments>& info) { return std::string(info.param.name); });
 
-TEST(Startup, NoDisplayEndsWithCodeOneWithoutHanging)
+// Without a display the game says so in one line with what to do, instead of ending silently.
+TEST(Startup, NoDisplayPrintsOneLineAndEndsWithCodeOne)
 {
-    GameProcess game({"800", "600", "0"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
-    EXPECT_EQ(game.waitForExit(20.0), 1);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"800", "600", "0"}}) {
+        GameProcess game(arguments, {"DISPLAY=", "WAYLAND_DISPLAY="});
+        EXPECT_EQ(game.waitForExit(20.0), 1);
+        const std::string errors = game.errors();
+        EXPECT_EQ(errors.rfind("no display: ", 0), 0u) << errors;
+        EXPECT_NE(errors.find("xvfb-run"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+        EXPECT_EQ(game.output(), "");
+    }
+}
+
+// A size the driver cannot draw is one ERROR line and code 1, windowed or full-screen, where
+// it used to end in an X BadValue error while the window was made.
+TEST(Startup, SizeTheDisplayCannotGiveIsOneErrorLine)
+{
+    if (!requireDisplay()) return;
+    for (const char* fullscreen : {"0", "1"}) {
+        GameProcess game({"100000", "100000", fullscreen});
+        EXPECT_EQ(game.waitForExit(60.0), 1) << fullscreen;
+        const std::string errors = game.errors();
+        EXPECT_EQ(errors.rfind("ERROR: the window cannot be 100000 x 100000: this display draws at most ", 0), 0u)
+            << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+        EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
+    }
 }
 
 struct RefusedSize {

@@ -7,7 +7,6 @@
 // picture of one comparison shows the same world; pictures go to build/frame/ for review.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -108,8 +107,7 @@ Pixels framePicture(const std::string& name)
 {
     frame();
     const Pixels pixels = readFramebuffer(windowWidth, windowHeight);
-    mkdir(binaryPath("frame").c_str(), 0755);
-    EXPECT_TRUE(writePng(binaryPath("frame/" + name + ".png"), pixels)) << name;
+    EXPECT_TRUE(writePng(testOutputPath("frame/" + name + ".png"), pixels)) << name;
     return pixels;
 }
 
@@ -249,7 +247,6 @@ std::vector<PixelTruth> pixelTruths(const WorldTriangles& triangles)
 // black, unsure grey.
 void writeTruthPicture(const std::string& name, const std::vector<PixelTruth>& truths)
 {
-    mkdir(binaryPath("frame").c_str(), 0755);
     Pixels picture;
     picture.width = windowWidth;
     picture.height = windowHeight;
@@ -263,7 +260,7 @@ void writeTruthPicture(const std::string& name, const std::vector<PixelTruth>& t
         for (int channel = 0; channel < 3; ++channel)
             picture.rgb[at + channel] = static_cast<char>(colour[channel]);
     }
-    EXPECT_TRUE(writePng(binaryPath("frame/" + name + ".png"), picture)) << name;
+    EXPECT_TRUE(writePng(testOutputPath("frame/" + name + ".png"), picture)) << name;
 }
 
 int countSeen(const std::vector<PixelTruth>& truths, Seen seen)

@@ -327,7 +327,7 @@ TEST(LongRun, AWindowMinimisedToNothingAndBackDrawsANormalFrame)
     // The frame is a scene across the new size (the skunk in its cave at dawn), not a clear.
     frame();
     const Pixels pixels = readFramebuffer(320, 240);
-    writePng(binaryPath("long-run-after-minimise.png"), pixels);
+    writePng(testOutputPath("long-run-after-minimise.png"), pixels);
     std::set<int> colours, leftColours, rightColours;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <sys/stat.h>
 #include <vector>
 
 #include <GL/glew.h>
@@ -189,7 +188,7 @@ TEST_F(ParticleSystemTest, RespawnDropsEveryParticleAndMovesTheEmitter)
 }
 
 // The cloud drawn over a dark sky: nothing before the first respawn, a visible tinted cloud
-// after a few seconds of drift. Written to effects/smoke.png for review.
+// after a few seconds of drift. Written to build/test-output/smoke.png for review.
 TEST_F(ParticleSystemTest, DrawsNothingBeforeRespawnAndATintedCloudAfter)
 {
     const int width = 320, height = 240;
@@ -222,8 +221,7 @@ TEST_F(ParticleSystemTest, DrawsNothingBeforeRespawnAndATintedCloudAfter)
     for (int k = 0; k < 120; ++k)
         smoke->updateParticles(frame60, view);
     const Pixels cloud = drawFrame();
-    mkdir(binaryPath("effects").c_str(), 0755);
-    EXPECT_TRUE(writePng(binaryPath("effects/smoke.png"), cloud));
+    EXPECT_TRUE(writePng(testOutputPath("smoke.png"), cloud));
     const int covered = countChanged(cloud);
     EXPECT_GT(covered, 2000) << "the burst covers a good part of the view";
     EXPECT_LT(covered, width * height);

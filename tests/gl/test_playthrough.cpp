@@ -276,7 +276,7 @@ bool eagleHasCaught() { return eagle->catchDistance > glm::distance(eagle->targe
 void savePicture(const std::string& name)
 {
     const Pixels pixels = readFramebuffer(windowWidth, windowHeight);
-    writePng(binaryPath(name), pixels);
+    writePng(testOutputPath(name), pixels);
 }
 
 // ---- the scripted player: steers with A/D, walks with W, backs off with S ----

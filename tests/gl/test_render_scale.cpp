@@ -186,8 +186,8 @@ TEST_F(RenderScale, HalfScaleIsTheSamePictureSofterUnderTheSameHud)
     EXPECT_EQ(sceneTarget->height, windowHeight / 2);
     const Pixels half = drawFrame(true);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    writePng(binaryPath("render-scale-100.png"), full);
-    writePng(binaryPath("render-scale-50.png"), half);
+    writePng(testOutputPath("render-scale-100.png"), full);
+    writePng(testOutputPath("render-scale-50.png"), half);
 
     // A picture, not a fill, and not the full frame by accident.
     const std::vector<double> a = reduced(full, 4);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -410,8 +409,7 @@ TEST_F(SceneRendererTest, OcclusionDoesNotBleedAcrossSilhouettes)
     writeOcclusion(boxOccluded);
     renderScene();
     const Pixels frame = readFramebuffer(kWidth, kHeight);
-    mkdir(binaryPath("effects").c_str(), 0755);
-    EXPECT_TRUE(writePng(binaryPath("effects/occlusion_silhouettes.png"), frame));
+    EXPECT_TRUE(writePng(testOutputPath("occlusion_silhouettes.png"), frame));
 
     auto differs = [](const Pixels& a, const Pixels& b, int x, int y, int tolerance) {
         for (int c = 0; c < 3; ++c)

@@ -511,7 +511,7 @@ TEST_F(ShadowTest, DebugViewShowsTheMapInUseOnlyWhenEnabled)
 }
 
 // Renders one view in the three modes into a width x height target, writes each frame to
-// build-lit/effects/<prefix>_<mode>.png for people to look at, and returns the frames.
+// build/test-output/<prefix>_<mode>.png for people to look at, and returns the frames.
 std::vector<Pixels> writeScreenshots(ShadowTest& test, const std::string& prefix, int width, int height)
 {
     GLuint color = 0, depth = 0, fbo = 0;
@@ -530,12 +530,11 @@ std::vector<Pixels> writeScreenshots(ShadowTest& test, const std::string& prefix
     windowHeight = height;
     glViewport(0, 0, width, height);
 
-    mkdir(binaryPath("effects").c_str(), 0755);
     std::vector<Pixels> frames;
     for (Mode mode : {Mode::Off, Mode::PCF, Mode::VSM}) {
         test.renderFrame(mode, fbo);
         frames.push_back(readFramebuffer(width, height));
-        EXPECT_TRUE(writePng(binaryPath("effects/" + prefix + "_" + modeName(mode) + ".png"), frames.back()));
+        EXPECT_TRUE(writePng(testOutputPath(prefix + "_" + modeName(mode) + ".png"), frames.back()));
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
@@ -575,8 +574,7 @@ TEST_F(ShadowTest, GatheredAndFetchedShadowTexelsShadeTheSamePixels)
     const size_t at = source.find(gatherBranch);
     ASSERT_NE(at, std::string::npos);
     source.replace(at, gatherBranch.size(), "#if 0");
-    mkdir(binaryPath("effects").c_str(), 0755);
-    const std::string fetchOnlyPath = binaryPath("effects/textured_blinnphong_fetch_only.frag");
+    const std::string fetchOnlyPath = testOutputPath("textured_blinnphong_fetch_only.frag");
     std::ofstream(fetchOnlyPath) << source;
 
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
@@ -594,7 +592,7 @@ TEST_F(ShadowTest, GatheredAndFetchedShadowTexelsShadeTheSamePixels)
                 lookFrom(view[0], view[1]);
                 renderFrame(mode);
                 frames.push_back(readFramebuffer(kWidth, kHeight));
-                EXPECT_TRUE(writePng(binaryPath("effects/shadow_lookup_" + std::string(name) + "_" + std::to_string(frames.size()) +
+                EXPECT_TRUE(writePng(testOutputPath("shadow_lookup_" + std::string(name) + "_" + std::to_string(frames.size()) +
                                                 "_" + modeName(mode) + ".png"),
                                      frames.back()));
             }

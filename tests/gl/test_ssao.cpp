@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
 #include <vector>
 
 #include <GL/glew.h>
@@ -63,8 +62,7 @@ void writeOcclusionPng(const std::string& name, const std::vector<unsigned char>
     pixels.rgb.resize(values.size() * 3);
     for (size_t i = 0; i < values.size(); ++i)
         pixels.rgb[i * 3] = pixels.rgb[i * 3 + 1] = pixels.rgb[i * 3 + 2] = static_cast<char>(values[i]);
-    mkdir(binaryPath("effects").c_str(), 0755);
-    EXPECT_TRUE(writePng(binaryPath("effects/" + name), pixels));
+    EXPECT_TRUE(writePng(testOutputPath("" + name), pixels));
 }
 
 // Mean of the occlusion bytes in a 5x5 window around a pixel.
@@ -107,8 +105,7 @@ std::vector<glm::vec3> groundAndBox()
 
 std::string writeFile(const std::string& name, const std::string& text)
 {
-    const std::string path = binaryPath("effects/" + name);
-    mkdir(binaryPath("effects").c_str(), 0755);
+    const std::string path = testOutputPath("" + name);
     std::ofstream(path) << text;
     return path;
 }

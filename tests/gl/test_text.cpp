@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 
 #include <GL/glew.h>
 
@@ -203,8 +202,7 @@ TEST_F(TextRendererTest, WritesASampleLineForReview)
     text.renderText("You feel hungry.", 10.0f, 160.0f, 0.35f, glm::vec3(0.9f, 0.2f, 0.1f));
     text.renderText("YOU MADE IT!!!", 10.0f, 60.0f, 0.8f, glm::vec3(0.1f, 0.1f, 0.1f));
     const Pixels pixels = frame();
-    mkdir(binaryPath("effects").c_str(), 0755);
-    EXPECT_TRUE(writePng(binaryPath("effects/text.png"), pixels));
+    EXPECT_TRUE(writePng(testOutputPath("text.png"), pixels));
     // The sky colour still shows between the letters and the dark line left dark pixels.
     int dark = 0;
     for (int y = 40; y < 100; ++y)

@@ -542,7 +542,7 @@ TEST_F(World, DrawHudPutsTheCounterAndMessageOnScreen)
     drawHUD(1.0 / 60.0);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     const Pixels pixels = readFramebuffer(320, 240);
-    writePng(binaryPath("hud-test.png"), pixels);
+    writePng(testOutputPath("hud-test.png"), pixels);
     // The counter (orange, about y 30..60 from the bottom) and the hunger message (green, at y 300:
     // off this small window) and nothing else but the debug lines, which start at y 440.
     int orange = 0;
@@ -586,7 +586,7 @@ TEST_F(World, DrawHudAtTheGamesWindowSizeShowsEveryLine)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawHUD(1.0 / 60.0);
     const Pixels pixels = readFramebuffer(width, height);
-    writePng(binaryPath("hud-full.png"), pixels);
+    writePng(testOutputPath("hud-full.png"), pixels);
     delete textRenderer;
     textRenderer = small;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

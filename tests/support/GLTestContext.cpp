@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -70,6 +71,14 @@ bool requireGL()
 
 std::string sourcePath(const std::string& relative) { return std::string(VORDELK_SOURCE_DIR) + "/" + relative; }
 std::string binaryPath(const std::string& relative) { return std::string(VORDELK_BINARY_DIR) + "/" + relative; }
+
+std::string testOutputPath(const std::string& relative)
+{
+    const std::filesystem::path path = binaryPath("test-output/" + relative);
+    std::error_code ignored;   // a folder that cannot be made shows as the file's write failing
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    return path.string();
+}
 
 Pixels readFramebuffer(int width, int height)
 {

@@ -24,6 +24,10 @@ bool requireGL();
 // Paths of the checkout and of the build directory (the game's working directory).
 std::string sourcePath(const std::string& relative);
 std::string binaryPath(const std::string& relative);
+// Where a test writes what it leaves for people to look at (pictures, generated shaders and
+// models): build/test-output/<relative>, its folders made. The capture tool's review pictures
+// are in build/review/, apart from these.
+std::string testOutputPath(const std::string& relative);
 
 // Reads back the default framebuffer's RGB pixels (bottom row first) of the current context.
 struct Pixels {

@@ -1,11 +1,17 @@
 // VORDELK capture tool: builds the real world on a 1280 x 768 window with fixed seeds, steps
 // the real frame function with the GLFW clock set to chosen times, places the camera and the
-// actors, and writes the review pictures and the README's screenshots:
-//   model-sheet.png     every model under the lit shader, each framed on its own tile
-//   first-frame.png     the game's first frame
-//   effects/*.png       one fixed view with each effect on and off and the HUD's end states
-//   ../docs/*.png       (with --docs) the README's screenshots, 960 x 576
-// Run it from a build directory, like the game: ./vordelk_capture [--docs]
+// actors, and writes the review pictures (into review/ of the build directory) and the
+// README's screenshots:
+//   review/model-sheet.png   every model under the lit shader, each framed on its own tile
+//   review/first-frame.png   the game's first frame
+//   review/scenes/*.png      the README's scenes at full size, and the skunk close up
+//   review/scales/*.png      the noon view at each render scale of adaptive quality
+//   review/effects/*.png     one fixed view with each effect on and off and the HUD's end states
+//   ../docs/*.png            (with --docs) the README's screenshots, 960 x 576
+// With --check it makes the README's screenshots into review/docs-check/ instead and compares
+// each with the one in docs/: it names every screenshot that is out of date and ends with
+// code 1 when there is one.
+// Run it from a build directory, like the game: ./vordelk_capture [--docs | --check] [--list]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +30,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <sys/stat.h>
 
+#include "Images.h"
 #include "app/Frame.h"
 #include "app/Input.h"
 #include "app/Placement.h"
@@ -49,6 +56,18 @@ const int DOCS_HEIGHT = 576;
 const double FRAME_STEP = 1.0 / 60.0;
 const double WAITING_STEP = 0.1;     // frames while nothing moves but the sun and the eagle's circle
 const unsigned int WORLD_SEED = 7;   // one fixed world for every picture
+const std::string REVIEW = "review/";   // the review pictures' folder in the build directory
+
+// A README screenshot is out of date when a fresh capture differs from it by more than the
+// palette reduction, another driver's rounding and sixty commits of unchanged looks did (a mean
+// of up to 1.3 per channel and 0.15 % of the pixels over the tolerance): a mean of CHECK_MEAN
+// per channel, or more than CHECK_SHARE of the pixels by more than CHECK_TOLERANCE in a channel.
+// Shadows switched off (1.2 % of the pixels), a moved actor, camera or sun, or another end
+// screen is above them; subtle changes stay below: the ambient occlusion switched off on the
+// effects view (0.001 %), the shadow mode changed (0.01 %), a single word of the HUD.
+const int CHECK_TOLERANCE = 48;
+const double CHECK_MEAN = 2.0;
+const double CHECK_SHARE = 0.003;
 
 // ---- input: nothing is touched unless a shot holds a key ----
 
@@ -361,6 +380,41 @@ void makeDirectory(const std::string& path)
     mkdir(path.c_str(), 0755);
 }
 
+enum class DocsMode { Leave, Write, Check };
+
+// The README's screenshots: written into docs/, or made beside it and compared with it.
+struct DocsPictures {
+    DocsMode mode = DocsMode::Leave;
+    std::vector<std::string> outOfDate;
+
+    void take(const std::string& name, const Image& image)
+    {
+        if (mode == DocsMode::Write) {
+            savePng("../docs/" + name, image, DOCS_WIDTH, DOCS_HEIGHT, true);
+            return;
+        }
+        if (mode != DocsMode::Check)
+            return;
+        const std::string fresh = REVIEW + "docs-check/" + name;
+        Picture committed, made;
+        PictureDifference difference;
+        if (!savePng(fresh, image, DOCS_WIDTH, DOCS_HEIGHT, true) || !loadPicture("../docs/" + name, committed)
+            || !loadPicture(fresh, made)
+            || !comparePictures(committed, made, CHECK_TOLERANCE, fresh.substr(0, fresh.size() - 4) + "-diff.png",
+                                difference)) {
+            std::cerr << "ERROR in capture: docs/" << name << " cannot be compared with " << fresh << std::endl;
+            outOfDate.push_back(name);
+            return;
+        }
+        const bool stale = difference.meanChannel > CHECK_MEAN || difference.shareOverTolerance > CHECK_SHARE;
+        std::printf("docs/%s: %s (mean difference %.2f, %.2f %% of pixels over %d)\n", name.c_str(),
+                    stale ? "OUT OF DATE" : "up to date", difference.meanChannel, 100.0 * difference.shareOverTolerance,
+                    CHECK_TOLERANCE);
+        if (stale)
+            outOfDate.push_back(name);
+    }
+};
+
 void printWorld()
 {
     std::printf("cave at (%.2f, %.2f, %.2f), skunk at (%.2f, %.2f, %.2f)\n", cave->position().x, cave->position().y,
@@ -380,15 +434,16 @@ void printWorld()
 
 int main(int argc, char** argv)
 {
-    bool writeDocs = false;
+    DocsPictures docs;
     bool listWorld = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--docs") == 0) {
-            writeDocs = true;
+        const bool docsOption = std::strcmp(argv[i], "--docs") == 0 || std::strcmp(argv[i], "--check") == 0;
+        if (docsOption && docs.mode == DocsMode::Leave) {
+            docs.mode = std::strcmp(argv[i], "--docs") == 0 ? DocsMode::Write : DocsMode::Check;
         } else if (std::strcmp(argv[i], "--list") == 0) {
             listWorld = true;
         } else {
-            std::cout << "USAGE: vordelk_capture [--docs] [--list]" << std::endl;
+            std::cout << "USAGE: vordelk_capture [--docs | --check] [--list]" << std::endl;
             return 1;
         }
     }
@@ -416,19 +471,18 @@ int main(int argc, char** argv)
     }
     if (listWorld)
         printWorld();
-    makeDirectory("effects");
-    makeDirectory("scenes");
-    makeDirectory("scales");
+    makeDirectory(REVIEW);
+    for (const char* folder : {"effects", "scenes", "scales", "docs-check"})
+        makeDirectory(REVIEW + folder);
     Stepper game;
 
     // 2. The first frame, exactly as the game shows it: the skunk in its cave before dawn.
     const Image first = game.shot("first frame");
-    savePng("first-frame.png", first);
-    if (writeDocs)
-        savePng("../docs/start-in-cave.png", first, DOCS_WIDTH, DOCS_HEIGHT, true);
+    savePng(REVIEW + "first-frame.png", first);
+    docs.take("start-in-cave.png", first);
 
     // 3. Every model on its own.
-    savePng("model-sheet.png", modelSheet());
+    savePng(REVIEW + "model-sheet.png", modelSheet());
 
     // 4. Noon in the open: the skunk waits in its cave (where the eagle leaves it alone) until
     //    just before noon, then stands on the open hillside south of the cave, looking out
@@ -439,26 +493,28 @@ int main(int argc, char** argv)
     eagle->circleTimer = 0.0f;
     game.runUntil(30.0);
     const Image noon = game.shot("noon");
-    savePng("scenes/open-world-noon.png", noon);
-    if (writeDocs)
-        savePng("../docs/open-world-noon.png", noon, DOCS_WIDTH, DOCS_HEIGHT, true);
+    savePng(REVIEW + "scenes/open-world-noon.png", noon);
+    docs.take("open-world-noon.png", noon);
 
     // The same view at each step of adaptive quality's render scale (frames a millisecond
     // apart, so that nothing visibly moves between them), then back to the full scale.
     for (const float scale : QualityController::SCALES) {
         setRenderScale(scale);
         const std::string percent = std::to_string(static_cast<int>(std::lround(scale * 100.0f)));
-        savePng("scales/noon-at-" + percent + ".png", game.shot(("noon at render scale " + percent + " %").c_str(), 0.001));
+        savePng(REVIEW + "scales/noon-at-" + percent + ".png", game.shot(("noon at render scale " + percent + " %").c_str(), 0.001));
     }
     setRenderScale(1.0f);
 
-    // A close look from the side at the skunk standing on the open ground (free camera, at
-    //    the skunk's height), then back to the skunk's camera where it was.
+    // A close look from the side at the skunk standing on the open ground (free camera, 4 m
+    //    beside it and at its height, but never lower than 1.5 m over the ground there: on the
+    //    hillside a camera at the skunk's height would be under the slope), then back to the
+    //    skunk's camera where it was.
     pressKey(GLFW_KEY_TAB);
     game.runUntil(game.time + FRAME_STEP);
-    const glm::vec3 side = player->position() + glm::vec3(4.0f, 0.0f, 0.0f);
+    glm::vec3 side = player->position() + glm::vec3(4.0f, 0.0f, 0.0f);
+    side.y = std::max(side.y, groundHeight(side.x, side.z, 1.5f, 1.5f));
     camera->setModelMatrix(glm::inverse(glm::lookAt(side, player->position(), glm::vec3(0.0f, 1.0f, 0.0f))));
-    savePng("scenes/skunk-side.png", game.shot("skunk from the side"));
+    savePng(REVIEW + "scenes/skunk-side.png", game.shot("skunk from the side"));
     std::printf("  skunk's sphere centre %.2f above the terrain's height there\n",
                 player->position().y - groundHeight(player->position().x, player->position().z, 1.5f, 0.0f));
     pressKey(GLFW_KEY_TAB);
@@ -475,17 +531,15 @@ int main(int argc, char** argv)
     toEagle = glm::length(toEagle) > 1e-3f ? glm::normalize(toEagle) : glm::vec3(0.0f, 0.0f, 1.0f);
     placeCamera(-6.0f * toEagle + glm::vec3(0.0f, 0.5f, 0.0f));
     const Image dive = game.shot("eagle dive");
-    savePng("scenes/eagle-dive.png", dive);
-    if (writeDocs)
-        savePng("../docs/eagle-dive.png", dive, DOCS_WIDTH, DOCS_HEIGHT, true);
+    savePng(REVIEW + "scenes/eagle-dive.png", dive);
+    docs.take("eagle-dive.png", dive);
 
     // 6. ... until it catches the skunk.
     while (!gameOver && game.time < 45.0)
         game.runUntil(game.time + 1.0 / 60.0);
     const Image eaten = game.shot("eaten in the open");
-    savePng("scenes/end-eaten.png", eaten);
-    if (writeDocs)
-        savePng("../docs/end-eaten.png", eaten, DOCS_WIDTH, DOCS_HEIGHT, true);
+    savePng(REVIEW + "scenes/end-eaten.png", eaten);
+    docs.take("end-eaten.png", eaten);
 
     // 7. The effects, on one fixed view through the free camera: the cave with the skunk in
     //    it and a tree beside it, in the low morning sun. A new game, the skunk at home;
@@ -519,7 +573,7 @@ int main(int argc, char** argv)
         useShadows = variant.shadows;
         useVSM = variant.vsm;
         useSSAO = variant.occlusion;
-        savePng(variant.file, game.shot(variant.file));
+        savePng(REVIEW + variant.file, game.shot(variant.file));
     }
     useShadows = true;
     useVSM = false;
@@ -531,33 +585,36 @@ int main(int argc, char** argv)
     player->carrotsEaten = player->carrotsNeeded;
     game.shot("hud won, declared");
     const Image won = game.shot("hud won");
-    savePng("effects/hud-won.png", won);
-    if (writeDocs)
-        savePng("../docs/end-won.png", won, DOCS_WIDTH, DOCS_HEIGHT, true);
+    savePng(REVIEW + "effects/hud-won.png", won);
+    docs.take("end-won.png", won);
 
     // Eaten: a new game, the eagle put a hair above the skunk, diving.
     newGameAtEffectsTime();
     eagle->setModelMatrix(glm::translate(glm::mat4(1.0f), player->position() + glm::vec3(0.0f, 2.5f, 0.0f)));
     eagle->state = ATTACKING;
-    savePng("effects/hud-eaten.png", game.shot("hud eaten"));
+    savePng(REVIEW + "effects/hud-eaten.png", game.shot("hud eaten"));
 
     // 9. Smoke: a new game, the spray key with three carrots in hand, then a second of drifting.
     newGameAtEffectsTime();
     player->carrotsEaten = player->sprayCost;
     pressKey(GLFW_KEY_F);
     game.runUntil(game.time + 1.0);
-    savePng("effects/smoke.png", game.shot("smoke"));
+    savePng(REVIEW + "effects/smoke.png", game.shot("smoke"));
 
     // 10. Starved: a new game waited out in the cave until the clock passes 59 s (the smoke
     //     is long gone by then).
     game.restart();
     game.runUntil(59.0, WAITING_STEP);
     const Image starved = game.shot("hud starved");
-    savePng("effects/hud-starved.png", starved);
-    if (writeDocs)
-        savePng("../docs/end-starved.png", starved, DOCS_WIDTH, DOCS_HEIGHT, true);
+    savePng(REVIEW + "effects/hud-starved.png", starved);
+    docs.take("end-starved.png", starved);
 
     cleanup();
     glfwTerminate();
+    if (docs.mode == DocsMode::Check && !docs.outOfDate.empty()) {
+        std::cout << docs.outOfDate.size() << " of the README's screenshots are out of date: remake them with "
+                     "tools/capture/capture.sh build --docs" << std::endl;
+        return 1;
+    }
     return 0;
 }

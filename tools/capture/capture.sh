@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the capture tool into a build directory (default build/) and runs it there, on a
-# virtual display when there is none:  tools/capture/capture.sh [build-dir] [--docs]
-# Writes model-sheet.png, first-frame.png, scenes/, scales/ and effects/ in the build directory, and
-# with --docs the README's screenshots into docs/. Takes a few minutes on software OpenGL.
+# virtual display when there is none:  tools/capture/capture.sh [build-dir] [--docs | --check]
+# Writes the review pictures into review/ of the build directory (model-sheet.png,
+# first-frame.png, scenes/, scales/, effects/); with --docs also the README's screenshots into
+# docs/; with --check it compares fresh screenshots with those in docs/ and ends with code 1
+# when one is out of date. Takes a few minutes on software OpenGL.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="build"
-if [ $# -gt 0 ] && [ "$1" != "--docs" ]; then
+if [ $# -gt 0 ] && [[ "$1" != --* ]]; then
     build="$1"
     shift
 fi
