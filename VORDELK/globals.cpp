@@ -8,6 +8,7 @@
 #include "game/Contacts.h"
 #include "game/FixedStep.h"
 #include "game/GameEvents.h"
+#include "game/RecordFile.h"
 #include "render/QualityController.h"
 
 GLFWwindow* window = nullptr;
@@ -27,6 +28,7 @@ bool useTransparency = false;
 bool useFrustumCulling = false;
 bool debugShadowMap = false;
 int textureSamplingMode = 5;
+float textureAnisotropy = 0.0f;
 int cameraMode = 0;
 bool useAdaptiveQuality = true;
 bool useSound = true;
@@ -56,6 +58,7 @@ Player* player = nullptr;
 Eagle* eagle = nullptr;
 PhysicsWorld* physicsWorld = nullptr;
 SoundSystem* soundSystem = nullptr;
+RecordFile recordFile;
 std::vector<std::shared_ptr<Geometry>> carrots;
 std::vector<std::shared_ptr<Geometry>> trees;
 std::vector<std::shared_ptr<Geometry>> shrubs;

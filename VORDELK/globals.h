@@ -31,6 +31,7 @@ class BushContact;
 class CaveContact;
 class CaveAreaContact;
 class SoundSystem;
+class RecordFile;
 struct GameEvent;
 
 // ---- window and frame loop ----
@@ -52,6 +53,7 @@ extern bool useTransparency;          // texture alpha reaches blending (false)
 extern bool useFrustumCulling;        // skip surfaces outside the camera's view (false)
 extern bool debugShadowMap;           // draw the shadow map over the screen (false)
 extern int textureSamplingMode;       // 0..5 = filter * 3 + mipmap choice (5: trilinear)
+extern float textureAnisotropy;       // anisotropic filtering of mipmapped modes; 0: not offered (set at start), 1: off
 extern int cameraMode;                // 0 follows the skunk, 1 free camera
 extern bool useAdaptiveQuality;       // the render scale follows the frame time (true); off: scale 1
 extern bool useSound;                 // sound on (true); M toggles it
@@ -84,6 +86,7 @@ extern Player* player;
 extern Eagle* eagle;
 extern PhysicsWorld* physicsWorld;
 extern SoundSystem* soundSystem;      // the audio device and its sounds; made after init, released by cleanup
+extern RecordFile recordFile;         // the best day, kept between runs; opened by main (keeps nothing until then)
 extern std::vector<std::shared_ptr<Geometry>> carrots;   // placement order; emptied only by the clean-up
 extern std::vector<std::shared_ptr<Geometry>> trees;
 extern std::vector<std::shared_ptr<Geometry>> shrubs;    // both bush kinds

@@ -58,6 +58,7 @@
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
+#include "scene/Texture.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ std::vector<Configuration> configurations()
         {"culling_on", [] { useFrustumCulling = true; }},
         {"wireframe", [] { drawWireframe = true; }},
         {"effects_off", [] { useShadows = false; useSSAO = false; }},
+        // What anisotropic filtering of the mipmapped textures costs: the default without it.
+        {"anisotropy_off", [] { textureAnisotropy = std::min(textureAnisotropy, 1.0f); }},
         // The default frame at a smaller and a larger window: what grows with the pixels (the
         // lit and occlusion passes) and what stays (the 2048 x 2048 shadow map, vertex work).
         {"default_800x600", [] {}, 800, 600},
@@ -609,8 +612,9 @@ Figures measureFloor(int frames, int width, int height)
     return figuresOf(frameTimes);
 }
 
-// Fixed views of the default frame, the variance mode and culling on (which must differ from
-// the default only in the HUD's surface count), each with its occlusion result, as PNGs.
+// Fixed views of the default frame, the variance mode, culling on (which must differ from the
+// default only in the HUD's surface count) and the default without anisotropic filtering (the
+// ground further off blurred), each with its occlusion result, as PNGs.
 void writePictures(const std::string& directory)
 {
     struct View {
@@ -625,7 +629,9 @@ void writePictures(const std::string& directory)
                           {"view_a_culling", 0, "culling_on"},
                           {"view_b_culling", 100, "culling_on"},
                           {"view_dawn", 0, "default", true},
-                          {"view_dawn_vsm", 0, "vsm", true}};
+                          {"view_dawn_vsm", 0, "vsm", true},
+                          {"view_a_anisotropy_off", 0, "anisotropy_off"},
+                          {"view_b_anisotropy_off", 100, "anisotropy_off"}};
     std::error_code ignored;   // a directory that cannot be made shows up as a failed write
     std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {

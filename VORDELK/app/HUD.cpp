@@ -9,6 +9,7 @@
 #include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "game/Player.h"
+#include "game/RecordFile.h"
 #include "globals.h"
 #include "render/TextRenderer.h"
 
@@ -79,6 +80,14 @@ std::vector<HudLine> hudLines(const HudState& state, double frameTime)
         lines.push_back({"PAUSED", 25.0f, 200.0f, 0.7f, white});
     }
 
+    // Under the day's message, the best day kept between runs, and what this day broke.
+    const bool dayMessage = won || (state.gameOver && (state.eagleCaught || state.time > 59.0));
+    if (dayMessage && state.recordKept) {
+        lines.push_back({recordLine(state.record), 25.0f, 118.0f, 0.4f, glm::vec3(0.9f, 0.9f, 0.85f)});
+        if (state.newRecords.any())
+            lines.push_back({newRecordLine(state.newRecords), 25.0f, 90.0f, 0.45f, glm::vec3(1.0f, 0.85f, 0.2f)});
+    }
+
     // 5. The counter, always.
     lines.push_back({"carrots: " + std::to_string(state.carrotsEaten) + " / " + std::to_string(state.carrotsNeeded),
                      25.0f, 30.0f, 0.7f, glm::vec3(1.0f, 0.7f, 0.0f)});
@@ -108,17 +117,31 @@ HudState currentHudState()
     state.carrotsEaten = player->carrotsEaten;
     state.carrotsNeeded = player->carrotsNeeded;
     state.eatTimer = player->eatTimer;
+    state.recordKept = recordFile.keeping();
+    state.record = recordFile.record();
+    state.newRecords = recordFile.lastUpdate();
     return state;
 }
 
 std::vector<HudLine> hudLines(double frameTime)
 {
-    const HudState state = currentHudState();
+    HudState state = currentHudState();
+    // While a day runs, the last day's broken records are forgotten.
+    if (!gameOver)
+        recordFile.startDay();
     // The only place where a win ends the game; the frozen world keeps it holding afterwards.
     if (winConditionHolds(state) && !gameOver) {
         gameOver = true;
         recordEvent(GameEventType::GAME_ENDED, GameEndCause::WON);
     }
+    // A day that ended this frame (won here, or eaten or starved in the update) goes into the
+    // record with its time and the carrots it ended with.
+    for (const GameEvent& event : frameEvents) {
+        if (event.type == GameEventType::GAME_ENDED)
+            recordFile.keepDay({event.cause, state.time, state.carrotsEaten});
+    }
+    state.record = recordFile.record();
+    state.newRecords = recordFile.lastUpdate();
     return hudLines(state, frameTime);
 }
 

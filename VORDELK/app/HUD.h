@@ -7,6 +7,8 @@
 
 #include <glm/glm.hpp>
 
+#include "game/DayRecord.h"
+
 // One line of text to draw: pen position of its baseline in framebuffer pixels from the
 // bottom-left corner, a scale on the font's 48-pixel glyphs, an RGB colour.
 struct HudLine {
@@ -33,6 +35,9 @@ struct HudState {
     int carrotsEaten = 0;
     int carrotsNeeded = 10;
     float eatTimer = 0.0f;      // > 0 while a carrot is being eaten
+    bool recordKept = false;    // the best day is kept between runs (a writable data folder)
+    DayRecord record;           // the best day, the day just ended included
+    RecordUpdate newRecords;    // what the day just ended broke
 };
 
 // The player has eaten enough and is in the cave.
@@ -44,7 +49,8 @@ std::vector<HudLine> hudLines(const HudState& state, double frameTime);
 // The state of the running game (needs player and eagle).
 HudState currentHudState();
 
-// The lines of this frame; a win also sets gameOver.
+// The lines of this frame; a win also sets gameOver, and a day that ended this frame is kept
+// in the record file.
 std::vector<HudLine> hudLines(double frameTime);
 
 // Draws this frame's lines with textRenderer, depth testing off around them.

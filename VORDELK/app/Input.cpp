@@ -2,6 +2,7 @@
 #include "app/Input.h"
 
 #include <iostream>
+#include <string>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -71,15 +72,20 @@ void switchFilter()
     say(textureSamplingMode <= 2 ? "TEXTURE FILTER NEAREST" : "TEXTURE FILTER LINEAR");
 }
 
-// Mipmaps off -> nearest -> linear -> off, keeping the filter.
+// Mipmaps off -> nearest -> linear -> off, keeping the filter. With mipmaps the line says when
+// they are sampled anisotropically too.
 void stepMipmap()
 {
     textureSamplingMode = (textureSamplingMode / 3) * 3 + (textureSamplingMode + 1) % 3;
+    std::string line;
     switch (textureSamplingMode % 3) {
-    case 0: say("MIPMAP OFF"); break;
-    case 1: say("MIPMAP FILTER NEAREST"); break;
-    default: say("MIPMAP FILTER LINEAR"); break;
+    case 0: line = "MIPMAP OFF"; break;
+    case 1: line = "MIPMAP FILTER NEAREST"; break;
+    default: line = "MIPMAP FILTER LINEAR"; break;
     }
+    if (textureSamplingMode % 3 != 0 && textureAnisotropy > 1.0f)
+        line += ", ANISOTROPIC FILTERING " + std::to_string(static_cast<int>(textureAnisotropy)) + "x";
+    say(line.c_str());
 }
 
 // Adaptive quality off (the full scale at once) or on (from the full scale, judged again).

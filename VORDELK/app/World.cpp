@@ -28,6 +28,7 @@
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
+#include "scene/Texture.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ void init(std::vector<StartupStep>* timings)
     // Depth testing, then the shadow maps' programs, framebuffers and textures.
     glEnable(GL_DEPTH_TEST);
     initShadowMaps();
+    // Mipmapped textures sample anisotropically where the driver offers it.
+    textureAnisotropy = Texture::availableAnisotropy();
     timer.lap("shadow_maps_and_their_shaders");
 
     // The framebuffer's size, which the text and the occlusion's targets take.

@@ -6,6 +6,7 @@
 #include "app/LeakCheck.h"
 #include "app/Startup.h"
 #include "app/World.h"
+#include "game/RecordFile.h"
 #include "globals.h"
 #include "sound/SoundSystem.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
 
     init();
     startSound();
+    recordFile.open(RecordFile::defaultFolder());
     // Start-up is over once the sound is open: the first frame's time counts from here.
     setClock(0.0);
 

@@ -11,6 +11,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/GameEvents.h"
+#include "game/PhysicsWorld.h"
+#include "game/StaticWorldObstacles.h"
 #include "globals.h"
 #include "scene/Camera.h"
 
@@ -227,7 +229,7 @@ void Player::placeCamera(float frameTime)
                 lastViewDirection = direction;
             }
         }
-        const glm::vec3 eye = p - 5.0f * lastViewDirection;
+        const glm::vec3 eye = placeEye(p - 5.0f * lastViewDirection, frameTime);
         viewMatrix = glm::lookAt(eye, p + WORLD_UP, up);
     } else {
         moveFreeCamera(frameTime);
@@ -348,6 +350,15 @@ void Player::moveFreeCamera(float deltaTime)
     camera->translate(c, false);
     // 7. Zoom.
     applyZoom();
+}
+
+glm::vec3 Player::placeEye(const glm::vec3& wantedEye, float deltaTime)
+{
+    // The world keeps the eye out of the ground, the cave and the trunks: the boom hangs from
+    // the point the camera looks at, 1 unit over the skunk. Without a world it stays put.
+    if (!physicsWorld || !physicsWorld->dynamicsWorld)
+        return wantedEye;
+    return cameraBoom.place(position(), position() + WORLD_UP, wantedEye, deltaTime, StaticWorldObstacles(*physicsWorld));
 }
 
 glm::vec2 Player::mouseMovement()

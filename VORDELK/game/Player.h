@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/CameraBoom.h"
 #include "scene/Geometry.h"
 
 struct GLFWwindow;
@@ -79,8 +80,11 @@ private:
     void orbitCamera();            // the camera object turned about the skunk with the mouse
     bool commandedSprint;          // the last commandMotion asked for sprint speed
     bool commandedMove;            // the last commandMotion moved the skunk (W or S)
+    // The player camera's eye for this frame: where the orbit wants it, kept in the world.
+    glm::vec3 placeEye(const glm::vec3& wantedEye, float deltaTime);
     int focusedReadings;           // cursor readings taken with focus since it was (re)gained
     glm::vec3 lastViewDirection;   // unit, camera object -> skunk; kept while that has no direction
+    CameraBoom cameraBoom;         // keeps the player camera's eye out of the ground and walls
 };
 
 // GLFW scroll callback: collects the wheel's vertical offsets in scrollAccumulator, which the

@@ -3,9 +3,12 @@
 // chain, and the six sampling modes the keyboard switches between.
 #include "scene/Texture.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <FreeImagePlus.h>
+
+#include "globals.h"
 
 namespace {
 // FreeImage keeps a file's own depth: grey and palette PNGs load as 8 bits, an opaque RGBA PNG
@@ -74,4 +77,18 @@ void Texture::applySamplingMode(unsigned int mode)
     const GLenum magFilter = mode < 3 ? GL_NEAREST : GL_LINEAR;
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(minFilters[mode]));
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(magFilter));
+    // The parameter exists only where the driver offers the extension.
+    if (textureAnisotropy >= 1.0f) {
+        const bool mipmapped = mode % 3 != 0;
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, mipmapped ? textureAnisotropy : 1.0f);
+    }
+}
+
+float Texture::availableAnisotropy()
+{
+    if (!GLEW_ARB_texture_filter_anisotropic && !GLEW_EXT_texture_filter_anisotropic)
+        return 0.0f;
+    GLfloat most = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    return std::clamp(most, 1.0f, ANISOTROPY);
 }

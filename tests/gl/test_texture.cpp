@@ -1,6 +1,7 @@
 // Textures on the real driver: rows arrive unskewed whatever unpack alignment the run keeps,
 // images of other depths are converted, a missing image is reported and left 0x0, and the six
 // sampling modes set the filters they name.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
+#include "globals.h"
 #include "scene/Texture.h"
 
 namespace {
@@ -293,6 +295,49 @@ TEST_F(TextureTest, SamplingModesSetTheFiltersTheyName)
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1Width);
     EXPECT_EQ(level1Width, 2);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Anisotropic filtering: the driver's offer read once, the mipmapped modes sampling with the
+// chosen level and the others with none; where the driver offers none, the parameter that
+// does not exist there is never set.
+TEST_F(TextureTest, MipmappedModesSampleAnisotropicallyWhereTheDriverOffersIt)
+{
+    if (!requireGL())
+        return;
+    const float saved = textureAnisotropy;
+    const bool offered = GLEW_ARB_texture_filter_anisotropic || GLEW_EXT_texture_filter_anisotropic;
+    const float available = Texture::availableAnisotropy();
+    if (!offered) {
+        EXPECT_EQ(available, 0.0f);
+        return;
+    }
+    GLfloat most = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    EXPECT_EQ(available, std::min(most, Texture::ANISOTROPY));
+    EXPECT_GT(available, 1.0f) << "the software rasteriser offers 16";
+
+    textureAnisotropy = available;
+    Texture texture(writeBitmap("anisotropic.png", 8, 8, 24), false);
+    auto anisotropy = [] {
+        GLfloat level = 0.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &level);
+        return level;
+    };
+    // A new texture is trilinear and anisotropic.
+    EXPECT_EQ(anisotropy(), available);
+    for (int pass = 0; pass < 2; ++pass)
+        for (unsigned int i = 0; i < 6; ++i) {
+            const unsigned int mode = pass == 0 ? i : 5 - i;
+            SCOPED_TRACE("mode " + std::to_string(mode));
+            Texture::applySamplingMode(mode);
+            EXPECT_EQ(anisotropy(), mode % 3 != 0 ? available : 1.0f);
+        }
+    // Switched off (the benchmark's comparison): mipmapped modes sample with none either.
+    textureAnisotropy = 1.0f;
+    Texture::applySamplingMode(5);
+    EXPECT_EQ(anisotropy(), 1.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    textureAnisotropy = saved;
 }
 
 TEST_F(TextureTest, GameImagesLoadWithoutMessages)

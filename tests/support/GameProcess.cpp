@@ -103,6 +103,8 @@ GameProcess::GameProcess(const std::string& binary, const std::string& workingDi
     const std::string stem = binaryPath("e2e-" + std::to_string(getpid()) + "-" + std::to_string(fileCounter++));
     outputPath = stem + ".out";
     errorPath = stem + ".err";
+    dataHomePath = stem + ".data";
+    runCommand("rm -rf '" + dataHomePath + "'");
 
     // Everything the child needs is made before the fork.
     std::vector<std::string> copies;
@@ -128,6 +130,8 @@ GameProcess::GameProcess(const std::string& binary, const std::string& workingDi
         // Mesa's software rasteriser on every machine, a GPU's too: the end-to-end tests'
         // frame times (adaptive quality, how far the skunk gets) then mean the same anywhere.
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        // The day's record goes to a scratch folder, never the user's data folder.
+        setenv("XDG_DATA_HOME", dataHomePath.c_str(), 1);
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -156,6 +160,7 @@ GameProcess::~GameProcess()
                       << " bytes the suppressions file allows";
     std::remove(outputPath.c_str());
     std::remove(errorPath.c_str());
+    runCommand("rm -rf '" + dataHomePath + "'");
 }
 
 bool GameProcess::running()

@@ -16,8 +16,10 @@ class GameProcess {
 public:
     // extraEnvironment: "NAME=value" entries added to (or, with an empty value after '=',
     // removed from) the test's environment. The game's sound goes to OpenAL's silent null
-    // device (ALSOFT_DRIVERS=null) unless the entries say otherwise, and its OpenGL is Mesa's
-    // software rasteriser (LIBGL_ALWAYS_SOFTWARE=1) on any machine.
+    // device (ALSOFT_DRIVERS=null), its OpenGL is Mesa's software rasteriser
+    // (LIBGL_ALWAYS_SOFTWARE=1) on any machine, and its data folder (XDG_DATA_HOME, where the
+    // day's record is kept) is a fresh scratch folder of this process, dataHome(), unless the
+    // entries say otherwise: no test touches the user's own records.
     explicit GameProcess(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& extraEnvironment = {});
     // The game binary started with workingDirectory as its working directory.
@@ -34,6 +36,8 @@ public:
     bool waitForOutput(const std::string& text, double timeoutSeconds);
     std::string output() const;   // standard output so far
     std::string errors() const;   // standard error so far
+    // The scratch XDG_DATA_HOME given to the game (removed with this object).
+    const std::string& dataHome() const { return dataHomePath; }
 
     // xdotool: key presses go to the game's window (found by its title).
     bool key(const std::string& keys);            // press and release, e.g. "F6" or "Escape"
@@ -60,6 +64,7 @@ private:
     std::string windowId();
     std::string outputPath;
     std::string errorPath;
+    std::string dataHomePath;
     int exitCode = -1;
     bool ended = false;
 };

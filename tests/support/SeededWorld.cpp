@@ -1,10 +1,12 @@
 // The seeded world: fixed seeds, replaced seams, the game's own init and frame.
 #include "SeededWorld.h"
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 #include "app/Frame.h"
 #include "globals.h"
+#include "scene/Texture.h"
 #include "sound/SoundSystem.h"
 
 std::set<int> heldKeys;
@@ -70,6 +72,7 @@ void useStartSettings()
     debugShadowMap = false;
     showDebugInfo = true;
     textureSamplingMode = 5;
+    textureAnisotropy = Texture::availableAnisotropy();
 }
 
 void runSeededFrame(double frameTime)

@@ -168,6 +168,30 @@ TEST_F(Commands, FilterAndMipmapKeysFromEveryMode)
     }
 }
 
+TEST_F(Commands, F5SaysWhenMipmapsAreSampledAnisotropically)
+{
+    // 0: the driver offers none; 1: offered but off; above: in use with mipmaps only.
+    struct Case { float anisotropy; int before; const char* f5; };
+    const Case cases[] = {
+        {0.0f, 3, "MIPMAP FILTER NEAREST"},
+        {1.0f, 4, "MIPMAP FILTER LINEAR"},
+        {4.0f, 3, "MIPMAP FILTER NEAREST, ANISOTROPIC FILTERING 4x"},
+        {4.0f, 1, "MIPMAP FILTER LINEAR, ANISOTROPIC FILTERING 4x"},
+        {16.0f, 4, "MIPMAP FILTER LINEAR, ANISOTROPIC FILTERING 16x"},
+        {4.0f, 5, "MIPMAP OFF"},
+        {4.0f, 2, "MIPMAP OFF"},
+    };
+    const float saved = textureAnisotropy;
+    for (const Case& c : cases) {
+        textureAnisotropy = c.anisotropy;
+        textureSamplingMode = c.before;
+        EXPECT_EQ(event({GLFW_KEY_F5}), std::vector<std::string>{c.f5}) << c.anisotropy << " " << c.before;
+        // F4's line stays as it was.
+        EXPECT_EQ(event({GLFW_KEY_F4}).at(0).find("ANISOTROPIC"), std::string::npos);
+    }
+    textureAnisotropy = saved;
+}
+
 TEST_F(Commands, FilterKeysKeepTheModeInRange)
 {
     std::mt19937 keys(11);

@@ -216,3 +216,52 @@ TEST(HungerMessage, ThresholdsOfTenAndOfOtherNeeds)
         EXPECT_EQ(hungerMessage(c.eaten, c.needed), c.message) << c.eaten << " of " << c.needed;
     }
 }
+
+// The best day kept between runs, under the day's message at the end, and what the day broke.
+TEST(HudLines, TheEndScreenShowsTheRecordUnderTheDaysMessage)
+{
+    HudState won = running();
+    won.showDebugInfo = false;
+    won.playerFull = true;
+    won.playerInCave = true;
+    won.gameOver = true;
+    won.carrotsEaten = 10;
+    won.recordKept = true;
+    won.record.hasWin = true;
+    won.record.fastestWin = 38.04;
+    won.record.mostCarrots = 12;
+    won.newRecords.fastestWin = true;
+
+    EXPECT_EQ(texts(hudLines(won, 1.0 / 60.0)),
+              (std::vector<std::string>{"YOU MADE IT!!!", "record: fastest win 38.0 s, most carrots 12",
+                                        "NEW RECORD: fastest win!", "carrots: 10 / 10"}));
+    const std::vector<HudLine> lines = hudLines(won, 1.0 / 60.0);
+    const HudLine* message = findLine(lines, "YOU MADE IT!!!");
+    const HudLine* record = findLine(lines, "record: ");
+    const HudLine* newRecord = findLine(lines, "NEW RECORD");
+    const HudLine* counter = findLine(lines, "carrots: ");
+    ASSERT_TRUE(message && record && newRecord && counter);
+    // Under the message, above the counter, each clear of the next (baselines in pixels from
+    // the bottom; the font's glyphs are 48 pixels at scale 1).
+    EXPECT_LT(record->y + 48.0f * record->scale, message->y);
+    EXPECT_LT(newRecord->y + 48.0f * newRecord->scale, record->y);
+    EXPECT_GT(newRecord->y - 12.0f * newRecord->scale, counter->y + 48.0f * counter->scale);
+    EXPECT_EQ(record->x, message->x);
+
+    // A day that broke nothing: the record alone. A loss shows it too.
+    HudState eaten = won;
+    eaten.playerFull = false;
+    eaten.eagleCaught = true;
+    eaten.newRecords = RecordUpdate();
+    EXPECT_EQ(texts(hudLines(eaten, 1.0 / 60.0)),
+              (std::vector<std::string>{"YOU GOT EATEN =(", "record: fastest win 38.0 s, most carrots 12",
+                                        "carrots: 10 / 10"}));
+    // Not while the day runs, and not when no records are kept this run.
+    HudState runningDay = won;
+    runningDay.gameOver = false;
+    runningDay.playerInCave = false;
+    EXPECT_EQ(texts(hudLines(runningDay, 1.0 / 60.0)), std::vector<std::string>{"carrots: 10 / 10"});
+    HudState notKept = won;
+    notKept.recordKept = false;
+    EXPECT_EQ(texts(hudLines(notKept, 1.0 / 60.0)), (std::vector<std::string>{"YOU MADE IT!!!", "carrots: 10 / 10"}));
+}

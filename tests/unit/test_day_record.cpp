@@ -1,0 +1,377 @@
+// The day's record without GL: how won, eaten and starved days update it, its text form, and
+// the record file in scratch folders (never the user's own data folder): kept between runs,
+// written atomically, damaged or unreadable files moved aside, unwritable folders.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "GLTestContext.h"
+#include "game/DayRecord.h"
+#include "game/RecordFile.h"
+
+namespace {
+
+DayRecord recordOf(bool hasWin, double fastestWin, int mostCarrots)
+{
+    DayRecord record;
+    record.hasWin = hasWin;
+    record.fastestWin = fastestWin;
+    record.mostCarrots = mostCarrots;
+    return record;
+}
+
+TEST(DayRecord, WonEatenAndStarvedDaysUpdateItAsTheyShould)
+{
+    struct Case {
+        const char* name;
+        DayRecord before;
+        DayResult day;
+        DayRecord after;
+        bool newWin;
+        bool newCarrots;
+    };
+    const Case cases[] = {
+        {"first win ever", recordOf(false, 0, 4), {GameEndCause::WON, 48.5, 10}, recordOf(true, 48.5, 10), true, true},
+        {"faster win", recordOf(true, 48.5, 12), {GameEndCause::WON, 41.0, 10}, recordOf(true, 41.0, 12), true, false},
+        {"slower win", recordOf(true, 41.0, 12), {GameEndCause::WON, 50.0, 11}, recordOf(true, 41.0, 12), false, false},
+        {"as fast is no new record", recordOf(true, 41.0, 12), {GameEndCause::WON, 41.0, 12}, recordOf(true, 41.0, 12),
+         false, false},
+        {"eaten with more carrots", recordOf(true, 41.0, 5), {GameEndCause::EATEN, 20.0, 7}, recordOf(true, 41.0, 7),
+         false, true},
+        {"eaten early is never a win", recordOf(false, 0, 0), {GameEndCause::EATEN, 3.0, 0}, recordOf(false, 0, 0),
+         false, false},
+        {"starved with fewer carrots", recordOf(true, 41.0, 12), {GameEndCause::STARVED, 59.02, 9},
+         recordOf(true, 41.0, 12), false, false},
+        {"starved with the most ever", recordOf(false, 0, 9), {GameEndCause::STARVED, 59.02, 11},
+         recordOf(false, 0, 11), false, true},
+    };
+    for (const Case& c : cases) {
+        DayRecord record = c.before;
+        const RecordUpdate update = updateRecord(record, c.day);
+        EXPECT_EQ(record, c.after) << c.name;
+        EXPECT_EQ(update.fastestWin, c.newWin) << c.name;
+        EXPECT_EQ(update.mostCarrots, c.newCarrots) << c.name;
+    }
+}
+
+TEST(DayRecord, TextFormIsReadableAndReadsBack)
+{
+    EXPECT_EQ(formatRecord(recordOf(true, 41.27, 12)), "VORDELK day record\nfastest win: 41.27 s\nmost carrots: 12\n");
+    EXPECT_EQ(formatRecord(recordOf(false, 0, 3)), "VORDELK day record\nfastest win: none\nmost carrots: 3\n");
+    for (const DayRecord& record : {recordOf(true, 41.27, 12), recordOf(false, 0, 0), recordOf(true, 59.0, 0)}) {
+        DayRecord read = recordOf(true, 1, 1);
+        ASSERT_TRUE(parseRecord(formatRecord(record), read)) << formatRecord(record);
+        EXPECT_EQ(read, record);
+    }
+    // A person's edit with Windows line ends and blank lines still reads.
+    DayRecord read;
+    ASSERT_TRUE(parseRecord("VORDELK day record\r\n\r\nfastest win: 39.5 s\r\nmost carrots: 14\r\n", read));
+    EXPECT_EQ(read, recordOf(true, 39.5, 14));
+}
+
+TEST(DayRecord, DamagedTextsAreRefusedAndLeaveTheRecordAlone)
+{
+    const char* damaged[] = {
+        "",
+        "VORDELK day record\n",
+        "VORDELK day record\nfastest win: none\n",
+        "VORDELK day record\nfastest win: 41.27 s\nmost carrots: 12\nmost carrots: 13\n",
+        "vordelk day record\nfastest win: 41.27 s\nmost carrots: 12\n",
+        "VORDELK day record\nfastest win: 41.27\nmost carrots: 12\n",
+        "VORDELK day record\nfastest win: -4 s\nmost carrots: 12\n",
+        "VORDELK day record\nfastest win: fast s\nmost carrots: 12\n",
+        "VORDELK day record\nfastest win: nan s\nmost carrots: 12\n",
+        "VORDELK day record\nfastest win: 41.27 s\nmost carrots: -1\n",
+        "VORDELK day record\nfastest win: 41.27 s\nmost carrots: 12 carrots\n",
+        "VORDELK day record\nfastest win: 41.27 s\nmost carrots: 99999999999\n",
+        "VORDELK day record\nmost carrots: 12\nfastest win: 41.27 s\n",
+        "\x89PNG\r\n\x1a\n\x00\x00",
+    };
+    for (const char* text : damaged) {
+        DayRecord record = recordOf(true, 30.0, 8);
+        EXPECT_FALSE(parseRecord(text, record)) << text;
+        EXPECT_EQ(record, recordOf(true, 30.0, 8)) << text;
+    }
+}
+
+TEST(DayRecord, EndScreenWords)
+{
+    EXPECT_EQ(recordLine(recordOf(true, 41.27, 12)), "record: fastest win 41.3 s, most carrots 12");
+    EXPECT_EQ(recordLine(recordOf(false, 0, 7)), "record: no win yet, most carrots 7");
+    EXPECT_EQ(newRecordLine(RecordUpdate()), "");
+    EXPECT_EQ(newRecordLine({true, false}), "NEW RECORD: fastest win!");
+    EXPECT_EQ(newRecordLine({false, true}), "NEW RECORD: most carrots!");
+    EXPECT_EQ(newRecordLine({true, true}), "NEW RECORDS: fastest win and most carrots!");
+}
+
+// ---- the file ----
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Names in a folder that begin with a prefix.
+std::vector<std::string> entries(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* directory = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(prefix, 0) == 0)
+                names.push_back(name);
+        }
+        closedir(directory);
+    }
+    return names;
+}
+
+int errorLines(const std::string& text)
+{
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// A fresh scratch folder under the build directory, removed with its contents afterwards.
+class RecordFileTest : public testing::Test {
+protected:
+    RecordFileTest()
+        : scratch(binaryPath("scratch-record-" + std::to_string(getpid()) + "-"
+                             + testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        std::system(("chmod -R u+rwx '" + scratch + "' 2>/dev/null; rm -rf '" + scratch + "'").c_str());
+        mkdir(scratch.c_str(), 0755);
+        folder = scratch + "/share/vordelk";
+    }
+    ~RecordFileTest() override
+    {
+        std::system(("chmod -R u+rwx '" + scratch + "' 2>/dev/null; rm -rf '" + scratch + "'").c_str());
+    }
+    // Opens a record file on the folder and returns what it wrote to standard error.
+    std::string openCapturingErrors(RecordFile& file, const std::string& where)
+    {
+        testing::internal::CaptureStderr();
+        file.open(where);
+        return testing::internal::GetCapturedStderr();
+    }
+    std::string scratch;
+    std::string folder;
+};
+
+TEST_F(RecordFileTest, KeptBetweenRunsInAFolderMadeForIt)
+{
+    {
+        RecordFile first;
+        EXPECT_EQ(openCapturingErrors(first, folder), "");   // no file yet is no error
+        ASSERT_TRUE(first.keeping());
+        EXPECT_EQ(first.record(), DayRecord());
+        const RecordUpdate update = first.keepDay({GameEndCause::WON, 44.5, 10});
+        EXPECT_TRUE(update.fastestWin && update.mostCarrots);
+        EXPECT_EQ(readFile(folder + "/record.txt"), formatRecord(recordOf(true, 44.5, 10)));
+    }
+    RecordFile second;
+    EXPECT_EQ(openCapturingErrors(second, folder), "");
+    EXPECT_EQ(second.record(), recordOf(true, 44.5, 10));
+    // A day is kept once: the end screen's frames after it change nothing.
+    EXPECT_TRUE(second.keepDay({GameEndCause::STARVED, 59.1, 11}).mostCarrots);
+    EXPECT_TRUE(second.lastUpdate().mostCarrots);
+    EXPECT_FALSE(second.keepDay({GameEndCause::WON, 30.0, 20}).fastestWin);
+    EXPECT_EQ(second.record(), recordOf(true, 44.5, 11));
+    // The next day forgets what the last one broke.
+    second.startDay();
+    EXPECT_FALSE(second.lastUpdate().any());
+    // Only the record itself is left in the folder: no temporary files.
+    EXPECT_EQ(entries(folder, "").size(), 3u);   // ".", "..", "record.txt"
+}
+
+TEST_F(RecordFileTest, ADayThatBreaksNothingDoesNotWrite)
+{
+    RecordFile file;
+    openCapturingErrors(file, folder);
+    file.keepDay({GameEndCause::WON, 40.0, 12});
+    const std::string path = folder + "/record.txt";
+    writeFile(path, "VORDELK day record\nfastest win: 40.00 s\nmost carrots: 12\n# by hand\n");
+    file.startDay();
+    EXPECT_FALSE(file.keepDay({GameEndCause::EATEN, 10.0, 2}).any());
+    EXPECT_NE(readFile(path).find("# by hand"), std::string::npos);
+}
+
+bool crashBeforeRename(const std::string&)
+{
+    std::_Exit(7);
+}
+
+bool failBeforeRename(const std::string&)
+{
+    return false;
+}
+
+TEST_F(RecordFileTest, ACrashBetweenWritingAndRenamingLeavesTheOldRecordWhole)
+{
+    RecordFile file;
+    openCapturingErrors(file, folder);
+    file.keepDay({GameEndCause::WON, 50.0, 10});
+    const std::string path = folder + "/record.txt";
+    const std::string old = readFile(path);
+    ASSERT_EQ(old, formatRecord(recordOf(true, 50.0, 10)));
+
+    // The process dies after the new record is written and flushed, before its rename.
+    file.startDay();
+    file.beforeRename = crashBeforeRename;
+    // Forked where it stands (not re-run from the start), so the child writes in this folder.
+    testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_EXIT(file.keepDay({GameEndCause::WON, 35.0, 14}), testing::ExitedWithCode(7), "");
+    EXPECT_EQ(readFile(path), old);
+    // The new one was whole beside it, under its temporary name.
+    const std::vector<std::string> temporaries = entries(folder, "record.txt.new-");
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_EQ(readFile(folder + "/" + temporaries[0]), formatRecord(recordOf(true, 35.0, 14)));
+
+    // The next run reads the old record, with no error.
+    RecordFile next;
+    EXPECT_EQ(openCapturingErrors(next, folder), "");
+    EXPECT_EQ(next.record(), recordOf(true, 50.0, 10));
+
+    // The same failure inside this process: the old file stays too.
+    next.beforeRename = failBeforeRename;
+    next.keepDay({GameEndCause::WON, 20.0, 16});
+    EXPECT_EQ(readFile(path), old);
+}
+
+TEST_F(RecordFileTest, DamagedEmptyAndUnreadableFilesGiveOneLineAndAreMovedAside)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& path);
+        const char* words;   // in the ERROR line
+    };
+    const Case cases[] = {
+        {"damaged", [](const std::string& path) { writeFile(path, "VORDELK day record\nfastest win: 4x s\n"); }, "is damaged"},
+        {"empty", [](const std::string& path) { writeFile(path, ""); }, "is empty"},
+        {"random bytes", [](const std::string& path) { writeFile(path, std::string("\x00\xff\x13garbage\n", 11)); },
+         "is damaged"},
+        // A folder in the file's place cannot be read as a file (root reads any file, so a
+        // folder is the unreadable file every user meets alike).
+        {"unreadable", [](const std::string& path) { mkdir(path.c_str(), 0755); }, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + folder + "'").c_str());
+        RecordFile setUp;
+        openCapturingErrors(setUp, folder);
+        const std::string path = folder + "/record.txt";
+        c.damage(path);
+        const std::string damagedBytes = readFile(path);
+
+        RecordFile file;
+        const std::string errors = openCapturingErrors(file, folder);
+        EXPECT_EQ(errorLines(errors), 1) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find(c.words), std::string::npos) << errors;
+        // Kept under a name of its own; no record; the game keeps records from here.
+        EXPECT_FALSE(exists(path));
+        const std::vector<std::string> aside = entries(folder, "record.txt.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(errors.find(aside[0]), std::string::npos) << errors;
+        EXPECT_EQ(readFile(folder + "/" + aside[0]), damagedBytes);
+        EXPECT_EQ(file.record(), DayRecord());
+        EXPECT_TRUE(file.keeping());
+        EXPECT_TRUE(file.keepDay({GameEndCause::STARVED, 59.1, 3}).mostCarrots);
+        EXPECT_EQ(readFile(path), formatRecord(recordOf(false, 0, 3)));
+    }
+}
+
+TEST_F(RecordFileTest, ASecondDamagedFileNeverOverwritesTheFirstMovedAside)
+{
+    const std::string path = folder + "/record.txt";
+    RecordFile setUp;
+    openCapturingErrors(setUp, folder);
+    writeFile(path, "first damage");
+    RecordFile first;
+    openCapturingErrors(first, folder);
+    writeFile(path, "second damage");   // within the same second: the same time stamp
+    RecordFile second;
+    openCapturingErrors(second, folder);
+    const std::vector<std::string> aside = entries(folder, "record.txt.damaged-");
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents = {readFile(folder + "/" + aside[0]), readFile(folder + "/" + aside[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
+}
+
+TEST_F(RecordFileTest, NoWritableDataFolderGivesOneLineAndNoRecordsAreKept)
+{
+    // A regular file where a folder should be; a folder in a file system nobody writes in;
+    // and, for a user other than root, a read-only folder.
+    writeFile(scratch + "/plain-file", "not a folder");
+    std::vector<std::string> folders = {scratch + "/plain-file/vordelk", "/proc/vordelk-no-such-folder/vordelk"};
+    if (geteuid() != 0) {
+        mkdir((scratch + "/read-only").c_str(), 0555);
+        folders.push_back(scratch + "/read-only/vordelk");
+        mkdir((scratch + "/read-only-data").c_str(), 0555);
+        folders.push_back(scratch + "/read-only-data");
+    }
+    folders.push_back("");   // neither XDG_DATA_HOME nor HOME
+    for (const std::string& where : folders) {
+        SCOPED_TRACE(where);
+        RecordFile file;
+        const std::string errors = openCapturingErrors(file, where);
+        EXPECT_EQ(errorLines(errors), 1) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_FALSE(file.keeping());
+        // The day still ends, and nothing is written or said.
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(file.keepDay({GameEndCause::WON, 30.0, 12}).any());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+TEST(RecordFolder, FollowsXdgDataHomeThenHome)
+{
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string data = savedData ? savedData : "";
+    const std::string home = savedHome ? savedHome : "";
+
+    setenv("XDG_DATA_HOME", "/scratch/data", 1);
+    setenv("HOME", "/scratch/home", 1);
+    EXPECT_EQ(RecordFile::defaultFolder(), "/scratch/data/vordelk");
+    setenv("XDG_DATA_HOME", "relative/data", 1);   // not absolute: ignored
+    EXPECT_EQ(RecordFile::defaultFolder(), "/scratch/home/.local/share/vordelk");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(RecordFile::defaultFolder(), "/scratch/home/.local/share/vordelk");
+    unsetenv("HOME");
+    EXPECT_EQ(RecordFile::defaultFolder(), "");
+
+    if (savedData) setenv("XDG_DATA_HOME", data.c_str(), 1);
+    if (savedHome) setenv("HOME", home.c_str(), 1);
+}
+
+} // namespace
