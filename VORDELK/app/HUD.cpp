@@ -1,6 +1,8 @@
 // Heads-up display: builds the overlay's lines from the game state and draws them.
 #include "app/HUD.h"
 
+#include <cstdio>
+
 #include <cmath>
 
 #include <GL/glew.h>
@@ -58,6 +60,11 @@ std::vector<HudLine> hudLines(const HudState& state, double frameTime)
             lines.push_back({"time until starvation: " + integerText(60.0 - state.time), 25.0f, 520.0f, 0.35f, white});
             lines.push_back({std::string("player hidden: ") + (state.playerHidden ? "1" : "0"), 25.0f, 540.0f, 0.35f, white});
             lines.push_back({std::string("eagle state: ") + eagleStateName(state.eagleState), 25.0f, 560.0f, 0.35f, white});
+            // The day's clock to a hundredth of a second: the whole seconds above hide whether
+            // the day stands still (paused) or runs.
+            char dayTime[32];
+            std::snprintf(dayTime, sizeof dayTime, "day time: %.2f s", state.time);
+            lines.push_back({dayTime, 25.0f, 420.0f, 0.35f, white});
         }
     }
 

@@ -1,7 +1,9 @@
 // The pause of the built game on the test display: P holds the day (its clock on the display
 // stands still for seconds, then runs again after a second P), and losing the window's focus
-// pauses it too, until P. The display's "time until starvation: " line is read off the window.
+// pauses it too, until P. The display's "day time: " line (hundredths of a second) is read off
+// the window.
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +18,10 @@ namespace {
 
 const int WIDTH = 800;
 const int HEIGHT = 600;
-// The band of the display's "time until starvation: " line: its baseline lies 520 pixels above
-// the window's bottom, 25 pixels in. Only the band is taken: a whole picture takes seconds.
-const int BAND_TOP = HEIGHT - 520 - 24;
+// The band of the display's "day time: " line: its baseline lies 420 pixels above the window's
+// bottom, 25 pixels in. Only the band is taken: a whole picture takes seconds. The same picture
+// over seconds means the day's clock moved less than a hundredth of a second.
+const int BAND_TOP = HEIGHT - 420 - 24;
 const int BAND_WIDTH = 400;
 const int BAND_HEIGHT = 30;
 
@@ -77,6 +80,22 @@ bool clockMoves(const GameProcess& game, const std::vector<unsigned char>& befor
     return false;
 }
 
+// Waits until the game's console lines, without the render scale's (adaptive quality steps
+// whenever the frame times say so), contain text; false when they did not within the time.
+bool waitForCommandLines(const GameProcess& game, const std::string& text, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        std::istringstream output(game.output());
+        std::string commands;
+        for (std::string line; std::getline(output, line);)
+            if (line.rfind("RENDER SCALE: ", 0) != 0) commands += line + "\n";
+        if (commands.find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 } // namespace
 
 TEST(Pause, PHoldsTheDaysClockAndLosingFocusPausesUntilP)
@@ -110,9 +129,9 @@ TEST(Pause, PHoldsTheDaysClockAndLosingFocusPausesUntilP)
     while (!root.empty() && (root.back() == '\n' || root.back() == ' ')) root.pop_back();
     ASSERT_FALSE(root.empty());
     ASSERT_EQ(runCommand("xdotool windowfocus " + root + " >/dev/null 2>&1"), 0);
-    ASSERT_TRUE(game.waitForOutput("GAME PAUSED\nGAME RESUMED\nGAME PAUSED\n", 30.0)) << game.output();
+    ASSERT_TRUE(waitForCommandLines(game, "GAME PAUSED\nGAME RESUMED\nGAME PAUSED\n", 30.0)) << game.output();
     ASSERT_TRUE(game.key("p"));
-    EXPECT_TRUE(game.waitForOutput("GAME PAUSED\nGAME RESUMED\nGAME PAUSED\nGAME RESUMED\n", 30.0)) << game.output();
+    EXPECT_TRUE(waitForCommandLines(game, "GAME PAUSED\nGAME RESUMED\nGAME PAUSED\nGAME RESUMED\n", 30.0)) << game.output();
 
     EXPECT_EQ(game.quit(60.0), 0);
     EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();
