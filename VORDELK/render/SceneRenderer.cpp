@@ -110,20 +110,20 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
         return;
     const GLuint program = currentShader->program;
 
-    // 1.
+    // Wireframe draws the outlines of what follows.
     if (drawWireframe)
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    // 2.-4.
+    // The pass's uniforms: transparency, the viewer's view-projection and position.
     glUniform1f(glGetUniformLocation(program, "useAlpha"), useTransparency ? 1.0f : 0.0f);
     const glm::mat4 view = sceneViewMatrix();
     const glm::mat4 viewProjection = sceneProjectionMatrix() * view;
     glUniformMatrix4fv(glGetUniformLocation(program, "viewProjMat"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     const glm::vec3 cameraPosition = camera ? camera->position() : glm::vec3(0.0f);
     glUniform3f(glGetUniformLocation(program, "cameraPos"), cameraPosition.x, cameraPosition.y, cameraPosition.z);
-    // 5.
+    // The HUD's count of drawn surfaces starts afresh each pass.
     drawnSurfaceCount = 0;
 
-    // 6. Without a viewer there is no frustum to test against, so nothing is culled. The
+    // Without a viewer there is no frustum to test against, so nothing is culled. The
     // terrain and the cave are never culled as a whole; the terrain's pieces outside the
     // viewer's view are left out whatever the setting, which changes no pixel.
     const bool culling = useFrustumCulling && viewer;
@@ -135,7 +135,7 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
             object->draw(currentShader, viewer, culling && object != cave, samplingMode, view);
     };
 
-    // 7. The terrain's pieces at the levels the pass needs, the terrain whole without them.
+    // The terrain's pieces at the levels the pass needs, the terrain whole without them.
     std::vector<TerrainRenderer::VisiblePiece> pieces;
     if (terrain && terrainRenderer && terrainRenderer->draws(terrain->getSurface()))
         pieces = terrainRenderer->choosePieces(terrainDetail, terrain->modelMatrix, viewer, view);
@@ -147,7 +147,7 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
         ++drawnSurfaceCount;
     std::vector<DrawItem> items = worldObjects();
 
-    // 8. Seen by a camera, everything nearest first, so that the depth test skips what is
+    // Seen by a camera, everything nearest first, so that the depth test skips what is
     // hidden before it is shaded. Blended texels must see what lies behind them drawn
     // already: with transparency the terrain goes first and the objects farthest first. The
     // sun's pass keeps the plain order: it has no eye to sort from, and nothing to shade.
@@ -174,7 +174,7 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
         items.insert(items.begin(), terrainItems.begin(), terrainItems.end());
     }
 
-    // 9. In that order; the terrain's state is made current again after any object.
+    // In that order; the terrain's state is made current again after any object.
     float shininess = -1.0f;
     bool terrainBound = false;
     for (const DrawItem& item : items) {
@@ -199,14 +199,14 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
         terrainRenderer->endPieces();
     glBindVertexArray(0);
 
-    // 10.
+    // Filled polygons again for whatever is drawn next.
     if (drawWireframe)
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 void renderScene()
 {
-    // 1. The sky is the light's colour.
+    // The sky is the light's colour.
     const glm::vec3 sky = light ? light->currentColor : glm::vec3(0.0f);
     glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -214,12 +214,12 @@ void renderScene()
         return;
     const GLuint program = currentShader->program;
 
-    // 2.
+    // The settings, for the every-setting program (the per-setting ones ignore them).
     glUniform1i(glGetUniformLocation(program, "useShadows"), useShadows ? 1 : 0);
     glUniform1i(glGetUniformLocation(program, "useSSAO"), useSSAO ? 1 : 0);
     glUniform1i(glGetUniformLocation(program, "useVSM"), useVSM ? 1 : 0);
 
-    // 3. The half-resolution occlusion and the positions it was made from, bound whether or
+    // The half-resolution occlusion and the positions it was made from, bound whether or
     // not occlusion is on; the shader ignores them when it is off.
     glUniform1i(glGetUniformLocation(program, "ssaoTexture"), 2);
     glUniform1i(glGetUniformLocation(program, "ssaoPositionTexture"), 4);
@@ -233,7 +233,7 @@ void renderScene()
     }
     glActiveTexture(GL_TEXTURE0);
 
-    // 4. Without transparency every fragment has alpha 1, and blending it over the
+    // Without transparency every fragment has alpha 1, and blending it over the
     // multisampled window would only read back each sample to keep none of it.
     if (!useTransparency)
         glDisable(GL_BLEND);
