@@ -167,6 +167,7 @@ struct Configuration {
     std::function<void()> apply;
     int width = 0;    // the window's size for this configuration; 0: the run's size (--size)
     int height = 0;
+    bool onlyWhenNamed = false;   // left out of the full run; --only runs it
 };
 
 void defaultSettings()
@@ -187,8 +188,11 @@ std::vector<Configuration> configurations()
         {"culling_on", [] { useFrustumCulling = true; }},
         {"wireframe", [] { drawWireframe = true; }},
         {"effects_off", [] { useShadows = false; useSSAO = false; }},
-        // What anisotropic filtering of the mipmapped textures costs: the default without it.
-        {"anisotropy_off", [] { textureAnisotropy = std::min(textureAnisotropy, 1.0f); }},
+        // What anisotropic filtering of the mipmapped textures costs where the game does not use
+        // it: the default with the driver's whole offer. On a software rasteriser a frame takes
+        // many seconds with it, so the full run leaves it out; --only anisotropy_on, at a small
+        // --size, measures it.
+        {"anisotropy_on", [] { textureAnisotropy = Texture::availableAnisotropy(); }, 0, 0, true},
         // The default frame at a smaller and a larger window: what grows with the pixels (the
         // lit and occlusion passes) and what stays (the 2048 x 2048 shadow map, vertex work).
         {"default_800x600", [] {}, 800, 600},
@@ -612,9 +616,8 @@ Figures measureFloor(int frames, int width, int height)
     return figuresOf(frameTimes);
 }
 
-// Fixed views of the default frame, the variance mode, culling on (which must differ from the
-// default only in the HUD's surface count) and the default without anisotropic filtering (the
-// ground further off blurred), each with its occlusion result, as PNGs.
+// Fixed views of the default frame, the variance mode and culling on (which must differ from the
+// default only in the HUD's surface count), each with its occlusion result, as PNGs.
 void writePictures(const std::string& directory)
 {
     struct View {
@@ -629,9 +632,7 @@ void writePictures(const std::string& directory)
                           {"view_a_culling", 0, "culling_on"},
                           {"view_b_culling", 100, "culling_on"},
                           {"view_dawn", 0, "default", true},
-                          {"view_dawn_vsm", 0, "vsm", true},
-                          {"view_a_anisotropy_off", 0, "anisotropy_off"},
-                          {"view_b_anisotropy_off", 100, "anisotropy_off"}};
+                          {"view_dawn_vsm", 0, "vsm", true}};
     std::error_code ignored;   // a directory that cannot be made shows up as a failed write
     std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {
@@ -787,7 +788,8 @@ int main(int argc, char** argv)
     const float runAspectRatio = camera->aspectRatio;
     std::vector<ConfigurationResult> results;
     for (const Configuration& configuration : configurations()) {
-        if (!only.empty() && only.find("," + std::string(configuration.name) + ",") == std::string::npos)
+        const bool named = only.find("," + std::string(configuration.name) + ",") != std::string::npos;
+        if (only.empty() ? configuration.onlyWhenNamed : !named)
             continue;
         const bool ownSize = configuration.width > 0 && configuration.height > 0;
         if (ownSize && !useWindowSize(configuration.width, configuration.height,

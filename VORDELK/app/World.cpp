@@ -90,8 +90,8 @@ void init(std::vector<StartupStep>* timings)
     // Depth testing, then the shadow maps' programs, framebuffers and textures.
     glEnable(GL_DEPTH_TEST);
     initShadowMaps();
-    // Mipmapped textures sample anisotropically where the driver offers it.
-    textureAnisotropy = Texture::availableAnisotropy();
+    // Mipmapped textures sample anisotropically where the driver offers it at a fair cost.
+    textureAnisotropy = Texture::chosenAnisotropy();
     timer.lap("shadow_maps_and_their_shaders");
 
     // The framebuffer's size, which the text and the occlusion's targets take.

@@ -92,3 +92,20 @@ float Texture::availableAnisotropy()
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
     return std::clamp(most, 1.0f, ANISOTROPY);
 }
+
+float Texture::chosenAnisotropy()
+{
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    return anisotropyWorthItsCost(availableAnisotropy(),
+                                  renderer ? reinterpret_cast<const char*>(renderer) : std::string());
+}
+
+float Texture::anisotropyWorthItsCost(float offered, const std::string& renderer)
+{
+    if (offered < 1.0f)
+        return 0.0f;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (renderer.find(software) != std::string::npos)
+            return 1.0f;
+    return offered;
+}

@@ -21,12 +21,21 @@ public:
     // Where the driver offers anisotropic filtering (textureAnisotropy >= 1), the mipmapped
     // modes sample with textureAnisotropy and the others with none.
     static void applySamplingMode(unsigned int mode);
-    // The anisotropy the mipmapped textures use with the current context: the driver's most,
-    // at most ANISOTROPY; 0 when the driver offers no anisotropic filtering.
+    // What the current context's driver offers: its most, at most ANISOTROPY; 0 when it offers
+    // no anisotropic filtering.
     static float availableAnisotropy();
+    // The anisotropy the game's mipmapped textures use with the current context: the offer
+    // where it is worth its cost (anisotropyWorthItsCost), 1 (offered, unused) where it is
+    // not, 0 where nothing is offered.
+    static float chosenAnisotropy();
+    // The choice itself, from the driver's offer and its GL_RENDERER string. A software
+    // rasteriser (Mesa's llvmpipe, softpipe, swrast) filters each anisotropic sample in a loop
+    // over its footprint on the CPU: measured on llvmpipe (Mesa 22.3), the first frame at
+    // 320 x 240 took 34 s with 4x and a frame 68 ms without, for a ground that looked barely
+    // different (a mean of 0.3 of 255 per channel). There the textures keep trilinear filtering.
+    static float anisotropyWorthItsCost(float offered, const std::string& renderer);
     // Beyond 4 samples along the slant the ground in front of the skunk is no sharper at the
-    // window sizes the game runs at, while every further doubling costs frame time on the
-    // software rasteriser (the benchmark's "no anisotropic filtering" run shows the cost).
+    // window sizes the game runs at.
     static constexpr float ANISOTROPY = 4.0f;
 
     GLuint id;

@@ -110,8 +110,8 @@ struct Press {
     const char* printed;    // the whole output of the press
 };
 
-// The software rasteriser offers anisotropic filtering (up to 16): with mipmaps, F5's line says
-// the level the game uses.
+// The software rasteriser offers anisotropic filtering, but the game leaves it unused there
+// (its cost is seconds a frame), so F5's lines name no anisotropy.
 // From the start state (debug info on, wireframe off, trilinear filtering (mode 5), SSAO
 // on, PCF shadows, adaptive quality on, culling, transparency and the shadow-map view off,
 // 0 carrots), every command once or round its cycle, each state drawn for at least one frame.
@@ -122,14 +122,14 @@ const std::vector<Press> EVERY_COMMAND = {
     {"F3", "DRAW WIREFRAME DISABLED\n"},
     {"F4", "TEXTURE FILTER NEAREST\n"},   // 5 -> 2
     {"F5", "MIPMAP OFF\n"},               // 2 -> 0
-    {"F5", "MIPMAP FILTER NEAREST, ANISOTROPIC FILTERING 4x\n"},    // 0 -> 1
+    {"F5", "MIPMAP FILTER NEAREST\n"},    // 0 -> 1
     {"F4", "TEXTURE FILTER LINEAR\n"},    // 1 -> 4
-    {"F5", "MIPMAP FILTER LINEAR, ANISOTROPIC FILTERING 4x\n"},     // 4 -> 5
+    {"F5", "MIPMAP FILTER LINEAR\n"},     // 4 -> 5
     {"F5", "MIPMAP OFF\n"},               // 5 -> 3
     {"F4", "TEXTURE FILTER NEAREST\n"},   // 3 -> 0
     {"F4", "TEXTURE FILTER LINEAR\n"},    // 0 -> 3
-    {"F5", "MIPMAP FILTER NEAREST, ANISOTROPIC FILTERING 4x\n"},    // 3 -> 4
-    {"F5", "MIPMAP FILTER LINEAR, ANISOTROPIC FILTERING 4x\n"},     // 4 -> 5
+    {"F5", "MIPMAP FILTER NEAREST\n"},    // 3 -> 4
+    {"F5", "MIPMAP FILTER LINEAR\n"},     // 4 -> 5
     {"F6", "SSAO DISABLED\n"},
     {"F6", "SSAO ENABLED\n"},
     {"F7", "VSM SHADOWS ENABLED\n"},
@@ -214,7 +214,7 @@ const std::vector<HeldKeys> HELD_KEYS = {
      {"keydown F4", "keydown F5", "keyup F4", "keyup F5"},
      "TEXTURE FILTER NEAREST\n"                   // F4 down: 5 -> 2
      "TEXTURE FILTER LINEAR\nMIPMAP OFF\n"         // F5 down: 2 -> 5, 5 -> 3
-     "MIPMAP FILTER NEAREST, ANISOTROPIC FILTERING 4x\n"},   // F4 up: 3 -> 4
+     "MIPMAP FILTER NEAREST\n"},   // F4 up: 3 -> 4
     {"HoldingSSAOWhileWalking",
      {"keydown F6", "keydown w", "keyup w", "keyup F6"},
      "SSAO DISABLED\nSSAO ENABLED\nSSAO DISABLED\n"},

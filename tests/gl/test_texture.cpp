@@ -340,6 +340,43 @@ TEST_F(TextureTest, MipmappedModesSampleAnisotropicallyWhereTheDriverOffersIt)
     textureAnisotropy = saved;
 }
 
+// Which anisotropy the game uses: the driver's offer on a hardware driver, none (1) on a
+// software rasteriser, where it costs seconds a frame, and 0 where nothing is offered.
+TEST(Anisotropy, IsUsedWhereItIsWorthItsCost)
+{
+    const struct {
+        float offered;
+        const char* renderer;
+        float chosen;
+    } cases[] = {
+        {4.0f, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", 4.0f},
+        {2.0f, "NVIDIA GeForce GTX 1060/PCIe/SSE2", 2.0f},
+        {4.0f, "llvmpipe (LLVM 15.0.6, 256 bits)", 1.0f},
+        {4.0f, "softpipe", 1.0f},
+        {4.0f, "Software Rasterizer", 1.0f},
+        {1.0f, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 1.0f},
+        {0.0f, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 0.0f},
+        {0.0f, "llvmpipe (LLVM 15.0.6, 256 bits)", 0.0f},
+        {4.0f, "", 4.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.renderer) + " offering " + std::to_string(c.offered));
+        EXPECT_EQ(Texture::anisotropyWorthItsCost(c.offered, c.renderer), c.chosen);
+    }
+}
+
+TEST_F(TextureTest, TheGameChoosesFromThisDriversOfferAndName)
+{
+    if (!requireGL())
+        return;
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    EXPECT_EQ(Texture::chosenAnisotropy(), Texture::anisotropyWorthItsCost(Texture::availableAnisotropy(), renderer));
+    // The test display runs the software rasteriser: the textures stay trilinear there.
+    if (renderer.find("llvmpipe") != std::string::npos) {
+        EXPECT_EQ(Texture::chosenAnisotropy(), 1.0f);
+    }
+}
+
 TEST_F(TextureTest, GameImagesLoadWithoutMessages)
 {
     if (!requireGL())

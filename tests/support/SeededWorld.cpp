@@ -72,7 +72,7 @@ void useStartSettings()
     debugShadowMap = false;
     showDebugInfo = true;
     textureSamplingMode = 5;
-    textureAnisotropy = Texture::availableAnisotropy();
+    textureAnisotropy = Texture::chosenAnisotropy();
 }
 
 void runSeededFrame(double frameTime)
