@@ -15,6 +15,7 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/SceneRenderer.h"
+#include "render/TerrainRenderer.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
@@ -253,8 +254,17 @@ void drawStillCasters(const glm::mat4& lightVP)
     }
     useDepthProgram(lightVP);
     const unsigned int samplingMode = static_cast<unsigned int>(textureSamplingMode);
-    if (terrain)
+    if (terrain && terrainRenderer && terrainRenderer->draws(terrain->getSurface())) {
+        // The terrain at the sun's detail: pieces whose coarser levels stay within a quarter of
+        // a texel of the full grid, well inside the half texel (or more, on slopes) by which
+        // the lit pass moves each lookup along the normal, so the ground never shades itself.
+        const float heightScale = glm::length(glm::vec3(terrain->modelMatrix[1]));
+        const float modelError = heightScale > 0.0f ? STILL_TERRAIN_ERROR / heightScale : 0.0f;
+        terrainRenderer->draw(*currentShader, terrain->modelMatrix, TerrainDetail::fromWorldError(modelError), nullptr,
+                              NO_VIEW, samplingMode);
+    } else if (terrain) {
         terrain->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
+    }
     for (const std::shared_ptr<Geometry>& carrot : carrots)
         if (carrot && !gathered(carrot.get()))
             carrot->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);

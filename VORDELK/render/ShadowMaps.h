@@ -24,6 +24,8 @@ constexpr float SHADOW_TEXEL_SIZE = 200.0f / SHADOW_MAP_SIZE;
 // large tree) has moved by about a texel: 0.8 of one at noon, 1.1 at the day's start, where the
 // sun stands 34 degrees from the zenith. Every 0.3 to 0.4 s of game time.
 constexpr float STILL_SHADOW_TURN = 0.0075f;
+// The height error, in world units, that the terrain's levels may have in the still maps.
+constexpr float STILL_TERRAIN_ERROR = 0.25f * SHADOW_TEXEL_SIZE;
 
 // Builds the four programs and the depth maps; once, at world construction. The still maps are
 // drawn afresh in the first shadow pass after it.

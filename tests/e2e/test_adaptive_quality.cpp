@@ -69,19 +69,7 @@ std::vector<int> fullyCoveredPixels(const std::string& text)
 std::vector<unsigned char> screenshot(GameProcess& game)
 {
     std::vector<unsigned char> rgb;
-    const std::string idFile = binaryPath("e2e-adaptive.wid");
-    runCommand("xdotool search --onlyvisible --pid " + std::to_string(game.pid) + " --name VORDELK 2>/dev/null | head -n 1 > "
-               + idFile);
-    std::string id;
-    if (FILE* file = std::fopen(idFile.c_str(), "r")) {
-        char buffer[64] = {};
-        if (std::fgets(buffer, sizeof buffer, file))
-            id = buffer;
-        std::fclose(file);
-    }
-    std::remove(idFile.c_str());
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
+    const std::string id = game.windowId();
     const std::string path = binaryPath("e2e-adaptive.ppm");
     if (id.empty() || runCommand("import -window " + id + " -depth 8 " + path + " >/dev/null 2>&1") != 0)
         return rgb;

@@ -277,18 +277,7 @@ struct Screenshot {
 Screenshot captureWindow(GameProcess& game, const std::string& name)
 {
     Screenshot shot;
-    const std::string idFile = binaryPath(name + ".wid");
-    runCommand("xdotool search --onlyvisible --pid " + std::to_string(game.pid) + " --name VORDELK 2>/dev/null | head -n 1 > "
-               + idFile);
-    FILE* file = std::fopen(idFile.c_str(), "r");
-    char id[64] = {};
-    if (file) {
-        if (!std::fgets(id, sizeof id, file)) id[0] = '\0';
-        std::fclose(file);
-    }
-    std::remove(idFile.c_str());
-    std::string windowId(id);
-    while (!windowId.empty() && (windowId.back() == '\n' || windowId.back() == ' ')) windowId.pop_back();
+    const std::string windowId = game.windowId();
     if (windowId.empty()) return shot;
 
     const std::string path = testOutputPath(name + ".png");

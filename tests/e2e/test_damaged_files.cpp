@@ -231,6 +231,10 @@ const std::string TERRAIN_ERROR = "ERROR in terrain: " + TERRAIN + " ";
 // The collision world has no ground without a single terrain surface of whole triangles (one
 // vertex per corner), and says so.
 const std::string NO_GROUND = "ERROR in PhysicsWorld: terrain has no single surface";
+// Nor can the terrain's levels of detail be built from anything but a regular grid: the
+// terrain is then drawn whole.
+const std::string NO_TERRAIN_LEVELS =
+    "ERROR in TerrainRenderer: the terrain is not a regular grid; it is drawn whole, without levels of detail";
 
 std::vector<DataCase> dataCases()
 {
@@ -260,7 +264,7 @@ std::vector<DataCase> dataCases()
          {TERRAIN_ERROR + "has 2 meshes", NO_GROUND}, {}, {}},
         // 10 x 10 four-cornered cells: 400 vertices, triangulated in place into 200 triangles.
         {"TerrainOfQuads", replacedBy(TERRAIN, [] { return colladaText({groundCells(10, -20, -20, true)}); }),
-         {TERRAIN_ERROR + "has 400 vertices, not one per triangle corner", NO_GROUND}, {}, {}},
+         {TERRAIN_ERROR + "has 400 vertices, not one per triangle corner", NO_GROUND, NO_TERRAIN_LEVELS}, {}, {}},
         // Material images: the image library's message, an empty texture, and still announced.
         {"TerrainImageMissing", missing(world + "terrain.png"), {imageError(world + "terrain.png")}, {},
          {loaded(world + "terrain.png")}},

@@ -19,35 +19,20 @@ namespace {
 const int WIDTH = 800;
 const int HEIGHT = 600;
 // The band of the display's "day time: " line: its baseline lies 420 pixels above the window's
-// bottom, 25 pixels in. Only the band is taken: a whole picture takes seconds. The same picture
-// over seconds means the day's clock moved less than a hundredth of a second.
-const int BAND_TOP = HEIGHT - 420 - 24;
+// bottom, 25 pixels in, the next line's (the drawn surface count) 440. The band reaches from
+// 2 pixels under that baseline to 6 under its own, so no other line's glyphs are in it. Only the
+// band is taken: a whole picture takes seconds. The same picture over seconds means the day's
+// clock moved less than a hundredth of a second.
+const int BAND_TOP = HEIGHT - 420 - 18;
 const int BAND_WIDTH = 400;
-const int BAND_HEIGHT = 30;
+const int BAND_HEIGHT = 24;
 
-std::string windowOf(const GameProcess& game)
-{
-    const std::string idFile = binaryPath("pause.wid");
-    runCommand("xdotool search --onlyvisible --pid " + std::to_string(game.pid) + " --name VORDELK 2>/dev/null | head -n 1 > "
-               + idFile);
-    std::string id;
-    if (FILE* file = std::fopen(idFile.c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, file)) id = line;
-        std::fclose(file);
-    }
-    std::remove(idFile.c_str());
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    return id;
-}
-
-// The clock line's band: 1 where the display's white text is, 0 elsewhere (the scene behind
-// it may change while paused: the render scale follows the frame times); empty on failure.
+// The clock line's band: 1 where the display's white text is, 0 elsewhere; empty on failure.
 std::vector<unsigned char> clockBand(const GameProcess& game, const std::string& name)
 {
     std::vector<unsigned char> rgb;
-    const std::string id = windowOf(game);
-    const std::string path = binaryPath(name + ".png");
+    const std::string id = game.windowId();
+    const std::string path = testOutputPath(name + ".png");
     const std::string crop = std::to_string(BAND_WIDTH) + "x" + std::to_string(BAND_HEIGHT) + "+0+" + std::to_string(BAND_TOP);
     if (id.empty() || runCommand("import -window " + id + " -crop " + crop + " +repage " + path + " >/dev/null 2>&1") != 0)
         return rgb;
@@ -103,6 +88,10 @@ TEST(Pause, PHoldsTheDaysClockAndLosingFocusPausesUntilP)
     GameProcess game({std::to_string(WIDTH), std::to_string(HEIGHT), "0"});
     ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
     const KeyRepeat noRepeat = KeyRepeat::off();
+    // The picture behind the band stands still while paused only at one render scale: adaptive
+    // quality, which follows the frame times, is switched off (the full scale).
+    ASSERT_TRUE(game.key("F12"));
+    ASSERT_TRUE(game.waitForOutput("ADAPTIVE QUALITY DISABLED\n", 30.0)) << game.output();
 
     // P: the day holds. Its clock line shows the same picture over three seconds.
     ASSERT_TRUE(game.key("p"));

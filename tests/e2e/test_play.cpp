@@ -50,17 +50,7 @@ struct Picture {
 Picture captureBand(const GameProcess& game, const std::string& name)
 {
     Picture picture;
-    const std::string idFile = binaryPath(name + ".wid");
-    runCommand("xdotool search --onlyvisible --pid " + std::to_string(game.pid)
-               + " --name VORDELK 2>/dev/null | head -n 1 > " + idFile);
-    std::string id;
-    if (FILE* file = std::fopen(idFile.c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, file)) id = line;
-        std::fclose(file);
-    }
-    std::remove(idFile.c_str());
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    const std::string id = game.windowId();
     const std::string path = testOutputPath(name + ".png");
     const std::string crop = std::to_string(BAND_WIDTH) + "x" + std::to_string(BAND_HEIGHT) + "+"
         + std::to_string(BAND_LEFT) + "+" + std::to_string(BAND_TOP);

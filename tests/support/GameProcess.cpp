@@ -211,7 +211,7 @@ std::string GameProcess::errors() const
     return text;
 }
 
-std::string GameProcess::windowId()
+std::string GameProcess::windowId() const
 {
     const std::string idPath = outputPath + ".wid";
     const std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(pid)

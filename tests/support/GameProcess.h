@@ -52,6 +52,9 @@ public:
     // The game window's content as it is on the display now, written as an image file
     // (ImageMagick's import); false when the window or the picture could not be had.
     bool screenshot(const std::string& path);
+    // The X id of the game's window (xdotool's search by its process and title, waiting up
+    // to 10 s for it to show); empty when there is none.
+    std::string windowId() const;
     // Waits until the frame loop answers keys: F10 changes nothing but prints its line.
     bool waitUntilFramesRun(double timeoutSeconds);
     // Holds Escape until the game ends or the time is up; returns the exit code as waitForExit.
@@ -61,7 +64,6 @@ public:
 
 private:
     bool xdotool(const std::vector<std::string>& arguments);
-    std::string windowId();
     std::string outputPath;
     std::string errorPath;
     std::string dataHomePath;
