@@ -176,6 +176,9 @@ void defaultSettings()
     // Every configuration but "adaptive" measures the full picture.
     useAdaptiveQuality = false;
     setRenderScale(1.0f);
+    // Resized to the screen's size, the window can lose the focus, which pauses the game: the
+    // measured frames must take the game's steps.
+    paused = false;
 }
 
 std::vector<Configuration> configurations()
