@@ -424,13 +424,13 @@ void Geometry::importMesh(aiMesh* mesh, const aiScene* scene)
     std::shared_ptr<Texture> specular = importTexture(material, aiTextureType_SPECULAR);
     std::shared_ptr<Texture> normals = importTexture(material, aiTextureType_NORMALS);
 
-    // 4.
+    // The surface: its own GPU buffers, cut into pieces for culling where asked.
     surfaces.push_back(std::make_shared<Surface>(vertices, indices, diffuse, specular, normals, piecesPerSide));
 }
 
 std::shared_ptr<Texture> Geometry::importTexture(aiMaterial* material, int type)
 {
-    // 1.
+    // The material's first texture of this kind; none is no texture.
     aiString texturePath;
     if (aiGetMaterialTexture(material, static_cast<aiTextureType>(type), 0, &texturePath) != AI_SUCCESS)
         return nullptr;
