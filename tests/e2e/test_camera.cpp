@@ -85,32 +85,6 @@ double lowerHalfSky(const Picture& picture, unsigned int sky)
     return all ? static_cast<double>(skyPixels) / all : 1.0;
 }
 
-int occurrences(const std::string& text, const std::string& line)
-{
-    int count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        ++count;
-    return count;
-}
-
-// Waits until the frame loop has taken `frames` more turns (F10 prints its line in the frame
-// that sees the press), so the window shows a frame made after the last input.
-bool waitForFrames(GameProcess& game, int frames, double timeoutSeconds)
-{
-    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    for (int frame = 0; frame < frames; ++frame) {
-        const int before = occurrences(game.output(), line);
-        while (occurrences(game.output(), line) == before) {
-            if (!game.running() || std::chrono::steady_clock::now() > deadline)
-                return false;
-            game.holdKey("F10", 0.3);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(Camera, AfterWalkingOutAndMovingTheMouseUpTheLowerHalfShowsGround)
@@ -125,16 +99,16 @@ TEST(Camera, AfterWalkingOutAndMovingTheMouseUpTheLowerHalfShowsGround)
     ASSERT_TRUE(game.key("BackSpace"));
     ASSERT_TRUE(game.waitForOutput("GAME RESTARTED", 120.0)) << game.output();
     ASSERT_TRUE(game.holdKey("w", 3.0));
-    ASSERT_TRUE(waitForFrames(game, 2, 180.0));
+    ASSERT_TRUE(game.waitForFrames(2, 180.0));
     const std::string walked = testOutputPath("e2e-camera-walked.png");
     ASSERT_TRUE(game.screenshot(walked));
     for (int move = 0; move < 2; ++move) {
         ASSERT_TRUE(game.keyEvents({"mousemove_relative", "--", "0", "-60"}));
-        ASSERT_TRUE(waitForFrames(game, 3, 180.0));
+        ASSERT_TRUE(game.waitForFrames(3, 180.0));
     }
     // The eye returns to full length over a few tenths of a second: a second more of frames.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(waitForFrames(game, 2, 180.0));
+    ASSERT_TRUE(game.waitForFrames(2, 180.0));
 
     const std::string path = testOutputPath("e2e-camera-mouse-up.png");
     ASSERT_TRUE(game.screenshot(path));

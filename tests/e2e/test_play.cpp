@@ -120,24 +120,6 @@ int occurrences(const std::string& text, const std::string& line)
     return count;
 }
 
-// Waits until the frame loop has taken `frames` more turns, so that the window shows a frame
-// made after the last key event: F10 changes nothing but prints its line in the frame that
-// sees the press.
-bool waitForFrames(GameProcess& game, int frames, double timeoutSeconds)
-{
-    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    for (int frame = 0; frame < frames; ++frame) {
-        const int before = occurrences(game.output(), line);
-        while (occurrences(game.output(), line) == before) {
-            if (!game.running() || std::chrono::steady_clock::now() > deadline) return false;
-            game.holdKey("F10", 0.3);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    }
-    return true;
-}
-
 // The game's frame on this machine now, from F10's answers: each comes at the next event poll,
 // one a frame, so the time between a press and its answer is about one to two frames.
 double measuredFrameSeconds(GameProcess& game)
@@ -184,7 +166,7 @@ TEST(Play, WalkingFromTheCaveCoversTheWallTimeWalked)
     ASSERT_TRUE(game.waitForOutput("GAME RESTARTED", 30.0)) << game.output();
     double walked = 1.5;
     ASSERT_TRUE(game.holdKey("w", walked));
-    ASSERT_TRUE(waitForFrames(game, 2, 60.0));
+    ASSERT_TRUE(game.waitForFrames(2, 60.0));
 
     Picture band = captureBand(game, "e2e-play-after-walking");
     ASSERT_EQ(band.width, BAND_WIDTH);
@@ -195,7 +177,7 @@ TEST(Play, WalkingFromTheCaveCoversTheWallTimeWalked)
         std::printf("hidden after 1.5 s: walking on for a second\n");
         ASSERT_TRUE(game.holdKey("w", 1.0));
         walked += 1.0;
-        ASSERT_TRUE(waitForFrames(game, 2, 60.0));
+        ASSERT_TRUE(game.waitForFrames(2, 60.0));
         band = captureBand(game, "e2e-play-after-walking-on");
         digit = hiddenDigit(band);
     }

@@ -259,6 +259,32 @@ bool GameProcess::waitUntilFramesRun(double timeoutSeconds)
     return output().find(line) != std::string::npos;
 }
 
+namespace {
+int occurrences(const std::string& text, const std::string& line)
+{
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+}
+
+bool GameProcess::waitForFrames(int frames, double timeoutSeconds)
+{
+    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (int frame = 0; frame < frames; ++frame) {
+        const int before = occurrences(output(), line);
+        while (occurrences(output(), line) == before) {
+            if (!running() || std::chrono::steady_clock::now() > deadline)
+                return false;
+            holdKey("F10", 0.3);
+            pause(0.2);
+        }
+    }
+    return true;
+}
+
 int GameProcess::quit(double timeoutSeconds)
 {
     // Escape is polled once a frame: held until the game has gone (a slow software-rendered

@@ -57,6 +57,10 @@ public:
     std::string windowId() const;
     // Waits until the frame loop answers keys: F10 changes nothing but prints its line.
     bool waitUntilFramesRun(double timeoutSeconds);
+    // Waits until the frame loop has taken `frames` more turns, so that the window shows a
+    // frame made after the last input: F10 prints its line in the frame that sees the press.
+    // False when the game ended or the time ran out first.
+    bool waitForFrames(int frames, double timeoutSeconds);
     // Holds Escape until the game ends or the time is up; returns the exit code as waitForExit.
     int quit(double timeoutSeconds);
 
