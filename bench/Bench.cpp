@@ -619,6 +619,52 @@ Figures measureFloor(int frames, int width, int height)
     return figuresOf(frameTimes);
 }
 
+// Consecutive frames of the flight in the default configuration, strip_00.png onwards, with the
+// terrain's triangles of each frame (all passes): where that count changes, pieces changed their
+// level between the two frames, and the pair shows whether the change can be seen (popping,
+// cracks, shadows that swim).
+void writeFlightStrip(const std::string& directory)
+{
+    const int FIRST_FRAME = 40;   // of the path's 300: the cave's mouth, hills and trees behind it
+    const int STRIP_FRAMES = 12;
+    for (const Configuration& configuration : configurations())
+        if (std::string(configuration.name) == "default")
+            startConfiguration(configuration);
+    FrameClock clock;
+    for (int i = 0; i < 3; ++i) {
+        camera->setModelMatrix(cameraPose(FIRST_FRAME, 300));
+        gameFrame(clock);
+    }
+    for (int i = 0; i < STRIP_FRAMES; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/strip_%02d.png", i);
+        const std::string path = directory + name;
+        camera->setModelMatrix(cameraPose(FIRST_FRAME + i, 300));
+        const unsigned long long terrainBefore = terrainRenderer ? terrainRenderer->sentTriangleCount : 0;
+        bool written = false;
+        atFramePass = [&](const char* pass) {
+            if (pass && std::strcmp(pass, "hud") == 0)
+                setClock(PINNED_CLOCK);
+            if (!pass || std::strcmp(pass, "swap") != 0)
+                return;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+            written = writePicture(path, readPicture(windowWidth, windowHeight));
+        };
+        framePassHook = onFramePass;
+        gameFrame(clock);
+        framePassHook = nullptr;
+        atFramePass = nullptr;
+        const unsigned long long terrainSent =
+            (terrainRenderer ? terrainRenderer->sentTriangleCount : 0) - terrainBefore;
+        if (written)
+            std::cout << "wrote " << path << " (flight frame " << FIRST_FRAME + i << ", terrain triangles "
+                      << terrainSent << ")" << std::endl;
+        else
+            std::cerr << "ERROR: cannot write " << path << std::endl;
+    }
+}
+
 // Fixed views of the default frame, the variance mode and culling on (which must differ from the
 // default only in the HUD's surface count), each with its occlusion result, as PNGs.
 void writePictures(const std::string& directory)
@@ -676,6 +722,7 @@ void writePictures(const std::string& directory)
         else
             std::cerr << "ERROR: cannot write " << base << ".png" << std::endl;
     }
+    writeFlightStrip(directory);
 }
 
 // ---- start-up: the window, then the seeded world with the steps init records, then the
