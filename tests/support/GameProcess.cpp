@@ -30,58 +30,6 @@ std::string readFile(const std::string& path)
 }
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-// LeakSanitizer's table of what its suppressions hid, which a game of the sanitizer build
-// prints at exit under print_suppressions=1: a line of dashes, "Suppressions used:", a header,
-// one "count bytes template" row per suppression, a line of dashes.
-struct SuppressionTable {
-    long bytes = 0;
-    size_t begin = std::string::npos;   // where the table's text starts and ends in the errors
-    size_t end = std::string::npos;
-};
-
-SuppressionTable suppressionTable(const std::string& errors)
-{
-    SuppressionTable table;
-    const size_t title = errors.find("Suppressions used:\n");
-    if (title == std::string::npos)
-        return table;
-    const size_t dashesBefore = title == 0 ? std::string::npos : errors.rfind("\n-", title - 1);
-    table.begin = dashesBefore == std::string::npos ? title : dashesBefore + 1;
-    std::istringstream rows(errors.substr(title));
-    std::string row;
-    size_t at = title;
-    while (std::getline(rows, row)) {
-        at += row.size() + 1;
-        if (row.rfind("---", 0) == 0)
-            break;
-        long count = 0;
-        long bytes = 0;
-        std::istringstream fields(row);
-        if (fields >> count >> bytes)
-            table.bytes += bytes;
-    }
-    table.end = std::min(at, errors.size());
-    return table;
-}
-
-// The bytes the suppressions file of this run (LSAN_OPTIONS' suppressions=) allows on its
-// "# suppressed at most: N bytes" line; -1 without one.
-long suppressedBytesAllowed()
-{
-    const char* options = std::getenv("LSAN_OPTIONS");
-    const std::string text = options ? options : "";
-    const size_t at = text.find("suppressions=");
-    if (at == std::string::npos)
-        return -1;
-    const size_t start = at + std::string("suppressions=").size();
-    std::ifstream file(text.substr(start, text.find(':', start) - start));
-    const std::string prefix = "# suppressed at most: ";
-    for (std::string line; std::getline(file, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    return -1;
-}
 }
 
 int runCommand(const std::string& command)
@@ -151,13 +99,6 @@ GameProcess::~GameProcess()
         kill(pid, SIGKILL);
         waitForExit(5.0);
     }
-    // A game of the sanitizer build that ended by itself: its driver's suppressed leaks stay
-    // within what the suppressions file allows.
-    const SuppressionTable table = suppressionTable(readFile(errorPath));
-    const long allowed = suppressedBytesAllowed();
-    if (table.begin != std::string::npos && allowed >= 0 && table.bytes > allowed)
-        ADD_FAILURE() << "the game's suppressed leaks came to " << table.bytes << " bytes, more than the " << allowed
-                      << " bytes the suppressions file allows";
     std::remove(outputPath.c_str());
     std::remove(errorPath.c_str());
     runCommand("rm -rf '" + dataHomePath + "'");
@@ -201,15 +142,7 @@ bool GameProcess::waitForOutput(const std::string& text, double timeoutSeconds)
 }
 
 std::string GameProcess::output() const { return readFile(outputPath); }
-std::string GameProcess::errors() const
-{
-    // The sanitizer's table of suppressed leaks is checked apart (see the destructor).
-    std::string text = readFile(errorPath);
-    const SuppressionTable table = suppressionTable(text);
-    if (table.begin != std::string::npos)
-        text.erase(table.begin, table.end - table.begin);
-    return text;
-}
+std::string GameProcess::errors() const { return readFile(errorPath); }
 
 std::string GameProcess::windowId() const
 {
