@@ -619,6 +619,28 @@ Figures measureFloor(int frames, int width, int height)
     return figuresOf(frameTimes);
 }
 
+// One game frame whose picture is read when its swap begins: the HUD's countdown pinned so it
+// reads the same in every picture, the back buffer made the read buffer, then read(), whose
+// answer (whether the pictures were written) this returns.
+bool frameReadAtSwap(FrameClock& clock, const std::function<bool()>& read)
+{
+    bool written = false;
+    atFramePass = [&](const char* pass) {
+        if (pass && std::strcmp(pass, "hud") == 0)
+            setClock(PINNED_CLOCK);
+        if (!pass || std::strcmp(pass, "swap") != 0)
+            return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        written = read();
+    };
+    framePassHook = onFramePass;
+    gameFrame(clock);
+    framePassHook = nullptr;
+    atFramePass = nullptr;
+    return written;
+}
+
 // Consecutive frames of the flight in the default configuration, strip_00.png onwards, with the
 // terrain's triangles of each frame (all passes): where that count changes, pieces changed their
 // level between the two frames, and the pair shows whether the change can be seen (popping,
@@ -641,20 +663,8 @@ void writeFlightStrip(const std::string& directory)
         const std::string path = directory + name;
         camera->setModelMatrix(cameraPose(FIRST_FRAME + i, 300));
         const unsigned long long terrainBefore = terrainRenderer ? terrainRenderer->sentTriangleCount : 0;
-        bool written = false;
-        atFramePass = [&](const char* pass) {
-            if (pass && std::strcmp(pass, "hud") == 0)
-                setClock(PINNED_CLOCK);
-            if (!pass || std::strcmp(pass, "swap") != 0)
-                return;
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-            glReadBuffer(GL_BACK);
-            written = writePicture(path, readPicture(windowWidth, windowHeight));
-        };
-        framePassHook = onFramePass;
-        gameFrame(clock);
-        framePassHook = nullptr;
-        atFramePass = nullptr;
+        const bool written =
+            frameReadAtSwap(clock, [&] { return writePicture(path, readPicture(windowWidth, windowHeight)); });
         const unsigned long long terrainSent =
             (terrainRenderer ? terrainRenderer->sentTriangleCount : 0) - terrainBefore;
         if (written)
@@ -691,7 +701,6 @@ void writePictures(const std::string& directory)
         // The game's own frames; the last is read from the back buffer when its swap begins,
         // with the HUD's countdown the same in every picture.
         FrameClock clock;
-        bool written = false;
         const std::string base = directory + "/" + view.name;
         if (view.dawn)
             light->advance(DAWN_SECONDS);
@@ -701,22 +710,12 @@ void writePictures(const std::string& directory)
             gameFrame(clock);
         }
         camera->setModelMatrix(pose);
-        atFramePass = [&](const char* pass) {
-            if (pass && std::strcmp(pass, "hud") == 0)
-                setClock(PINNED_CLOCK);
-            if (!pass || std::strcmp(pass, "swap") != 0)
-                return;
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-            glReadBuffer(GL_BACK);
-            written = writePicture(base + ".png", readPicture(windowWidth, windowHeight)) &&
-                      writePicture(base + "_occlusion.png",
-                                   readRedTexture(ssaoPostprocessor->ssaoTexture, ssaoPostprocessor->targetWidth,
-                                                  ssaoPostprocessor->targetHeight));
-        };
-        framePassHook = onFramePass;
-        gameFrame(clock);
-        framePassHook = nullptr;
-        atFramePass = nullptr;
+        const bool written = frameReadAtSwap(clock, [&] {
+            return writePicture(base + ".png", readPicture(windowWidth, windowHeight)) &&
+                   writePicture(base + "_occlusion.png",
+                                readRedTexture(ssaoPostprocessor->ssaoTexture, ssaoPostprocessor->targetWidth,
+                                               ssaoPostprocessor->targetHeight));
+        });
         if (written)
             std::cout << "wrote " << base << ".png and " << base << "_occlusion.png" << std::endl;
         else
