@@ -495,6 +495,14 @@ void startConfiguration(const Configuration& configuration)
     gameOver = false;
 }
 
+// The configuration of that name, as startConfiguration starts it; nothing for an unknown name.
+void startConfigurationNamed(const std::string& name)
+{
+    for (const Configuration& configuration : configurations())
+        if (name == configuration.name)
+            startConfiguration(configuration);
+}
+
 ConfigurationResult measure(const Configuration& configuration, int frames, int passFrames)
 {
     ConfigurationResult result;
@@ -649,9 +657,7 @@ void writeFlightStrip(const std::string& directory)
 {
     const int FIRST_FRAME = 40;   // of the path's 300: the cave's mouth, hills and trees behind it
     const int STRIP_FRAMES = 12;
-    for (const Configuration& configuration : configurations())
-        if (std::string(configuration.name) == "default")
-            startConfiguration(configuration);
+    startConfigurationNamed("default");
     FrameClock clock;
     for (int i = 0; i < 3; ++i) {
         camera->setModelMatrix(cameraPose(FIRST_FRAME, 300));
@@ -662,11 +668,10 @@ void writeFlightStrip(const std::string& directory)
         std::snprintf(name, sizeof name, "/strip_%02d.png", i);
         const std::string path = directory + name;
         camera->setModelMatrix(cameraPose(FIRST_FRAME + i, 300));
-        const unsigned long long terrainBefore = terrainRenderer ? terrainRenderer->sentTriangleCount : 0;
+        const unsigned long long terrainBefore = TriangleCounter::terrainSent();
         const bool written =
             frameReadAtSwap(clock, [&] { return writePicture(path, readPicture(windowWidth, windowHeight)); });
-        const unsigned long long terrainSent =
-            (terrainRenderer ? terrainRenderer->sentTriangleCount : 0) - terrainBefore;
+        const unsigned long long terrainSent = TriangleCounter::terrainSent() - terrainBefore;
         if (written)
             std::cout << "wrote " << path << " (flight frame " << FIRST_FRAME + i << ", terrain triangles "
                       << terrainSent << ")" << std::endl;
@@ -695,9 +700,7 @@ void writePictures(const std::string& directory)
     std::error_code ignored;   // a directory that cannot be made shows up as a failed write
     std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {
-        for (const Configuration& configuration : configurations())
-            if (std::string(configuration.name) == view.configuration)
-                startConfiguration(configuration);
+        startConfigurationNamed(view.configuration);
         // The game's own frames; the last is read from the back buffer when its swap begins,
         // with the HUD's countdown the same in every picture.
         FrameClock clock;

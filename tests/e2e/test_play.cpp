@@ -113,24 +113,16 @@ char hiddenDigit(const Picture& picture)
     return ringRows >= 3 ? '0' : '1';
 }
 
-int occurrences(const std::string& text, const std::string& line)
-{
-    int count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
-
 // The game's frame on this machine now, from F10's answers: each comes at the next event poll,
 // one a frame, so the time between a press and its answer is about one to two frames.
 double measuredFrameSeconds(GameProcess& game)
 {
-    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
     std::vector<double> gaps;
     for (int i = 0; i < 3; ++i) {
-        const int before = occurrences(game.output(), line);
+        const int before = game.outputCount(GameProcess::FRAME_ANSWER);
         const auto start = std::chrono::steady_clock::now();
         game.key("F10");
-        while (occurrences(game.output(), line) == before && game.running()
+        while (game.outputCount(GameProcess::FRAME_ANSWER) == before && game.running()
                && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gaps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

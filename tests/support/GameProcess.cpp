@@ -182,33 +182,30 @@ bool GameProcess::holdKey(const std::string& keyName, double seconds)
 
 bool GameProcess::waitUntilFramesRun(double timeoutSeconds)
 {
-    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (running() && std::chrono::steady_clock::now() < deadline) {
         holdKey("F10", 0.3);
-        if (waitForOutput(line, 0.5))
+        if (waitForOutput(FRAME_ANSWER, 0.5))
             return true;
     }
-    return output().find(line) != std::string::npos;
+    return output().find(FRAME_ANSWER) != std::string::npos;
 }
 
-namespace {
-int occurrences(const std::string& text, const std::string& line)
+int GameProcess::outputCount(const std::string& text) const
 {
+    const std::string all = output();
     int count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
         ++count;
     return count;
-}
 }
 
 bool GameProcess::waitForFrames(int frames, double timeoutSeconds)
 {
-    const std::string line = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     for (int frame = 0; frame < frames; ++frame) {
-        const int before = occurrences(output(), line);
-        while (occurrences(output(), line) == before) {
+        const int before = outputCount(FRAME_ANSWER);
+        while (outputCount(FRAME_ANSWER) == before) {
             if (!running() || std::chrono::steady_clock::now() > deadline)
                 return false;
             holdKey("F10", 0.3);

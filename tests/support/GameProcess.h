@@ -55,6 +55,11 @@ public:
     // The X id of the game's window (xdotool's search by its process and title, waiting up
     // to 10 s for it to show); empty when there is none.
     std::string windowId() const;
+    // F10's answer: the game prints it in the frame that sees the press and changes nothing else,
+    // so its count in the output counts frames that took an input.
+    static constexpr const char* FRAME_ANSWER = "DEBUG DRAW BULLET PHYSICS NOT IMPLEMENTED";
+    // How many times text stands in the game's standard output so far.
+    int outputCount(const std::string& text) const;
     // Waits until the frame loop answers keys: F10 changes nothing but prints its line.
     bool waitUntilFramesRun(double timeoutSeconds);
     // Waits until the frame loop has taken `frames` more turns, so that the window shows a
