@@ -25,6 +25,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -116,20 +117,39 @@ Figures figuresOf(std::vector<double> values)
 }
 
 // The shadow pass (map and blur) of each timed frame averaged over the flight, and its worst
-// frame: the map is redrawn only when the sun has turned or the still world changed, so its
-// median says little about what it costs.
+// frame: the still map is redrawn only when the sun has turned or the still world changed, so
+// the median says little about what the pass costs in play. Also how many frames redrew the
+// still map (stillRedraws[i] true; a count, into stillMap) and the median pass of those frames:
+// what one redraw costs.
 void addShadowPassAverage(const std::vector<double>& maps, const std::vector<double>& blurs,
-                          std::map<std::string, double>& passes)
+                          const std::vector<bool>& stillRedraws, std::map<std::string, double>& passes,
+                          std::map<std::string, double>& stillMap)
 {
     double sum = 0.0;
     double worst = 0.0;
+    std::vector<double> redrawFrames;
     for (size_t i = 0; i < maps.size(); ++i) {
         const double pass = maps[i] + (i < blurs.size() ? blurs[i] : 0.0);
         sum += pass;
         worst = std::max(worst, pass);
+        if (i < stillRedraws.size() && stillRedraws[i])
+            redrawFrames.push_back(pass);
     }
     passes["shadow_pass_mean"] = maps.empty() ? 0.0 : sum / static_cast<double>(maps.size());
     passes["shadow_pass_worst"] = worst;
+    stillMap["still_redraws"] = static_cast<double>(redrawFrames.size());
+    passes["still_redraw"] = figuresOf(redrawFrames).median;
+}
+
+// The share of the shadow map's texels that hold what the camera sees of the world, as the sun
+// sees it now: what the still map is drawn in, without the margin around it.
+double viewedShadowShare()
+{
+    if (!light)
+        return 0.0;
+    const TexelRect rect = cameraShadowTexels(lightViewProjection(light->position()), 0);
+    const double mapTexels = static_cast<double>(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE;
+    return rect.empty() ? 0.0 : static_cast<double>(rect.x1 - rect.x0) * (rect.y1 - rect.y0) / mapTexels;
 }
 
 // ---- the fixed camera path: one slow circle around the cave, a little above the ground ----
@@ -441,6 +461,9 @@ struct ConfigurationResult {
     // Per pass: the median and the most triangles sent over the flight's views
     // ("<pass>_median", "<pass>_most", "<pass>_terrain_median", "<pass>_terrain_most").
     std::map<std::string, double> triangles;
+    // The still shadow map over the same frames: how many redrew it ("still_redraws") and the
+    // share of the map the camera saw ("viewed_share_median", "viewed_share_most").
+    std::map<std::string, double> stillMap;
     float scale = 1.0f;          // the render scale the frames were drawn at
     double settleSeconds = 0.0;  // adaptive: from the first frame to the last change of scale
 };
@@ -570,11 +593,23 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
     std::vector<std::vector<double>> triangles(PASS_COUNT), terrainTriangles(PASS_COUNT);
     std::vector<double> games, submits;
+    std::vector<bool> stillRedraws;
+    std::vector<double> viewedShares;
+    // The sun at play pace: in play each frame moves the day on by its own wall time, here the
+    // held clock moves it by one physics step, so the rest of this configuration's median frame
+    // is added. The still map is then redrawn as often as in play at this frame rate, and the
+    // shadow pass's mean holds what those redraws cost.
+    const float sunCatchUp = static_cast<float>(std::max(0.0, result.frame.median / 1000.0 - FRAME_STEP));
     for (int i = -2; i < passFrames; ++i) {
         camera->setModelMatrix(cameraPose(std::max(i, 0) * frames / std::max(passFrames, 1), frames));
+        if (light)
+            light->advance(sunCatchUp);
+        const int redrawsBefore = stillShadowRedraws();
         const FrameBreakdown breakdown = timedFrame(timer, clock, i >= 0);
         if (i < 0)
             continue;
+        stillRedraws.push_back(stillShadowRedraws() != redrawsBefore);
+        viewedShares.push_back(viewedShadowShare());
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
             passTimes[pass].push_back(breakdown.passes[pass]);
             queryTimes[pass].push_back(breakdown.queries[pass]);
@@ -588,7 +623,10 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
         result.passes[PASS_NAMES[pass]] = figuresOf(passTimes[pass]).median;
         result.passes[std::string(PASS_NAMES[pass]) + "_query"] = figuresOf(queryTimes[pass]).median;
     }
-    addShadowPassAverage(passTimes[0], passTimes[1], result.passes);
+    addShadowPassAverage(passTimes[0], passTimes[1], stillRedraws, result.passes, result.stillMap);
+    result.stillMap["viewed_share_median"] = figuresOf(viewedShares).median;
+    result.stillMap["viewed_share_most"] =
+        viewedShares.empty() ? 0.0 : *std::max_element(viewedShares.begin(), viewedShares.end());
     result.triangles = triangleFigures(triangles, terrainTriangles);
     result.passes["cpu_game"] = figuresOf(games).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
@@ -894,12 +932,21 @@ int main(int argc, char** argv)
     }
     std::cout << std::left << std::setw(19) << "floor" << std::right << std::setw(10) << jsonNumber(floor.median)
               << std::setw(10) << jsonNumber(floor.p95) << "   (clear and swap only)\n";
-    std::cout << "\nshadow pass over the timed flight (map and blur), mean / worst frame, ms:\n";
+    std::cout << "\nshadow pass over the timed flight with the sun at play pace (map and blur): mean and worst\n"
+                 "frame, ms; frames that redrew the still map, and their median, ms:\n";
     for (const ConfigurationResult& result : results)
         if (result.passes.at("shadow_pass_worst") > 0.0)
             std::cout << "  " << std::left << std::setw(19) << result.name << std::right << std::setw(10)
                       << jsonNumber(result.passes.at("shadow_pass_mean")) << std::setw(10)
-                      << jsonNumber(result.passes.at("shadow_pass_worst")) << "\n";
+                      << jsonNumber(result.passes.at("shadow_pass_worst")) << std::setw(8)
+                      << static_cast<int>(result.stillMap.at("still_redraws")) << std::setw(10)
+                      << jsonNumber(result.passes.at("still_redraw")) << "\n";
+    std::cout << "\nshare of the shadow map that holds what the camera sees, median / most over the flight:\n";
+    for (const ConfigurationResult& result : results)
+        if (result.passes.at("shadow_pass_worst") > 0.0)
+            std::cout << "  " << std::left << std::setw(19) << result.name << std::right << std::setw(10)
+                      << jsonNumber(result.stillMap.at("viewed_share_median")) << std::setw(10)
+                      << jsonNumber(result.stillMap.at("viewed_share_most")) << "\n";
     const ConfigurationResult* defaults = nullptr;
     for (const ConfigurationResult& result : results)
         if (result.name == "default")
@@ -964,6 +1011,12 @@ int main(int argc, char** argv)
         bool first = true;
         for (const auto& pass : result.passes) {
             json << (first ? "" : ", ") << "\"" << pass.first << "_ms\": " << jsonNumber(pass.second);
+            first = false;
+        }
+        json << "}, \"still_map\": {";
+        first = true;
+        for (const auto& figure : result.stillMap) {
+            json << (first ? "" : ", ") << "\"" << figure.first << "\": " << jsonNumber(figure.second);
             first = false;
         }
         json << "}, \"triangles\": {";

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include <GL/glew.h>
@@ -15,6 +17,7 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/SceneRenderer.h"
+#include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -55,6 +58,105 @@ TexelRect shadowTexelsOfSphere(const glm::mat4& lightVP, const glm::vec3& center
     return rect;
 }
 
+namespace {
+// The texels of a map drawn with lightVP that the points fall in, widened by margin texels on
+// every side and clipped to the map; empty without points.
+TexelRect texelsAround(const glm::mat4& lightVP, const std::vector<glm::vec3>& points, int margin)
+{
+    if (points.empty())
+        return TexelRect();
+    const float halfSize = 0.5f * static_cast<float>(SHADOW_MAP_SIZE);
+    glm::vec2 least(std::numeric_limits<float>::max());
+    glm::vec2 most(std::numeric_limits<float>::lowest());
+    for (const glm::vec3& point : points) {
+        const glm::vec4 clip = lightVP * glm::vec4(point, 1.0f);
+        const glm::vec2 texel = (glm::vec2(clip) / clip.w + 1.0f) * halfSize;
+        least = glm::min(least, texel);
+        most = glm::max(most, texel);
+    }
+    const auto toTexel = [](float value) {
+        return static_cast<int>(std::clamp(value, -1.0f, static_cast<float>(SHADOW_MAP_SIZE) + 1.0f));
+    };
+    TexelRect rect;
+    rect.x0 = std::max(0, toTexel(std::floor(least.x)) - margin);
+    rect.y0 = std::max(0, toTexel(std::floor(least.y)) - margin);
+    rect.x1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(most.x)) + margin);
+    rect.y1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(most.y)) + margin);
+    return rect;
+}
+}
+
+TexelRect viewedShadowTexels(const glm::mat4& lightVP, const glm::mat4& viewProjection, const glm::vec3& low,
+                             const glm::vec3& high, int margin)
+{
+    // The part of the frustum inside the box is a convex solid. Each of its corners is a corner
+    // of one of the two inside the other, or where an edge of one passes through a face of the
+    // other; the sun's orthographic view of the solid is bounded by those corners' texels.
+    const glm::mat4 toWorld = glm::inverse(viewProjection);
+    glm::vec3 frustum[8];
+    glm::vec3 box[8];
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 corner =
+            toWorld * glm::vec4(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
+        frustum[i] = glm::vec3(corner) / corner.w;
+        box[i] = glm::vec3(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z);
+    }
+    // The twelve edges of either solid: corners whose numbers differ in one bit.
+    std::vector<std::pair<int, int>> edges;
+    for (int i = 0; i < 8; ++i)
+        for (int bit : {1, 2, 4})
+            if (!(i & bit))
+                edges.emplace_back(i, i | bit);
+    // Points found on a face lie on it only up to rounding: both tests allow a little.
+    const float boxSlack = 1e-4f * (1.0f + glm::length(high - low));
+    const auto inBox = [&](const glm::vec3& p) {
+        return glm::all(glm::greaterThanEqual(p, low - boxSlack)) && glm::all(glm::lessThanEqual(p, high + boxSlack));
+    };
+    const auto inFrustum = [&](const glm::vec3& p) {
+        const glm::vec4 c = viewProjection * glm::vec4(p, 1.0f);
+        const float slack = 1e-4f * std::abs(c.w);
+        return c.w > 0.0f && std::abs(c.x) <= c.w + slack && std::abs(c.y) <= c.w + slack
+               && std::abs(c.z) <= c.w + slack;
+    };
+
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 8; ++i) {
+        if (inBox(frustum[i]))
+            corners.push_back(frustum[i]);
+        if (inFrustum(box[i]))
+            corners.push_back(box[i]);
+    }
+    for (const auto& [a, b] : edges) {
+        // The frustum's edge through the box's six faces.
+        const glm::vec3 p = frustum[a];
+        const glm::vec3 q = frustum[b];
+        for (int axis = 0; axis < 3; ++axis)
+            for (float face : {low[axis], high[axis]}) {
+                const float from = p[axis] - face;
+                const float to = q[axis] - face;
+                if (from * to > 0.0f || from == to)
+                    continue;
+                const glm::vec3 crossing = p + (q - p) * (from / (from - to));
+                if (inBox(crossing))
+                    corners.push_back(crossing);
+            }
+        // The box's edge through the frustum's six faces: w + x, w - x, ... in clip space.
+        const glm::vec4 ca = viewProjection * glm::vec4(box[a], 1.0f);
+        const glm::vec4 cb = viewProjection * glm::vec4(box[b], 1.0f);
+        for (int axis = 0; axis < 3; ++axis)
+            for (float sign : {1.0f, -1.0f}) {
+                const float from = ca.w + sign * ca[axis];
+                const float to = cb.w + sign * cb[axis];
+                if (from * to > 0.0f || from == to)
+                    continue;
+                const glm::vec3 crossing = box[a] + (box[b] - box[a]) * (from / (from - to));
+                if (inFrustum(crossing))
+                    corners.push_back(crossing);
+            }
+    }
+    return texelsAround(lightVP, corners, margin);
+}
+
 bool sunTurnedTooFar(const glm::vec3& drawnFrom, const glm::vec3& now)
 {
     const float lengths = glm::length(drawnFrom) * glm::length(now);
@@ -73,13 +175,14 @@ struct StillShadow {
     glm::mat4 lightVP{1.0f};        // the view-projection it was drawn with
     bool wireframe = false;         // drawn as lines
     size_t gatheredCarrots = 0;     // carrots gathered by then, which it leaves out
+    TexelRect viewed;               // the texels it was drawn in: what the camera could see, and more
     std::vector<TexelRect> movingTexels;   // what the moving casters covered in the last pass
 };
 StillShadow stillShadows[2];   // percentage-closer, variance
 int stillRedrawCount = 0;
-// The variance mode's texels whose blur is out of date; everything after a still redraw.
+// The variance mode's texels whose blur is out of date; after a still redraw, every texel the
+// still casters were drawn in.
 std::vector<TexelRect> texelsToBlur;
-bool blurWholeMap = false;
 
 const TexelRect WHOLE_MAP{0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE};
 
@@ -211,7 +314,6 @@ void invalidateStillShadows()
     for (StillShadow& still : stillShadows)
         still = StillShadow();
     texelsToBlur.clear();
-    blurWholeMap = false;
 }
 
 int stillShadowRedraws()
@@ -238,11 +340,46 @@ void useDepthProgram(const glm::mat4& lightVP)
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 }
 
+// How many texels past what the camera sees the still map is drawn (12.5 world units), so that
+// the camera can move and turn a little before the map must be drawn again for it.
+constexpr int VIEWED_MARGIN = 128;
+// How far past a point's own texel the lit pass's lookups reach: the normal offset (up to two
+// texels), the comparison's or the blur's neighbour, and rounding.
+constexpr int LOOKUP_REACH = 4;
+// The eagle circles 30 units up; what the camera can see of the world reaches this far above
+// the terrain's highest point.
+constexpr float VIEWED_CEILING = 35.0f;
+
+bool overlaps(const TexelRect& a, const TexelRect& b)
+{
+    return !a.empty() && !b.empty() && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool holds(const TexelRect& outer, const TexelRect& inner)
+{
+    return inner.empty()
+           || (outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1);
+}
+
+// The texels a box (model space, drawn with model) covers in a map drawn with lightVP, and one
+// around them for the rasteriser's rounding.
+TexelRect texelsOfBox(const glm::mat4& lightVP, const glm::mat4& model, const glm::vec3& low, const glm::vec3& high)
+{
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(glm::vec3(
+            model * glm::vec4(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z, 1.0f)));
+    return texelsAround(lightVP, corners, 1);
+}
+
+
+TexelRect casterTexels(const Geometry& caster, const glm::mat4& lightVP);
+
 // What never moves, in the scene traversal's order: the terrain, the carrots still on the
-// ground, the shrubs, the cave and the trees. Into the mode's still map, cleared to the
-// farthest depth (moments (1, 1)): where no caster covers a texel, nothing shadows what lies
-// under it.
-void drawStillCasters(const glm::mat4& lightVP)
+// ground, the shrubs, the cave and the trees; only into the texels of viewed, and only what
+// reaches them. Into the mode's still map, cleared to the farthest depth (moments (1, 1)) all
+// over: where no caster covers a texel, and outside viewed, nothing shadows what lies under it.
+void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
 {
     if (useVSM) {
         glBindFramebuffer(GL_FRAMEBUFFER, stillMomentsFBO);
@@ -252,36 +389,55 @@ void drawStillCasters(const glm::mat4& lightVP)
         glBindFramebuffer(GL_FRAMEBUFFER, stillShadowMapFBO);
         glClear(GL_DEPTH_BUFFER_BIT);
     }
+    if (viewed.empty())
+        return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewed.x0, viewed.y0, viewed.x1 - viewed.x0, viewed.y1 - viewed.y0);
     useDepthProgram(lightVP);
     const unsigned int samplingMode = static_cast<unsigned int>(textureSamplingMode);
     if (terrain && terrainRenderer && terrainRenderer->draws(terrain->getSurface())) {
-        // The terrain at the sun's detail: pieces whose coarser levels stay within a quarter of
-        // a texel of the full grid, well inside the half texel (or more, on slopes) by which
-        // the lit pass moves each lookup along the normal, so the ground never shades itself.
+        // The terrain at the sun's detail: pieces whose coarser levels stay within a texel of
+        // the full grid (a quarter of its triangles), the whole of it lowered by that texel.
+        // A coarser level may lie above the ground the lit pass draws by up to its error, and
+        // would shade that ground and whatever stands on it; lowered, it never does. The whole
+        // terrain goes down by the same amount, so pieces at different levels still meet.
         const float heightScale = glm::length(glm::vec3(terrain->modelMatrix[1]));
         const float modelError = heightScale > 0.0f ? STILL_TERRAIN_ERROR / heightScale : 0.0f;
-        terrainRenderer->draw(*currentShader, terrain->modelMatrix, TerrainDetail::fromWorldError(modelError), nullptr,
-                              NO_VIEW, samplingMode);
+        const glm::mat4 lowered =
+            glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -STILL_TERRAIN_ERROR, 0.0f)) * terrain->modelMatrix;
+        const std::vector<TerrainRenderer::VisiblePiece> pieces =
+            terrainRenderer->choosePieces(TerrainDetail::fromWorldError(modelError), lowered, nullptr, NO_VIEW);
+        const std::vector<TerrainLevels::Piece>& bounds = terrainRenderer->getLevels()->getPieces();
+        terrainRenderer->bind(*currentShader, lowered, samplingMode);
+        for (const TerrainRenderer::VisiblePiece& piece : pieces) {
+            const TerrainLevels::Piece& box = bounds[static_cast<size_t>(piece.piece)];
+            if (overlaps(texelsOfBox(lightVP, lowered, box.low, box.high), viewed))
+                terrainRenderer->drawPiece(piece.piece);
+        }
+        terrainRenderer->endPieces();
+        glBindVertexArray(0);
     } else if (terrain) {
         terrain->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
     }
+    const auto drawIfViewed = [&](Geometry* caster) {
+        if (caster && overlaps(casterTexels(*caster, lightVP), viewed))
+            caster->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
+    };
     for (const std::shared_ptr<Geometry>& carrot : carrots)
         if (carrot && !gathered(carrot.get()))
-            carrot->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
+            drawIfViewed(carrot.get());
     for (const std::shared_ptr<Geometry>& shrub : shrubs)
-        if (shrub)
-            shrub->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
-    if (cave)
-        cave->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
+        drawIfViewed(shrub.get());
+    drawIfViewed(cave);
     for (const std::shared_ptr<Geometry>& tree : trees)
-        if (tree)
-            tree->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
+        drawIfViewed(tree.get());
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_SCISSOR_TEST);
 }
 
-// The texels a moving caster covers in the map, with two texels around them for the
-// rasteriser's rounding and the filters' reach; empty when nothing of it reaches the map.
-TexelRect movingTexelsOf(const Geometry& caster, const glm::mat4& lightVP)
+// The texels a caster covers in the map, with two texels around them for the rasteriser's
+// rounding and the filters' reach; empty when nothing of it reaches the map.
+TexelRect casterTexels(const Geometry& caster, const glm::mat4& lightVP)
 {
     const glm::mat3 linear(caster.modelMatrix);
     const float scale = std::max({glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2])});
@@ -310,7 +466,7 @@ void drawMovingCasters(const glm::mat4& lightVP, std::vector<TexelRect>& covered
         if (!caster)
             continue;
         caster->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
-        const TexelRect rect = movingTexelsOf(*caster, lightVP);
+        const TexelRect rect = casterTexels(*caster, lightVP);
         if (!rect.empty())
             covered.push_back(rect);
     }
@@ -334,6 +490,25 @@ TexelRect widened(const TexelRect& rect, int texels)
 }
 }
 
+TexelRect cameraShadowTexels(const glm::mat4& lightVP, int margin)
+{
+    if ((!player && !camera) || !terrain || !terrainRenderer || !terrainRenderer->draws(terrain->getSurface()))
+        return WHOLE_MAP;
+    const TerrainLevels* levels = terrainRenderer->getLevels();
+    glm::vec3 low(std::numeric_limits<float>::max());
+    glm::vec3 high(std::numeric_limits<float>::lowest());
+    for (const TerrainLevels::Piece& piece : levels->getPieces())
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 corner(i & 1 ? piece.high.x : piece.low.x, i & 2 ? piece.high.y : piece.low.y,
+                                   i & 4 ? piece.high.z : piece.low.z);
+            const glm::vec3 world = glm::vec3(terrain->modelMatrix * glm::vec4(corner, 1.0f));
+            low = glm::min(low, world);
+            high = glm::max(high, world);
+        }
+    high.y += VIEWED_CEILING;
+    return viewedShadowTexels(lightVP, sceneProjectionMatrix() * sceneViewMatrix(), low, high, margin);
+}
+
 void drawShadowMap(glm::mat4& lightVP)
 {
     const glm::vec3 sun = light ? light->position() : lightStartPosition;
@@ -347,22 +522,33 @@ void drawShadowMap(glm::mat4& lightVP)
     glDisable(GL_BLEND);
 
     // The still casters again when the sun has turned by about a texel's worth, a carrot has
-    // left the ground or the polygons changed; the whole map then starts from them.
-    // Otherwise only the texels the moving casters covered last time go back to the still map.
+    // left the ground, the polygons changed or the camera now sees texels they were not drawn
+    // in; the whole map then starts from them. They are drawn only where the camera sees, and
+    // some way around: the map keeps its texels where they have always been (the sun's box
+    // over the whole world), so nothing shimmers as the camera moves, and what lies out of
+    // view costs nothing. Otherwise only the texels the moving casters covered last time go
+    // back to the still map.
     if (!still.drawn || still.wireframe != drawWireframe || still.gatheredCarrots != gatheredCarrots
-        || sunTurnedTooFar(still.sunPosition, sun)) {
+        || sunTurnedTooFar(still.sunPosition, sun) || !holds(still.viewed, cameraShadowTexels(still.lightVP, LOOKUP_REACH))) {
         still.drawn = true;
         still.sunPosition = sun;
         still.lightVP = lightViewProjection(sun);
         still.wireframe = drawWireframe;
         still.gatheredCarrots = gatheredCarrots;
-        drawStillCasters(still.lightVP);
+        still.viewed = cameraShadowTexels(still.lightVP, VIEWED_MARGIN);
+        drawStillCasters(still.lightVP, still.viewed);
         copyStillTexels(WHOLE_MAP);
         still.movingTexels.clear();
         ++stillRedrawCount;
         if (useVSM) {
+            // The blurred moments start from nothing in front of anything, as the still map
+            // does, and only the texels the casters were drawn in are blurred.
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowMomentsFBO);
+            glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
             texelsToBlur.clear();
-            blurWholeMap = true;
+            if (!still.viewed.empty())
+                texelsToBlur.push_back(still.viewed);
         }
     } else {
         for (const TexelRect& rect : still.movingTexels)
@@ -407,9 +593,8 @@ void blurShadowMap()
     // Each changed rectangle: along x into the intermediate target, then along y into the map
     // the lit pass reads. A texel's blur reaches one texel each way, so the x pass covers two
     // texels more around the rectangle and the y pass one.
-    const std::vector<TexelRect> rects = blurWholeMap ? std::vector<TexelRect>{WHOLE_MAP} : texelsToBlur;
     glEnable(GL_SCISSOR_TEST);
-    for (const TexelRect& rect : rects) {
+    for (const TexelRect& rect : texelsToBlur) {
         const TexelRect across = widened(rect, 2);
         glScissor(across.x0, across.y0, across.x1 - across.x0, across.y1 - across.y0);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowBlurFBO);
@@ -427,7 +612,6 @@ void blurShadowMap()
     }
     glDisable(GL_SCISSOR_TEST);
     texelsToBlur.clear();
-    blurWholeMap = false;
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

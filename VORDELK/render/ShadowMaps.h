@@ -1,6 +1,8 @@
 // Shadow maps: the scene's 2048x2048 light-space depth, seen from the sun. What never moves
 // (terrain, cave, trees, shrubs, carrots on the ground) is drawn into a still map only when
-// the sun has turned far enough to move a shadow by about a texel, or the still world changed;
+// the sun has turned far enough to move a shadow by about a texel, the still world changed or
+// the camera came to see texels it was not drawn in, and only in the texels that hold what the
+// camera sees and some way around (the rest holds nothing in front of anything);
 // each frame the map the lit pass reads is the still map with what moves (the skunk, the
 // eagle, the carrot being eaten) drawn over it, and only the texels those covered in the last
 // frame are copied back from the still map first.
@@ -24,8 +26,9 @@ constexpr float SHADOW_TEXEL_SIZE = 200.0f / SHADOW_MAP_SIZE;
 // large tree) has moved by about a texel: 0.8 of one at noon, 1.1 at the day's start, where the
 // sun stands 34 degrees from the zenith. Every 0.3 to 0.4 s of game time.
 constexpr float STILL_SHADOW_TURN = 0.0075f;
-// The height error, in world units, that the terrain's levels may have in the still maps.
-constexpr float STILL_TERRAIN_ERROR = 0.25f * SHADOW_TEXEL_SIZE;
+// The height error, in world units, that the terrain's levels may have in the still maps; the
+// terrain is drawn into them lowered by as much.
+constexpr float STILL_TERRAIN_ERROR = SHADOW_TEXEL_SIZE;
 
 // Builds the four programs and the depth maps; once, at world construction. The still maps are
 // drawn afresh in the first shadow pass after it.
@@ -46,8 +49,8 @@ void renderShadowMap(glm::mat4& lightVP);
 // casters over it, without the blur, with the map's viewport still set (the benchmark times
 // the two halves apart).
 void drawShadowMap(glm::mat4& lightVP);
-// Separable blur of the moments where they changed since the last blur (everywhere after the
-// still map was drawn), into shadowMomentsTexture; called by renderShadowMap.
+// Separable blur of the moments where they changed since the last blur (every texel the still
+// casters were drawn in, after they were), into shadowMomentsTexture; called by renderShadowMap.
 void blurShadowMap();
 // For the lit program in use: "shadowMap" (the depth map, compared) on texture unit 1 and
 // "shadowMoments" on unit 3 (nothing bound before the variance mode's first frame).
@@ -72,5 +75,15 @@ struct TexelRect {
 // The texels that a sphere (centre and radius in world units) covers in a map drawn with
 // lightVP, widened by margin texels on every side and clipped to the map.
 TexelRect shadowTexelsOfSphere(const glm::mat4& lightVP, const glm::vec3& center, float radius, int margin);
+// The texels of a map drawn with lightVP that hold what a camera with viewProjection can see
+// of the box low..high (the world's bounds): the sun's view of the part of the camera's frustum
+// inside the box, widened by margin texels on every side and clipped to the map; empty when the
+// frustum and the box do not meet.
+TexelRect viewedShadowTexels(const glm::mat4& lightVP, const glm::mat4& viewProjection, const glm::vec3& low,
+                             const glm::vec3& high, int margin);
+// The texels of a map drawn with lightVP that hold what the camera (the skunk's, or the free
+// one) sees of the world, widened by margin texels: the world is the terrain's bounds and up to
+// the eagle's height above them. The whole map without a camera or a terrain split into levels.
+TexelRect cameraShadowTexels(const glm::mat4& lightVP, int margin);
 // Whether the still map drawn for a sun at drawnFrom still serves a sun at now.
 bool sunTurnedTooFar(const glm::vec3& drawnFrom, const glm::vec3& now);

@@ -681,6 +681,57 @@ TEST_F(Frame, SmokeShowsWhereTheCloudIsAtFullAndHalfScale)
     particleSystem->spawningStopped = true;
 }
 
+// The percentage-closer map's depth, as the last frame left it, at the texel where the sun sees
+// a world point; -1 where the point lies outside the map.
+float mapDepthAt(const glm::vec3& point)
+{
+    const glm::vec4 clip = lightViewProjection(light->position()) * glm::vec4(point, 1.0f);
+    const int x = static_cast<int>((clip.x * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
+    const int y = static_cast<int>((clip.y * 0.5f + 0.5f) * SHADOW_MAP_SIZE);
+    if (x < 0 || y < 0 || x >= SHADOW_MAP_SIZE || y >= SHADOW_MAP_SIZE)
+        return -1.0f;
+    float depth = -1.0f;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowMapFBO);
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return depth;
+}
+
+// The still casters go into the map only where the camera can see and some way around: the
+// ground under a tree far behind the camera holds nothing (the farthest depth) until the
+// camera turns to it, which draws the still map again; a small step of the camera keeps it.
+TEST_F(Frame, StillShadowsAreDrawnWhereTheCameraLooks)
+{
+    const glm::vec3 tree = firstTreeBase();
+    const glm::vec3 eye = tree + glm::vec3(2.0f, 9.0f, 14.0f);
+    const glm::vec3 target = tree + glm::vec3(3.0f, 0.0f, 0.0f);
+    lookFrom(eye, target);
+    frame();
+    // The tree farthest behind the camera whose ground the map holds.
+    const glm::vec3 forward = glm::normalize(target - eye);
+    glm::vec3 behind(0.0f);
+    float farthest = 0.0f;
+    for (const std::shared_ptr<Geometry>& other : trees) {
+        const float back = -glm::dot(other->position() - eye, forward);
+        if (back > farthest && mapDepthAt(other->position()) > -1.0f) {
+            farthest = back;
+            behind = other->position();
+        }
+    }
+    ASSERT_GT(farthest, 60.0f) << "no tree far behind the camera";
+    EXPECT_LT(mapDepthAt(tree), 1.0f) << "the ground in view casts into the map";
+    EXPECT_EQ(mapDepthAt(behind), 1.0f) << "the ground far out of view is drawn into the map";
+
+    const int redraws = stillShadowRedraws();
+    lookFrom(eye + glm::vec3(0.3f, 0.0f, 0.3f), target + glm::vec3(0.3f, 0.0f, 0.3f));
+    frame();
+    EXPECT_EQ(stillShadowRedraws(), redraws) << "a small step drew the still map again";
+    lookFrom(eye, behind);
+    frame();
+    EXPECT_EQ(stillShadowRedraws(), redraws + 1) << "turning to the tree behind did not draw the still map again";
+    EXPECT_LT(mapDepthAt(behind), 1.0f) << "the ground now in view casts nothing";
+}
+
 // F11 puts the shadow map's view over the window, under the HUD: each pixel shows as grey the
 // depth the map holds where the pixel lies (black at the sun's near plane, white at its far
 // one), as the frame left the map.
