@@ -36,6 +36,29 @@ glm::mat4 lightViewProjection(const glm::vec3& lightPosition)
     return projection * view;
 }
 
+namespace {
+// The texels from least to most (map texel coordinates, rounded outwards), widened by margin
+// texels on every side and clipped to the map.
+TexelRect texelsBetween(const glm::vec2& least, const glm::vec2& most, int margin)
+{
+    const auto toTexel = [](float value) {
+        return static_cast<int>(std::clamp(value, -1.0f, static_cast<float>(SHADOW_MAP_SIZE) + 1.0f));
+    };
+    TexelRect rect;
+    rect.x0 = std::max(0, toTexel(std::floor(least.x)) - margin);
+    rect.y0 = std::max(0, toTexel(std::floor(least.y)) - margin);
+    rect.x1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(most.x)) + margin);
+    rect.y1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(most.y)) + margin);
+    return rect;
+}
+
+// Corner i (0..7) of the box low..high: bit 0 picks x, bit 1 y, bit 2 z from high.
+glm::vec3 boxCorner(const glm::vec3& low, const glm::vec3& high, int i)
+{
+    return glm::vec3(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z);
+}
+}
+
 TexelRect shadowTexelsOfSphere(const glm::mat4& lightVP, const glm::vec3& center, float radius, int margin)
 {
     // The light's projection is orthographic: a sphere covers a disc of the same radius, in
@@ -47,15 +70,7 @@ TexelRect shadowTexelsOfSphere(const glm::mat4& lightVP, const glm::vec3& center
     const float scaleX = glm::length(glm::vec3(lightVP[0][0], lightVP[1][0], lightVP[2][0]));
     const float scaleY = glm::length(glm::vec3(lightVP[0][1], lightVP[1][1], lightVP[2][1]));
     const float texels = radius * std::max(scaleX, scaleY) * halfSize;
-    TexelRect rect;
-    const auto toTexel = [](float value) {
-        return static_cast<int>(std::clamp(value, -1.0f, static_cast<float>(SHADOW_MAP_SIZE) + 1.0f));
-    };
-    rect.x0 = std::max(0, toTexel(std::floor(u - texels)) - margin);
-    rect.y0 = std::max(0, toTexel(std::floor(v - texels)) - margin);
-    rect.x1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(u + texels)) + margin);
-    rect.y1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(v + texels)) + margin);
-    return rect;
+    return texelsBetween(glm::vec2(u, v) - texels, glm::vec2(u, v) + texels, margin);
 }
 
 namespace {
@@ -74,15 +89,7 @@ TexelRect texelsAround(const glm::mat4& lightVP, const std::vector<glm::vec3>& p
         least = glm::min(least, texel);
         most = glm::max(most, texel);
     }
-    const auto toTexel = [](float value) {
-        return static_cast<int>(std::clamp(value, -1.0f, static_cast<float>(SHADOW_MAP_SIZE) + 1.0f));
-    };
-    TexelRect rect;
-    rect.x0 = std::max(0, toTexel(std::floor(least.x)) - margin);
-    rect.y0 = std::max(0, toTexel(std::floor(least.y)) - margin);
-    rect.x1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(most.x)) + margin);
-    rect.y1 = std::min(SHADOW_MAP_SIZE, toTexel(std::ceil(most.y)) + margin);
-    return rect;
+    return texelsBetween(least, most, margin);
 }
 }
 
@@ -96,10 +103,9 @@ TexelRect viewedShadowTexels(const glm::mat4& lightVP, const glm::mat4& viewProj
     glm::vec3 frustum[8];
     glm::vec3 box[8];
     for (int i = 0; i < 8; ++i) {
-        const glm::vec4 corner =
-            toWorld * glm::vec4(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
+        const glm::vec4 corner = toWorld * glm::vec4(boxCorner(glm::vec3(-1.0f), glm::vec3(1.0f), i), 1.0f);
         frustum[i] = glm::vec3(corner) / corner.w;
-        box[i] = glm::vec3(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z);
+        box[i] = boxCorner(low, high, i);
     }
     // The twelve edges of either solid: corners whose numbers differ in one bit.
     std::vector<std::pair<int, int>> edges;
@@ -367,8 +373,7 @@ TexelRect texelsOfBox(const glm::mat4& lightVP, const glm::mat4& model, const gl
 {
     std::vector<glm::vec3> corners;
     for (int i = 0; i < 8; ++i)
-        corners.push_back(glm::vec3(
-            model * glm::vec4(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z, 1.0f)));
+        corners.push_back(glm::vec3(model * glm::vec4(boxCorner(low, high, i), 1.0f)));
     return texelsAround(lightVP, corners, 1);
 }
 
@@ -499,9 +504,7 @@ TexelRect cameraShadowTexels(const glm::mat4& lightVP, int margin)
     glm::vec3 high(std::numeric_limits<float>::lowest());
     for (const TerrainLevels::Piece& piece : levels->getPieces())
         for (int i = 0; i < 8; ++i) {
-            const glm::vec3 corner(i & 1 ? piece.high.x : piece.low.x, i & 2 ? piece.high.y : piece.low.y,
-                                   i & 4 ? piece.high.z : piece.low.z);
-            const glm::vec3 world = glm::vec3(terrain->modelMatrix * glm::vec4(corner, 1.0f));
+            const glm::vec3 world = glm::vec3(terrain->modelMatrix * glm::vec4(boxCorner(piece.low, piece.high, i), 1.0f));
             low = glm::min(low, world);
             high = glm::max(high, world);
         }
