@@ -120,25 +120,30 @@ Figures figuresOf(std::vector<double> values)
 // frame: the still map is redrawn only when the sun has turned or the still world changed, so
 // the median says little about what the pass costs in play. Also how many frames redrew the
 // still map (stillRedraws[i] true; a count, into stillMap) and the median pass of those frames:
-// what one redraw costs.
+// what one redraw costs; and the same for the frames that only grew its drawn rectangle for the
+// camera (stillGrowths[i] true).
 void addShadowPassAverage(const std::vector<double>& maps, const std::vector<double>& blurs,
-                          const std::vector<bool>& stillRedraws, std::map<std::string, double>& passes,
-                          std::map<std::string, double>& stillMap)
+                          const std::vector<bool>& stillRedraws, const std::vector<bool>& stillGrowths,
+                          std::map<std::string, double>& passes, std::map<std::string, double>& stillMap)
 {
     double sum = 0.0;
     double worst = 0.0;
-    std::vector<double> redrawFrames;
+    std::vector<double> redrawFrames, growthFrames;
     for (size_t i = 0; i < maps.size(); ++i) {
         const double pass = maps[i] + (i < blurs.size() ? blurs[i] : 0.0);
         sum += pass;
         worst = std::max(worst, pass);
         if (i < stillRedraws.size() && stillRedraws[i])
             redrawFrames.push_back(pass);
+        else if (i < stillGrowths.size() && stillGrowths[i])
+            growthFrames.push_back(pass);
     }
     passes["shadow_pass_mean"] = maps.empty() ? 0.0 : sum / static_cast<double>(maps.size());
     passes["shadow_pass_worst"] = worst;
     stillMap["still_redraws"] = static_cast<double>(redrawFrames.size());
     passes["still_redraw"] = figuresOf(redrawFrames).median;
+    stillMap["still_growths"] = static_cast<double>(growthFrames.size());
+    passes["still_growth"] = figuresOf(growthFrames).median;
 }
 
 // The share of the shadow map's texels that hold what the camera sees of the world, as the sun
@@ -461,8 +466,8 @@ struct ConfigurationResult {
     // Per pass: the median and the most triangles sent over the flight's views
     // ("<pass>_median", "<pass>_most", "<pass>_terrain_median", "<pass>_terrain_most").
     std::map<std::string, double> triangles;
-    // The still shadow map over the same frames: how many redrew it ("still_redraws") and the
-    // share of the map the camera saw ("viewed_share_median", "viewed_share_most").
+    // The still shadow map over the same frames: how many redrew it ("still_redraws") or only
+    // grew its drawn rectangle for the camera ("still_growths"), and the share of the map the camera saw ("viewed_share_median", "viewed_share_most").
     std::map<std::string, double> stillMap;
     float scale = 1.0f;          // the render scale the frames were drawn at
     double settleSeconds = 0.0;  // adaptive: from the first frame to the last change of scale
@@ -593,7 +598,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
     std::vector<std::vector<double>> triangles(PASS_COUNT), terrainTriangles(PASS_COUNT);
     std::vector<double> games, submits;
-    std::vector<bool> stillRedraws;
+    std::vector<bool> stillRedraws, stillGrowths;
     std::vector<double> viewedShares;
     // The sun at play pace: in play each frame moves the day on by its own wall time, here the
     // held clock moves it by one physics step, so the rest of this configuration's median frame
@@ -605,10 +610,12 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
         if (light)
             light->advance(sunCatchUp);
         const int redrawsBefore = stillShadowRedraws();
+        const int growthsBefore = stillShadowGrowths();
         const FrameBreakdown breakdown = timedFrame(timer, clock, i >= 0);
         if (i < 0)
             continue;
         stillRedraws.push_back(stillShadowRedraws() != redrawsBefore);
+        stillGrowths.push_back(stillShadowGrowths() != growthsBefore);
         viewedShares.push_back(viewedShadowShare());
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
             passTimes[pass].push_back(breakdown.passes[pass]);
@@ -623,7 +630,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
         result.passes[PASS_NAMES[pass]] = figuresOf(passTimes[pass]).median;
         result.passes[std::string(PASS_NAMES[pass]) + "_query"] = figuresOf(queryTimes[pass]).median;
     }
-    addShadowPassAverage(passTimes[0], passTimes[1], stillRedraws, result.passes, result.stillMap);
+    addShadowPassAverage(passTimes[0], passTimes[1], stillRedraws, stillGrowths, result.passes, result.stillMap);
     result.stillMap["viewed_share_median"] = figuresOf(viewedShares).median;
     result.stillMap["viewed_share_most"] =
         viewedShares.empty() ? 0.0 : *std::max_element(viewedShares.begin(), viewedShares.end());
@@ -933,14 +940,17 @@ int main(int argc, char** argv)
     std::cout << std::left << std::setw(19) << "floor" << std::right << std::setw(10) << jsonNumber(floor.median)
               << std::setw(10) << jsonNumber(floor.p95) << "   (clear and swap only)\n";
     std::cout << "\nshadow pass over the timed flight with the sun at play pace (map and blur): mean and worst\n"
-                 "frame, ms; frames that redrew the still map, and their median, ms:\n";
+                 "frame, ms; frames that redrew the still map, and their median, ms; frames that only grew it\n"
+                 "for the camera, and their median, ms:\n";
     for (const ConfigurationResult& result : results)
         if (result.passes.at("shadow_pass_worst") > 0.0)
             std::cout << "  " << std::left << std::setw(19) << result.name << std::right << std::setw(10)
                       << jsonNumber(result.passes.at("shadow_pass_mean")) << std::setw(10)
                       << jsonNumber(result.passes.at("shadow_pass_worst")) << std::setw(8)
                       << static_cast<int>(result.stillMap.at("still_redraws")) << std::setw(10)
-                      << jsonNumber(result.passes.at("still_redraw")) << "\n";
+                      << jsonNumber(result.passes.at("still_redraw")) << std::setw(8)
+                      << static_cast<int>(result.stillMap.at("still_growths")) << std::setw(10)
+                      << jsonNumber(result.passes.at("still_growth")) << "\n";
     std::cout << "\nshare of the shadow map that holds what the camera sees, median / most over the flight:\n";
     for (const ConfigurationResult& result : results)
         if (result.passes.at("shadow_pass_worst") > 0.0)

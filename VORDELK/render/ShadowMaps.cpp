@@ -186,6 +186,7 @@ struct StillShadow {
 };
 StillShadow stillShadows[2];   // percentage-closer, variance
 int stillRedrawCount = 0;
+int stillGrowCount = 0;
 // The variance mode's texels whose blur is out of date; after a still redraw, every texel the
 // still casters were drawn in.
 std::vector<TexelRect> texelsToBlur;
@@ -327,6 +328,11 @@ int stillShadowRedraws()
     return stillRedrawCount;
 }
 
+int stillShadowGrowths()
+{
+    return stillGrowCount;
+}
+
 namespace {
 const glm::mat4 NO_VIEW(1.0f);   // the sun's passes cull nothing, so no view is needed
 
@@ -380,11 +386,9 @@ TexelRect texelsOfBox(const glm::mat4& lightVP, const glm::mat4& model, const gl
 
 TexelRect casterTexels(const Geometry& caster, const glm::mat4& lightVP);
 
-// What never moves, in the scene traversal's order: the terrain, the carrots still on the
-// ground, the shrubs, the cave and the trees; only into the texels of viewed, and only what
-// reaches them. Into the mode's still map, cleared to the farthest depth (moments (1, 1)) all
-// over: where no caster covers a texel, and outside viewed, nothing shadows what lies under it.
-void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
+// The mode's still map, cleared to the farthest depth (moments (1, 1)) all over: where no
+// caster covers a texel, nothing shadows what lies under it.
+void clearStillMap()
 {
     if (useVSM) {
         glBindFramebuffer(GL_FRAMEBUFFER, stillMomentsFBO);
@@ -394,6 +398,14 @@ void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
         glBindFramebuffer(GL_FRAMEBUFFER, stillShadowMapFBO);
         glClear(GL_DEPTH_BUFFER_BIT);
     }
+}
+
+// What never moves, in the scene traversal's order: the terrain, the carrots still on the
+// ground, the shrubs, the cave and the trees; into the mode's still map, only into the texels
+// of viewed, and only what reaches them. The texels of viewed must hold nothing yet (cleared).
+void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, useVSM ? stillMomentsFBO : stillShadowMapFBO);
     if (viewed.empty())
         return;
     glEnable(GL_SCISSOR_TEST);
@@ -495,6 +507,36 @@ TexelRect widened(const TexelRect& rect, int texels)
 }
 }
 
+TexelRect enclosing(const TexelRect& a, const TexelRect& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+std::vector<TexelRect> texelsOutside(const TexelRect& outer, const TexelRect& inner)
+{
+    if (outer.empty())
+        return {};
+    if (inner.empty() || inner.x1 <= outer.x0 || outer.x1 <= inner.x0 || inner.y1 <= outer.y0
+        || outer.y1 <= inner.y0)
+        return {outer};
+    // Full-width bands below and above inner, then what is left and right of it between them.
+    const int y0 = std::max(outer.y0, inner.y0);
+    const int y1 = std::min(outer.y1, inner.y1);
+    const TexelRect parts[] = {{outer.x0, outer.y0, outer.x1, y0},
+                               {outer.x0, y1, outer.x1, outer.y1},
+                               {outer.x0, y0, std::max(outer.x0, inner.x0), y1},
+                               {std::min(outer.x1, inner.x1), y0, outer.x1, y1}};
+    std::vector<TexelRect> outside;
+    for (const TexelRect& part : parts)
+        if (!part.empty())
+            outside.push_back(part);
+    return outside;
+}
+
 TexelRect cameraShadowTexels(const glm::mat4& lightVP, int margin)
 {
     if ((!player && !camera) || !terrain || !terrainRenderer || !terrainRenderer->draws(terrain->getSurface()))
@@ -525,20 +567,22 @@ void drawShadowMap(glm::mat4& lightVP)
     glDisable(GL_BLEND);
 
     // The still casters again when the sun has turned by about a texel's worth, a carrot has
-    // left the ground, the polygons changed or the camera now sees texels they were not drawn
-    // in; the whole map then starts from them. They are drawn only where the camera sees, and
-    // some way around: the map keeps its texels where they have always been (the sun's box
-    // over the whole world), so nothing shimmers as the camera moves, and what lies out of
-    // view costs nothing. Otherwise only the texels the moving casters covered last time go
-    // back to the still map.
+    // left the ground or the polygons changed; the whole map then starts from them. They are
+    // drawn only where the camera sees, and some way around: the map keeps its texels where
+    // they have always been (the sun's box over the whole world), so nothing shimmers as the
+    // camera moves, and what lies out of view costs nothing. When only the camera has come to
+    // see texels they were not drawn in, the drawn rectangle grows to take those in, and the
+    // casters are drawn in what it gained alone: what is drawn already still holds for this sun.
+    // Otherwise only the texels the moving casters covered last time go back to the still map.
     if (!still.drawn || still.wireframe != drawWireframe || still.gatheredCarrots != gatheredCarrots
-        || sunTurnedTooFar(still.sunPosition, sun) || !holds(still.viewed, cameraShadowTexels(still.lightVP, LOOKUP_REACH))) {
+        || sunTurnedTooFar(still.sunPosition, sun)) {
         still.drawn = true;
         still.sunPosition = sun;
         still.lightVP = lightViewProjection(sun);
         still.wireframe = drawWireframe;
         still.gatheredCarrots = gatheredCarrots;
         still.viewed = cameraShadowTexels(still.lightVP, VIEWED_MARGIN);
+        clearStillMap();
         drawStillCasters(still.lightVP, still.viewed);
         copyStillTexels(WHOLE_MAP);
         still.movingTexels.clear();
@@ -559,6 +603,19 @@ void drawShadowMap(glm::mat4& lightVP)
         if (useVSM)
             texelsToBlur.insert(texelsToBlur.end(), still.movingTexels.begin(), still.movingTexels.end());
         still.movingTexels.clear();
+        if (!holds(still.viewed, cameraShadowTexels(still.lightVP, LOOKUP_REACH))) {
+            // The texels outside the drawn rectangle were cleared when the map was drawn and
+            // have held nothing since, so the casters go straight into them.
+            const TexelRect grown = enclosing(still.viewed, cameraShadowTexels(still.lightVP, VIEWED_MARGIN));
+            for (const TexelRect& gained : texelsOutside(grown, still.viewed)) {
+                drawStillCasters(still.lightVP, gained);
+                copyStillTexels(gained);
+                if (useVSM)
+                    texelsToBlur.push_back(gained);
+            }
+            still.viewed = grown;
+            ++stillGrowCount;
+        }
     }
 
     // What moves, where it is now, in the sun's view of the still map.

@@ -1,8 +1,9 @@
 // Shadow maps: the scene's 2048x2048 light-space depth, seen from the sun. What never moves
 // (terrain, cave, trees, shrubs, carrots on the ground) is drawn into a still map only when
-// the sun has turned far enough to move a shadow by about a texel, the still world changed or
-// the camera came to see texels it was not drawn in, and only in the texels that hold what the
-// camera sees and some way around (the rest holds nothing in front of anything);
+// the sun has turned far enough to move a shadow by about a texel or the still world changed,
+// and only in the texels that hold what the camera sees and some way around (the rest holds
+// nothing in front of anything); when the camera comes to see texels it was not drawn in, it
+// is drawn in those alone;
 // each frame the map the lit pass reads is the still map with what moves (the skunk, the
 // eagle, the carrot being eaten) drawn over it, and only the texels those covered in the last
 // frame are copied back from the still map first.
@@ -17,6 +18,8 @@
 #pragma once
 
 #include <glm/glm.hpp>
+
+#include <vector>
 
 constexpr int SHADOW_MAP_SIZE = 2048;   // texels per side of every map and of the blur target
 // World units per texel of the map: the light's box is 200 units wide.
@@ -57,8 +60,12 @@ void blurShadowMap();
 void bindShadowMaps(unsigned int program);
 // Shows the depth of the current mode's map over the whole window when debugShadowMap is set.
 void drawShadowMapDebug();
-// How often the still maps have been drawn since start-up (both modes): what the caching saves.
+// How often the still maps have been drawn afresh since start-up (both modes): what the
+// caching saves.
 int stillShadowRedraws();
+// How often the still maps' drawn rectangle has grown since start-up (both modes): the camera
+// came to see texels the map was not drawn in, and only those it gained were drawn.
+int stillShadowGrowths();
 
 // The light's view-projection for a sun at lightPosition: look-at the origin, orthographic
 // 200 x 200 footprint between the distances 75 and 250.
@@ -85,5 +92,9 @@ TexelRect viewedShadowTexels(const glm::mat4& lightVP, const glm::mat4& viewProj
 // one) sees of the world, widened by margin texels: the world is the terrain's bounds and up to
 // the eagle's height above them. The whole map without a camera or a terrain split into levels.
 TexelRect cameraShadowTexels(const glm::mat4& lightVP, int margin);
+// The smallest rectangle that holds both.
+TexelRect enclosing(const TexelRect& a, const TexelRect& b);
+// The texels of outer that are not in inner, as up to four rectangles that do not overlap.
+std::vector<TexelRect> texelsOutside(const TexelRect& outer, const TexelRect& inner);
 // Whether the still map drawn for a sun at drawnFrom still serves a sun at now.
 bool sunTurnedTooFar(const glm::vec3& drawnFrom, const glm::vec3& now);

@@ -697,9 +697,24 @@ float mapDepthAt(const glm::vec3& point)
     return depth;
 }
 
+// The whole map the lit pass reads in the current mode, as the last frame left it: depths, or
+// the blurred moments (depth, depth squared) of each texel.
+std::vector<float> litMap()
+{
+    const int channels = useVSM ? 2 : 1;
+    std::vector<float> texels(static_cast<size_t>(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE * channels);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, useVSM ? shadowMomentsFBO : shadowMapFBO);
+    if (useVSM)
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, useVSM ? GL_RG : GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return texels;
+}
+
 // The still casters go into the map only where the camera can see and some way around: the
 // ground under a tree far behind the camera holds nothing (the farthest depth) until the
-// camera turns to it, which draws the still map again; a small step of the camera keeps it.
+// camera turns to it, which draws the still casters there (and only there: the sun has not
+// moved, so what was drawn still holds); a small step of the camera keeps the map as it is.
 TEST_F(Frame, StillShadowsAreDrawnWhereTheCameraLooks)
 {
     const glm::vec3 tree = firstTreeBase();
@@ -723,13 +738,49 @@ TEST_F(Frame, StillShadowsAreDrawnWhereTheCameraLooks)
     EXPECT_EQ(mapDepthAt(behind), 1.0f) << "the ground far out of view is drawn into the map";
 
     const int redraws = stillShadowRedraws();
+    const int growths = stillShadowGrowths();
     lookFrom(eye + glm::vec3(0.3f, 0.0f, 0.3f), target + glm::vec3(0.3f, 0.0f, 0.3f));
     frame();
     EXPECT_EQ(stillShadowRedraws(), redraws) << "a small step drew the still map again";
+    EXPECT_EQ(stillShadowGrowths(), growths) << "a small step drew more of the still map";
     lookFrom(eye, behind);
     frame();
-    EXPECT_EQ(stillShadowRedraws(), redraws + 1) << "turning to the tree behind did not draw the still map again";
+    EXPECT_EQ(stillShadowRedraws(), redraws) << "turning, with the sun where it was, drew the whole still map again";
+    EXPECT_EQ(stillShadowGrowths(), growths + 1) << "turning to the tree behind drew nothing more of the still map";
     EXPECT_LT(mapDepthAt(behind), 1.0f) << "the ground now in view casts nothing";
+    EXPECT_LT(mapDepthAt(tree), 1.0f) << "what was drawn before the turn is gone";
+
+    // Where the camera looks after the turn, the grown map holds texel for texel what drawing
+    // it afresh gives, in both modes (in the variance mode, blurred across the seam as well).
+    for (const bool variance : {false, true}) {
+        SCOPED_TRACE(variance ? "variance" : "percentage-closer");
+        useVSM = variance;
+        lookFrom(eye, target);
+        invalidateStillShadows();
+        frame();
+        const int grownBefore = stillShadowGrowths();
+        lookFrom(eye, behind);
+        frame();
+        EXPECT_EQ(stillShadowGrowths(), grownBefore + 1);
+        const std::vector<float> grown = litMap();
+        invalidateStillShadows();
+        frame();
+        const std::vector<float> fresh = litMap();
+        const TexelRect seen = cameraShadowTexels(lightViewProjection(light->position()), 0);
+        ASSERT_FALSE(seen.empty());
+        const size_t channels = variance ? 2 : 1;
+        size_t differing = 0, casting = 0;
+        for (int y = seen.y0; y < seen.y1; ++y)
+            for (int x = seen.x0; x < seen.x1; ++x) {
+                const size_t i = (static_cast<size_t>(y) * SHADOW_MAP_SIZE + static_cast<size_t>(x)) * channels;
+                for (size_t c = 0; c < channels; ++c)
+                    differing += grown[i + c] != fresh[i + c] ? 1 : 0;
+                casting += fresh[i] < 1.0f ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0u) << "of " << (seen.x1 - seen.x0) * (seen.y1 - seen.y0) << " texels the camera sees";
+        EXPECT_GT(casting, 1000u) << "the fresh map holds next to nothing where the camera looks";
+    }
+    useVSM = false;
 }
 
 // F11 puts the shadow map's view over the window, under the HUD: each pixel shows as grey the

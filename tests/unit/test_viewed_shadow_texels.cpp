@@ -158,3 +158,47 @@ TEST(ViewedShadowTexels, NoneWhenTheWorldIsOutOfViewAndTheMarginStopsAtTheMap)
     EXPECT_EQ(huge.x1, SHADOW_MAP_SIZE);
     EXPECT_EQ(huge.y1, SHADOW_MAP_SIZE);
 }
+
+// When the camera comes to see texels the still map was not drawn in, the drawn rectangle grows
+// to enclose them and the casters are drawn only in what it gained: those pieces must cover
+// every texel of the grown rectangle outside the old one, exactly once, and none inside it.
+TEST(ViewedShadowTexels, GainedTexelsCoverTheGrowthExactlyOnce)
+{
+    struct Case {
+        const char* name;
+        TexelRect drawn;
+        TexelRect needed;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"grown on every side", {4, 4, 8, 8}, {0, 0, 12, 12}, 4},
+        {"grown to the right", {0, 0, 8, 8}, {2, 2, 12, 6}, 1},
+        {"grown down and left", {4, 4, 12, 12}, {0, 0, 6, 10}, 2},
+        {"already inside", {0, 0, 12, 12}, {3, 3, 9, 9}, 0},
+        {"apart: the gap between them too", {0, 0, 4, 4}, {8, 8, 12, 12}, 2},
+        {"nothing drawn yet", {}, {2, 3, 9, 7}, 1},
+        {"nothing needed", {2, 2, 6, 6}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TexelRect grown = enclosing(c.drawn, c.needed);
+        const std::vector<TexelRect> gained = texelsOutside(grown, c.drawn);
+        EXPECT_EQ(gained.size(), c.pieces);
+        // Every texel of a 16 x 16 corner of the map: how many gained pieces hold it.
+        auto in = [](const TexelRect& r, int x, int y) { return !r.empty() && r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1; };
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                int held = 0;
+                for (const TexelRect& piece : gained) {
+                    EXPECT_FALSE(piece.empty());
+                    held += in(piece, x, y) ? 1 : 0;
+                }
+                const int expected = in(grown, x, y) && !in(c.drawn, x, y) ? 1 : 0;
+                wrong += held != expected ? 1 : 0;
+                if (in(c.needed, x, y) || in(c.drawn, x, y))
+                    wrong += in(grown, x, y) ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
