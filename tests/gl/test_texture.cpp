@@ -139,6 +139,74 @@ TEST_F(TextureTest, OddWidthRowsUploadWithoutSkew)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Every level of the texture bound on unit 0 below level 0, read back as RGBA, smallest last.
+std::vector<std::vector<unsigned char>> boundSmallerLevels()
+{
+    std::vector<std::vector<unsigned char>> levels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint level = 1;; ++level) {
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        if (width == 0 || height == 0)
+            break;
+        levels.emplace_back(static_cast<size_t>(width) * height * 4);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, levels.back().data());
+        if (width == 1 && height == 1)
+            break;
+    }
+    return levels;
+}
+
+// The smaller levels are made on the CPU, not by the driver: each must be what the driver's own
+// mipmap generation makes from the same level 0 (a texel's channels within one step, for the
+// rounding of a 2 x 2 average), down to a single texel, in both upload depths.
+TEST_F(TextureTest, SmallerLevelsAreWhatTheDriverWouldDerive)
+{
+    if (!requireGL())
+        return;
+    struct Case {
+        int width, height, bpp;
+        bool withAlpha;
+        size_t levels;   // below level 0
+    };
+    for (const Case& c : {Case{4, 4, 24, false, 2}, Case{8, 2, 24, false, 3}, Case{4, 4, 32, true, 2},
+                          Case{1, 4, 32, true, 2}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.bpp));
+        const std::string path = writeBitmap("levels.png", c.width, c.height, c.bpp);
+        Texture texture(path, c.withAlpha);
+        const std::vector<std::vector<unsigned char>> ours = boundSmallerLevels();
+
+        // The driver's levels from level 0 as the texture holds it.
+        std::vector<unsigned char> base(static_cast<size_t>(c.width) * c.height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, base.data());
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, c.withAlpha ? GL_RGBA : GL_RGB, c.width, c.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, base.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        const std::vector<std::vector<unsigned char>> driver = boundSmallerLevels();
+        glDeleteTextures(1, &reference);
+
+        ASSERT_EQ(ours.size(), c.levels);
+        ASSERT_EQ(driver.size(), c.levels);
+        for (size_t level = 0; level < c.levels; ++level) {
+            ASSERT_EQ(ours[level].size(), driver[level].size()) << "level " << level + 1;
+            int worst = 0;
+            for (size_t i = 0; i < ours[level].size(); ++i)
+                worst = std::max(worst, std::abs(ours[level][i] - driver[level][i]));
+            EXPECT_LE(worst, 1) << "level " << level + 1;
+        }
+        // A level differs from level 0 unless the picture is flat, which the fixture is not.
+        EXPECT_NE(ours.front(), std::vector<unsigned char>(base.begin(), base.begin() + ours.front().size()));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
 TEST_F(TextureTest, ImagesOfOtherDepthsAreConvertedForTheUpload)
 {
     if (!requireGL())
