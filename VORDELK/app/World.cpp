@@ -133,9 +133,10 @@ void init(std::vector<StartupStep>* timings)
     terrain = new Geometry(glm::mat4(1.0f), terrainPath, TERRAIN_PIECES_PER_SIDE);
     checkTerrain(*terrain, terrainPath);
     timer.lap("import_terrain");
-    buildTerrainLevels();
-    // Its collision mesh is built on a second thread while the other models are imported.
+    // Its collision mesh is built on a second thread while its levels of detail are built and
+    // the other models are imported.
     prefetchTerrainCollider();
+    buildTerrainLevels();
     timer.lap("terrain_levels");
     float minX = 0.0f;
     float maxX = 0.0f;
