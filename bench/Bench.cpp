@@ -253,12 +253,21 @@ bool useWindowSize(int width, int height, float aspectRatio)
     return framebufferWidth == width && framebufferHeight == height && windowWidth == width && windowHeight == height;
 }
 
+// One frame of the game as it plays. A window resized to the screen's size can lose the focus
+// some frames later, when the window system gets round to it, and that pauses the game: every
+// measured frame must take the game's steps, so each starts unpaused.
+void playFrame(FrameClock& clock)
+{
+    paused = false;
+    runFrame(clock);
+}
+
 // One frame of the game itself, with its clock held so that it sees one physics step of time.
 void gameFrame(FrameClock& clock)
 {
     setClock(PINNED_CLOCK);
     clock.lastFrameTime = PINNED_CLOCK - FRAME_STEP;
-    runFrame(clock);
+    playFrame(clock);
 }
 
 // ---- the real frame's passes, each finished and timed through the frame's pass hook; each
@@ -445,11 +454,11 @@ double measureGameSpeed(FrameClock& clock)
 {
     setClock(PINNED_CLOCK);
     clock.lastFrameTime = PINNED_CLOCK;
-    runFrame(clock);
+    playFrame(clock);
     const double clockStart = clock.lastFrameTime;
     const double simulatedStart = physicsWorld->simulatedTime;
     for (int i = 0; i < SPEED_FRAMES; ++i)
-        runFrame(clock);
+        playFrame(clock);
     const double clockSeconds = clock.lastFrameTime - clockStart;
     return (physicsWorld->simulatedTime - simulatedStart) / std::max(clockSeconds, 1e-9);
 }
@@ -467,7 +476,8 @@ struct ConfigurationResult {
     // ("<pass>_median", "<pass>_most", "<pass>_terrain_median", "<pass>_terrain_most").
     std::map<std::string, double> triangles;
     // The still shadow map over the same frames: how many redrew it ("still_redraws") or only
-    // grew its drawn rectangle for the camera ("still_growths"), and the share of the map the camera saw ("viewed_share_median", "viewed_share_most").
+    // grew its drawn rectangle for the camera ("still_growths"), and the share of the map the
+    // camera saw ("viewed_share_median", "viewed_share_most").
     std::map<std::string, double> stillMap;
     float scale = 1.0f;          // the render scale the frames were drawn at
     double settleSeconds = 0.0;  // adaptive: from the first frame to the last change of scale
@@ -555,7 +565,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
             const double cpuStart = processCpuMilliseconds();
             setClock(PINNED_CLOCK);
             clock.lastFrameTime = PINNED_CLOCK - lastFrame;
-            runFrame(clock);
+            playFrame(clock);
             lastFrame = millisecondsSince(start) / 1000.0;
             if (renderScale != scale) {
                 scale = renderScale;
