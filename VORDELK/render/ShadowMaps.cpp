@@ -462,12 +462,7 @@ TexelRect casterTexels(const Geometry& caster, const glm::mat4& lightVP)
     for (const std::shared_ptr<Surface>& surface : caster.surfaces) {
         const glm::vec3 center = glm::vec3(caster.modelMatrix * glm::vec4(surface->center, 1.0f));
         const float radius = glm::distance(surface->center, surface->boundPoint) * scale;
-        const TexelRect rect = shadowTexelsOfSphere(lightVP, center, radius, 2);
-        if (rect.empty())
-            continue;
-        all = all.empty() ? rect
-                          : TexelRect{std::min(all.x0, rect.x0), std::min(all.y0, rect.y0), std::max(all.x1, rect.x1),
-                                      std::max(all.y1, rect.y1)};
+        all = enclosing(all, shadowTexelsOfSphere(lightVP, center, radius, 2));
     }
     return all;
 }

@@ -697,20 +697,6 @@ float mapDepthAt(const glm::vec3& point)
     return depth;
 }
 
-// The whole map the lit pass reads in the current mode, as the last frame left it: depths, or
-// the blurred moments (depth, depth squared) of each texel.
-std::vector<float> litMap()
-{
-    const int channels = useVSM ? 2 : 1;
-    std::vector<float> texels(static_cast<size_t>(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE * channels);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, useVSM ? shadowMomentsFBO : shadowMapFBO);
-    if (useVSM)
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, useVSM ? GL_RG : GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return texels;
-}
-
 // The still casters go into the map only where the camera can see and some way around: the
 // ground under a tree far behind the camera holds nothing (the farthest depth) until the
 // camera turns to it, which draws the still casters there (and only there: the sun has not
@@ -762,10 +748,10 @@ TEST_F(Frame, StillShadowsAreDrawnWhereTheCameraLooks)
         lookFrom(eye, behind);
         frame();
         EXPECT_EQ(stillShadowGrowths(), grownBefore + 1);
-        const std::vector<float> grown = litMap();
+        const std::vector<float> grown = readLitShadowMap();
         invalidateStillShadows();
         frame();
-        const std::vector<float> fresh = litMap();
+        const std::vector<float> fresh = readLitShadowMap();
         const TexelRect seen = cameraShadowTexels(lightViewProjection(light->position()), 0);
         ASSERT_FALSE(seen.empty());
         const size_t channels = variance ? 2 : 1;

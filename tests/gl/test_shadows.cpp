@@ -501,18 +501,6 @@ TEST_F(ShadowTest, OnlyTheVarianceModeBlursTheMap)
     useVSM = false;
 }
 
-// The whole map the lit pass reads in the current mode, texel by texel (depth, or both moments).
-std::vector<float> wholeMap()
-{
-    std::vector<float> texels(size_t(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE * (useVSM ? 2 : 1));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, useVSM ? shadowMomentsFBO : shadowMapFBO);
-    if (useVSM)
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, useVSM ? GL_RG : GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return texels;
-}
-
 // The still casters are drawn once, and again only when the sun has turned by about a texel's
 // worth or the polygons change; the view-projection handed on stays the one the map was drawn
 // with until then.
@@ -572,11 +560,11 @@ TEST_P(ShadowModeTest, MapWithTheEagleMovedEqualsTheMapDrawnAfresh)
     }
     EXPECT_EQ(stillShadowRedraws(), redraws) << "the eagle's flight needs no still redraw";
     EXPECT_GT(depthAt(eagleTop), groundThere - 0.01f) << "the eagle's old place shows the ground again";
-    const std::vector<float> kept = wholeMap();
+    const std::vector<float> kept = readLitShadowMap();
 
     invalidateStillShadows();
     renderShadowMap(lightVP);
-    const std::vector<float> fresh = wholeMap();
+    const std::vector<float> fresh = readLitShadowMap();
     size_t differing = 0;
     for (size_t i = 0; i < kept.size(); ++i)
         differing += kept[i] != fresh[i] ? 1 : 0;

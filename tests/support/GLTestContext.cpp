@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "globals.h"
+#include "render/ShadowMaps.h"
 
 GLFWwindow* glTestWindow()
 {
@@ -160,4 +161,15 @@ GLObjectCount liveGLObjects(GLuint namesAtLeast)
         count.shaders += glIsShader(name) ? 1 : 0;
     }
     return count;
+}
+
+std::vector<float> readLitShadowMap()
+{
+    std::vector<float> texels(static_cast<size_t>(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE * (useVSM ? 2 : 1));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, useVSM ? shadowMomentsFBO : shadowMapFBO);
+    if (useVSM)
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, useVSM ? GL_RG : GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return texels;
 }

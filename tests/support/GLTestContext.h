@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct GLFWwindow;
 
@@ -57,3 +58,7 @@ struct GLObjectCount {
 // hands freed names out again may give a new name below older live ones).
 GLObjectCount liveGLObjects(unsigned int namesAtLeast = 0);
 bool writePng(const std::string& path, const Pixels& pixels);
+
+// The whole shadow map the lit pass reads in the current mode, as the last pass left it, texel
+// by texel: depths, or the blurred moments (depth, depth squared) of each texel.
+std::vector<float> readLitShadowMap();
