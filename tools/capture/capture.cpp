@@ -8,15 +8,17 @@
 //   review/scales/*.png      the noon view at each render scale of adaptive quality
 //   review/effects/*.png     one fixed view with each effect on and off and the HUD's end states
 //   ../docs/*.png            (with --docs) the README's screenshots, 960 x 576
-// With --check it makes the README's screenshots into review/docs-check/ instead and compares
-// each with the one in docs/: it names every screenshot that is out of date and ends with
-// code 1 when there is one.
+// With --check or --docs it makes the README's screenshots into review/docs-check/ and compares
+// each with the one in docs/. --check names every screenshot that is out of date and ends with
+// code 1 when there is one; --docs copies only those into docs/ and names the ones it wrote and
+// the ones it left as they were, so docs/ changes only where the look did.
 // Run it from a build directory, like the game: ./vordelk_capture [--docs | --check] [--list]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -41,6 +43,7 @@
 #include "globals.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
+#include "render/RenderScale.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -382,36 +385,122 @@ void makeDirectory(const std::string& path)
 
 enum class DocsMode { Leave, Write, Check };
 
-// The README's screenshots: written into docs/, or made beside it and compared with it.
+// Copies the file at from to to, byte for byte: the screenshot that was compared is the one
+// that goes into docs/, not a second encoding of it. The copy is made beside to and renamed
+// over it, so a copy that fails halfway leaves the old file whole.
+bool copyFile(const std::string& from, const std::string& to)
+{
+    const std::string partial = to + ".partial";
+    std::ifstream source(from, std::ios::binary);
+    std::ofstream target(partial, std::ios::binary | std::ios::trunc);
+    if (source && target)
+        target << source.rdbuf();
+    target.close();
+    if (!source || !target || std::rename(partial.c_str(), to.c_str()) != 0) {
+        std::remove(partial.c_str());
+        std::cerr << "ERROR in capture: cannot copy " << from << " to " << to << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// How a fresh screenshot stands against the one in docs/.
+enum class DocsVerdict {
+    UpToDate,    // within the check's tolerance
+    OutOfDate,   // beyond it, missing from docs/ or not comparable with it
+    NotMade,     // the fresh screenshot could not be saved: nothing to compare or to copy
+};
+
+// The README's screenshots. Both --check and --docs make each one into review/docs-check/ and
+// compare it with the one in docs/ (compareWithDocs); --check names those out of date, --docs
+// copies exactly those into docs/ and leaves the others byte for byte as they are, so a
+// remake that changes nothing visible puts no new pictures into git.
 struct DocsPictures {
     DocsMode mode = DocsMode::Leave;
-    std::vector<std::string> outOfDate;
+    std::vector<std::string> outOfDate;   // every screenshot not found up to date
+    std::vector<std::string> written;     // copied into docs/ (--docs)
+    std::vector<std::string> left;        // found up to date and not touched (--docs)
+    std::vector<std::string> failed;      // out of date but could not be put into docs/ (--docs)
 
-    void take(const std::string& name, const Image& image)
+    // Saves image as the screenshot fresh (scaled and reduced like the ones in git) and
+    // compares it with docs/name within the check's tolerance, printing the verdict. A missing
+    // docs/name is out of date; one that cannot be compared is too, with an error line.
+    static DocsVerdict compareWithDocs(const std::string& name, const Image& image, const std::string& fresh)
     {
-        if (mode == DocsMode::Write) {
-            savePng("../docs/" + name, image, DOCS_WIDTH, DOCS_HEIGHT, true);
-            return;
+        if (!savePng(fresh, image, DOCS_WIDTH, DOCS_HEIGHT, true))
+            return DocsVerdict::NotMade;
+        const std::string committedPath = "../docs/" + name;
+        struct stat info {};
+        if (stat(committedPath.c_str(), &info) != 0) {
+            std::printf("docs/%s: MISSING\n", name.c_str());
+            return DocsVerdict::OutOfDate;
         }
-        if (mode != DocsMode::Check)
-            return;
-        const std::string fresh = REVIEW + "docs-check/" + name;
         Picture committed, made;
         PictureDifference difference;
-        if (!savePng(fresh, image, DOCS_WIDTH, DOCS_HEIGHT, true) || !loadPicture("../docs/" + name, committed)
-            || !loadPicture(fresh, made)
+        if (!loadPicture(committedPath, committed) || !loadPicture(fresh, made)
             || !comparePictures(committed, made, CHECK_TOLERANCE, fresh.substr(0, fresh.size() - 4) + "-diff.png",
                                 difference)) {
             std::cerr << "ERROR in capture: docs/" << name << " cannot be compared with " << fresh << std::endl;
-            outOfDate.push_back(name);
-            return;
+            return DocsVerdict::OutOfDate;
         }
         const bool stale = difference.meanChannel > CHECK_MEAN || difference.shareOverTolerance > CHECK_SHARE;
         std::printf("docs/%s: %s (mean difference %.2f, %.2f %% of pixels over %d)\n", name.c_str(),
                     stale ? "OUT OF DATE" : "up to date", difference.meanChannel, 100.0 * difference.shareOverTolerance,
                     CHECK_TOLERANCE);
-        if (stale)
-            outOfDate.push_back(name);
+        return stale ? DocsVerdict::OutOfDate : DocsVerdict::UpToDate;
+    }
+
+    void take(const std::string& name, const Image& image)
+    {
+        if (mode == DocsMode::Leave)
+            return;
+        const std::string fresh = REVIEW + "docs-check/" + name;
+        const DocsVerdict verdict = compareWithDocs(name, image, fresh);
+        if (verdict == DocsVerdict::UpToDate) {
+            if (mode == DocsMode::Write) {
+                std::printf("left docs/%s as it was\n", name.c_str());
+                left.push_back(name);
+            }
+            return;
+        }
+        outOfDate.push_back(name);
+        if (mode != DocsMode::Write)
+            return;
+        if (verdict == DocsVerdict::NotMade || !copyFile(fresh, "../docs/" + name)) {
+            std::cerr << "ERROR in capture: docs/" << name << " is out of date and was not rewritten" << std::endl;
+            failed.push_back(name);
+            return;
+        }
+        std::printf("wrote docs/%s\n", name.c_str());
+        written.push_back(name);
+    }
+
+    // The closing line: for --check the screenshots out of date, for --docs those written, left
+    // and failed. Returns the tool's exit code: 1 when --check found one out of date or --docs
+    // could not write one.
+    int report() const
+    {
+        const auto names = [](const std::vector<std::string>& list) {
+            std::string joined;
+            for (const std::string& name : list)
+                joined += (joined.empty() ? "" : ", ") + name;
+            return list.empty() ? std::string("none") : joined;
+        };
+        if (mode == DocsMode::Check && !outOfDate.empty()) {
+            std::cout << outOfDate.size() << " of the README's screenshots are out of date (" << names(outOfDate)
+                      << "): remake them with tools/capture/capture.sh build --docs" << std::endl;
+            return 1;
+        }
+        if (mode == DocsMode::Write) {
+            std::cout << "docs/: wrote " << written.size() << " of " << written.size() + left.size() + failed.size()
+                      << " screenshots (" << names(written) << "), left " << left.size() << " as they were ("
+                      << names(left) << ")";
+            if (!failed.empty())
+                std::cout << ", failed to write " << failed.size() << " (" << names(failed) << ")";
+            std::cout << std::endl;
+            return failed.empty() ? 0 : 1;
+        }
+        return 0;
     }
 };
 
@@ -611,10 +700,5 @@ int main(int argc, char** argv)
 
     cleanup();
     glfwTerminate();
-    if (docs.mode == DocsMode::Check && !docs.outOfDate.empty()) {
-        std::cout << docs.outOfDate.size() << " of the README's screenshots are out of date: remake them with "
-                     "tools/capture/capture.sh build --docs" << std::endl;
-        return 1;
-    }
-    return 0;
+    return docs.report();
 }

@@ -2,9 +2,10 @@
 # Builds the capture tool into a build directory (default build/) and runs it there, on a
 # virtual display when there is none:  tools/capture/capture.sh [build-dir] [--docs | --check]
 # Writes the review pictures into review/ of the build directory (model-sheet.png,
-# first-frame.png, scenes/, scales/, effects/); with --docs also the README's screenshots into
-# docs/; with --check it compares fresh screenshots with those in docs/ and ends with code 1
-# when one is out of date. Takes a few minutes on software OpenGL.
+# first-frame.png, scenes/, scales/, effects/). Both --check and --docs compare fresh
+# screenshots with those in docs/: --check ends with code 1 when one is out of date, --docs
+# rewrites only the ones out of date and leaves the rest untouched. Takes a few minutes on
+# software OpenGL.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="build"
