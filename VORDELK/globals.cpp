@@ -1,15 +1,12 @@
-// Definitions and initial values of every process-wide global.
+// Definitions and initial values of the process-wide globals listed in globals.h. The few held
+// by value whose classes live in the layers above (dayClock, qualityController, recordFile, the
+// contact callbacks, frameEvents and dayEnding) are defined beside their classes instead, so
+// that this bottom layer includes nothing above it; globals.h still declares them all.
 #include "globals.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <glm/gtc/matrix_transform.hpp>
-
-#include "game/Contacts.h"
-#include "game/FixedStep.h"
-#include "game/GameEvents.h"
-#include "game/RecordFile.h"
-#include "render/QualityController.h"
 
 GLFWwindow* window = nullptr;
 int windowWidth = 1280;
@@ -17,7 +14,6 @@ int windowHeight = 768;
 bool running = true;
 bool gameOver = false;
 bool paused = false;
-FixedStep dayClock;
 
 bool useSSAO = true;
 bool showDebugInfo = true;
@@ -36,7 +32,6 @@ bool useSound = true;
 int drawnSurfaceCount = 0;
 double scrollAccumulator = 0.0;
 float renderScale = 1.0f;
-QualityController qualityController;
 
 Shader* blinnPhongShader = nullptr;
 Shader* litPrograms[LIT_PROGRAM_COUNT] = {};
@@ -58,7 +53,6 @@ Player* player = nullptr;
 Eagle* eagle = nullptr;
 PhysicsWorld* physicsWorld = nullptr;
 SoundSystem* soundSystem = nullptr;
-RecordFile recordFile;
 std::vector<std::shared_ptr<Geometry>> carrots;
 std::vector<std::shared_ptr<Geometry>> trees;
 std::vector<std::shared_ptr<Geometry>> shrubs;
@@ -106,12 +100,6 @@ void seedGameRand(unsigned int seed) { gameRandState = seed; }
 btCollisionObject* pendingCarrotBody = nullptr;
 bool hiddenThisStep = false;
 bool inCaveThisStep = false;
-CarrotContact carrotContact;
-BushContact bushContact;
-CaveContact caveContact;
-CaveAreaContact caveAreaContact;
-
-std::vector<GameEvent> frameEvents;
 
 KeyQuery queryKey = glfwGetKey;
 CursorQuery queryCursorPos = glfwGetCursorPos;
@@ -119,4 +107,5 @@ CursorSetter setCursorPos = glfwSetCursorPos;
 
 ClockQuery queryClock = glfwGetTime;
 ClockSetter setClock = glfwSetTime;
+FrameDrawQuery frameDrawFilter = nullptr;
 FramePassHook framePassHook = nullptr;

@@ -33,6 +33,7 @@ class CaveAreaContact;
 class SoundSystem;
 class RecordFile;
 struct GameEvent;
+enum class GameEndCause : int;
 
 // ---- window and frame loop ----
 extern GLFWwindow* window;            // the only window
@@ -139,6 +140,7 @@ extern CaveAreaContact caveAreaContact;
 
 // ---- game events of the frame (game/GameEvents.h) ----
 extern std::vector<GameEvent> frameEvents;   // recorded by game and app code; the frame hands them to the sound
+extern GameEndCause dayEnding;               // how the day ended (NONE while it runs): set by the end-of-game test alone
 
 // ---- input seam: GLFW's key and cursor queries, replaceable by tests ----
 using KeyQuery = int (*)(GLFWwindow*, int);
@@ -155,6 +157,13 @@ using ClockQuery = double (*)();
 using ClockSetter = void (*)(double);
 extern ClockQuery queryClock;        // glfwGetTime: seconds since the game clock was last set
 extern ClockSetter setClock;         // glfwSetTime
+
+// ---- frame drawing seam: whether a frame with a window to draw into draws its passes ----
+// Null in the game: every such frame draws. Tests that step thousands of frames of whole games
+// but look at a few pictures pass over the others, which then go the way of a minimised
+// window's frames (the steps, the camera, the swap and the events, no pass).
+using FrameDrawQuery = bool (*)();
+extern FrameDrawQuery frameDrawFilter;
 
 // ---- frame pass hook: told when each part of a frame begins (null in the game) ----
 // The benchmark finishes and times each pass of the real frame through it. Called with "game",

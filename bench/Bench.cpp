@@ -49,6 +49,7 @@
 #include "globals.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
+#include "render/RenderScale.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"

@@ -22,6 +22,7 @@
 #include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
+#include "render/RenderScale.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"
@@ -37,11 +38,6 @@ namespace {
 void setVec3(const char* name, const glm::vec3& value)
 {
     glUniform3f(glGetUniformLocation(currentShader->program, name), value.x, value.y, value.z);
-}
-
-bool eagleHasCaught()
-{
-    return eagle->catchDistance > glm::distance(eagle->target, eagle->position());
 }
 
 template <typename T>
@@ -77,74 +73,6 @@ void prepareLitPass(const glm::mat4& lightVP)
     glUniformMatrix4fv(glGetUniformLocation(program, "lightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
     bindShadowMaps(program);
     setLightInputs();
-}
-
-void update(float dt)
-{
-    player->stepRules(dt);
-
-    player->isInCave = glm::distance(cave->position(), player->position()) < 2.0f;
-    const bool hidden = player->isHidden || player->isInCave;
-
-    const glm::vec3 position = player->position();
-    eagle->hunt(dt, glm::vec3(position.x, position.y + 2.0f, position.z), hidden, player->isSpraying);
-
-    particleSystem->updateParticles(dt, player->viewMatrix);
-
-    light->advance(dt);
-}
-
-void endOfGameTest()
-{
-    // Caught, or the day's game time past 59 s.
-    const bool caught = eagleHasCaught();
-    if (caught || dayClock.time() > 59.0) {
-        recordEvent(GameEventType::GAME_ENDED, caught ? GameEndCause::EATEN : GameEndCause::STARVED);
-        player->rotateZ(1.570795f);
-        player->translate(glm::vec3(0.0f, 0.3f, 0.0f), false);
-        gameOver = true;
-        return;
-    }
-    // Full and home: the win, in the step it comes true (the display shows it).
-    if (player->isFull && player->isInCave) {
-        gameOver = true;
-        recordEvent(GameEventType::GAME_ENDED, GameEndCause::WON);
-    }
-}
-
-void rebuildRenderTargets()
-{
-    // A minimised window keeps its targets: targets of no size make incomplete framebuffers.
-    if (windowWidth <= 0 || windowHeight <= 0)
-        return;
-    const int width = scaledSize(windowWidth, renderScale);
-    const int height = scaledSize(windowHeight, renderScale);
-    if (ssaoPostprocessor)
-        ssaoPostprocessor->createFramebuffers(width, height);
-    // The 3D passes' multisampled target, at every scale: the window has no samples.
-    if (sceneTarget)
-        sceneTarget->resize(width, height);
-}
-
-void setRenderScale(float scale)
-{
-    if (scale == renderScale)
-        return;
-    renderScale = scale;
-    rebuildRenderTargets();
-}
-
-void adaptRenderScale(double frameTime)
-{
-    // Switched off, the scale stays where F12 put it (the full scale) or a tool set it.
-    if (!useAdaptiveQuality)
-        return;
-    qualityController.addFrame(frameTime);
-    if (qualityController.scale() != renderScale) {
-        setRenderScale(qualityController.scale());
-        // A player who sees the picture soften or sharpen can read why on the console.
-        std::cout << "RENDER SCALE: " << std::lround(renderScale * 100.0f) << "%" << std::endl;
-    }
 }
 
 void drawScenePasses()
@@ -221,13 +149,13 @@ void runFrame(FrameClock& clock)
     if (playing)
         player->placeCamera(static_cast<float>(dt));
 
-    // The passes, while the window has a framebuffer to draw into. A minimised one has none:
-    // nothing is drawn, but the display's lines are still made, since they declare a win.
+    // The passes, while the window has a framebuffer to draw into. A minimised one has none,
+    // and nothing is drawn; nor is a frame that the drawing seam passes over (tools that step
+    // thousands of frames and look at a few). The game's state is the same either way: the
+    // rules ran in the steps above, and drawing only reads them.
     const bool minimised = windowWidth <= 0 || windowHeight <= 0 || glfwGetWindowAttrib(window, GLFW_ICONIFIED);
-    if (!minimised)
+    if (!minimised && (frameDrawFilter == nullptr || frameDrawFilter()))
         drawFrame(dt);
-    else
-        hudLines(dt);
     restoreSteppedPoses();
 
     // Present, report one pending GL error, run the callbacks, test Escape.

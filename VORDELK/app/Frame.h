@@ -1,5 +1,5 @@
-// The frame: the body of the loop that main runs (and tests step), the per-frame game
-// update, the end-of-game test and the release of the world at exit.
+// The frame: the body of the loop that main runs (and tests step), the passes it draws, and
+// the release of the world at exit. The rules it runs are the game's steps (app/GameSteps).
 #pragma once
 
 #include <glm/glm.hpp>
@@ -16,18 +16,8 @@ struct FrameClock {
 void runFrame(FrameClock& clock);
 
 // Every pass of a frame into the window: shadows, the lit programs' inputs, occlusion, the
-// lit pass, the shadow-map view, the smoke and the HUD (which may declare a win). dt in seconds.
+// lit pass, the shadow-map view, the smoke and the HUD. dt in seconds.
 void drawFrame(double dt);
-
-// The render scale of the 3D passes: renderScale set and the targets built at that share
-// of the window's size (the occlusion's targets and the multisampled scene target); nothing
-// when the scale is already that.
-void setRenderScale(float scale);
-// Builds those targets again for the current window size and renderScale (after a resize).
-void rebuildRenderTargets();
-// Hands a frame time to adaptive quality and applies the scale it picks; nothing while it is
-// off (F12 puts the full scale back when it switches it off).
-void adaptRenderScale(double frameTime);
 
 // Occlusion, the lit pass, the shadow-map view and the smoke, at the render scale, into the
 // multisampled scene target, resolved into the window at the end (stretched below scale 1).
@@ -44,14 +34,6 @@ void setLightInputs();
 // The per-frame inputs of the lit pass's program: "lightVP", the shadow maps (unit 1 and 3)
 // and the sun's inputs. Leaves that program current.
 void prepareLitPass(const glm::mat4& lightVP);
-
-// The game's rules after a collision step of dt seconds: the player's timers, cave distance,
-// eagle, smoke, sun.
-void update(float dt);
-
-// Caught by the eagle, or the day's game time past 59 s: the skunk is turned over and the
-// game ends; or full and in the cave: won.
-void endOfGameTest();
 
 // What the sound needs of this frame: the camera's pose, the skunk, the eagle, the time of day
 // from the sun, and whether sound is on.

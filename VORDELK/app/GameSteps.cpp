@@ -3,13 +3,17 @@
 
 #include <glm/glm.hpp>
 
-#include "app/Frame.h"
 #include "game/Contacts.h"
+#include "game/DayEnd.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
+#include "game/GameEvents.h"
 #include "game/Player.h"
+#include "game/RecordFile.h"
 #include "globals.h"
+#include "render/ParticleSystem.h"
 #include "scene/Geometry.h"
+#include "scene/Light.h"
 
 namespace {
 
@@ -61,7 +65,46 @@ void drawBetween(SceneObject* object, const glm::mat4& from, float t)
     object->setModelMatrix(poseBetween(from, object->modelMatrix, t));
 }
 
+bool eagleHasCaught()
+{
+    return eagle->catchDistance > glm::distance(eagle->target, eagle->position());
+}
+
 } // namespace
+
+void update(float dt)
+{
+    player->stepRules(dt);
+
+    player->isInCave = glm::distance(cave->position(), player->position()) < 2.0f;
+    const bool hidden = player->isHidden || player->isInCave;
+
+    const glm::vec3 position = player->position();
+    eagle->hunt(dt, glm::vec3(position.x, position.y + 2.0f, position.z), hidden, player->isSpraying);
+
+    particleSystem->updateParticles(dt, player->viewMatrix);
+
+    light->advance(dt);
+}
+
+void endOfGameTest()
+{
+    const GameEndCause ending =
+        dayEndingAfterStep(eagleHasCaught(), dayClock.time(), player->isFull, player->isInCave);
+    if (ending == GameEndCause::NONE)
+        return;
+    // Eaten or starved: the skunk lies on its side. A won skunk stands in its cave.
+    if (ending != GameEndCause::WON) {
+        player->rotateZ(1.570795f);
+        player->translate(glm::vec3(0.0f, 0.3f, 0.0f), false);
+    }
+    gameOver = true;
+    dayEnding = ending;
+    recordEvent(GameEventType::GAME_ENDED, ending);
+    // The day goes into the record with its time and the carrots it ended with, here in the
+    // step and not while drawing: the file is flushed to the disk when a record falls.
+    recordFile.keepDay({ending, dayClock.time(), player->carrotsEaten});
+}
 
 void gameStep()
 {

@@ -9,7 +9,6 @@
 
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
-#include "game/GameEvents.h"
 #include "game/Player.h"
 #include "game/RecordFile.h"
 #include "globals.h"
@@ -37,17 +36,11 @@ const char* eagleStateName(int state)
 
 } // namespace
 
-bool winConditionHolds(const HudState& state)
-{
-    return state.playerFull && state.playerInCave;
-}
-
 std::vector<HudLine> hudLines(const HudState& state, double frameTime)
 {
     std::vector<HudLine> lines;
-    const bool won = winConditionHolds(state);
 
-    // 2. Debug lines; the running game's three only while it runs.
+    // The debug lines; the running game's only while it runs.
     if (state.showDebugInfo) {
         lines.push_back({"drawn surface count: " + std::to_string(state.drawnSurfaceCount), 25.0f, 440.0f, 0.35f, white});
         lines.push_back({"delta time: " + integerText(frameTime * 1000.0 + 0.5) + " ms", 25.0f, 460.0f, 0.35f, white});
@@ -68,18 +61,19 @@ std::vector<HudLine> hudLines(const HudState& state, double frameTime)
         }
     }
 
-    // 3. A loss.
-    if (state.gameOver && !won) {
-        if (state.eagleCaught) {
-            lines.push_back({"YOU GOT EATEN =(", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.35f, 0.7f)});
-        } else if (state.time > 59.0) {
-            lines.push_back({"YOU STARVED =(", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.35f, 0.5f)});
-        }
-    }
-
-    // 4. A win.
-    if (won) {
+    // The day's ending, as the end-of-game test decided it.
+    switch (state.ending) {
+    case GameEndCause::EATEN:
+        lines.push_back({"YOU GOT EATEN =(", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.35f, 0.7f)});
+        break;
+    case GameEndCause::STARVED:
+        lines.push_back({"YOU STARVED =(", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.35f, 0.5f)});
+        break;
+    case GameEndCause::WON:
         lines.push_back({"YOU MADE IT!!!", 25.0f, 150.0f, 0.7f, glm::vec3(1.0f, 0.45f, 0.7f)});
+        break;
+    case GameEndCause::NONE:
+        break;
     }
 
     // While the game is held: the word, over the frame.
@@ -88,18 +82,17 @@ std::vector<HudLine> hudLines(const HudState& state, double frameTime)
     }
 
     // Under the day's message, the best day kept between runs, and what this day broke.
-    const bool dayMessage = won || (state.gameOver && (state.eagleCaught || state.time > 59.0));
-    if (dayMessage && state.recordKept) {
+    if (state.ending != GameEndCause::NONE && state.recordKept) {
         lines.push_back({recordLine(state.record), 25.0f, 118.0f, 0.4f, glm::vec3(0.9f, 0.9f, 0.85f)});
         if (state.newRecords.any())
             lines.push_back({newRecordLine(state.newRecords), 25.0f, 90.0f, 0.45f, glm::vec3(1.0f, 0.85f, 0.2f)});
     }
 
-    // 5. The counter, always.
+    // The counter, always.
     lines.push_back({"carrots: " + std::to_string(state.carrotsEaten) + " / " + std::to_string(state.carrotsNeeded),
                      25.0f, 30.0f, 0.7f, glm::vec3(1.0f, 0.7f, 0.0f)});
 
-    // 6. While a carrot is being eaten.
+    // While a carrot is being eaten, what the skunk thinks of its hunger.
     if (state.eatTimer > 0.0f) {
         lines.push_back({hungerMessage(state.carrotsEaten, state.carrotsNeeded), 300.0f, 300.0f, 0.4f,
                          glm::vec3(0.5f, 0.7f, 0.5f)});
@@ -118,9 +111,7 @@ HudState currentHudState()
     state.paused = paused;
     state.playerHidden = player->isHidden;
     state.eagleState = eagle->state;
-    state.eagleCaught = eagle->catchDistance > glm::distance(eagle->target, eagle->position());
-    state.playerFull = player->isFull;
-    state.playerInCave = player->isInCave;
+    state.ending = dayEnding;
     state.carrotsEaten = player->carrotsEaten;
     state.carrotsNeeded = player->carrotsNeeded;
     state.eatTimer = player->eatTimer;
@@ -132,24 +123,7 @@ HudState currentHudState()
 
 std::vector<HudLine> hudLines(double frameTime)
 {
-    HudState state = currentHudState();
-    // While a day runs, the last day's broken records are forgotten.
-    if (!gameOver)
-        recordFile.startDay();
-    // The only place where a win ends the game; the frozen world keeps it holding afterwards.
-    if (winConditionHolds(state) && !gameOver) {
-        gameOver = true;
-        recordEvent(GameEventType::GAME_ENDED, GameEndCause::WON);
-    }
-    // A day that ended this frame (won here, or eaten or starved in the update) goes into the
-    // record with its time and the carrots it ended with.
-    for (const GameEvent& event : frameEvents) {
-        if (event.type == GameEventType::GAME_ENDED)
-            recordFile.keepDay({event.cause, state.time, state.carrotsEaten});
-    }
-    state.record = recordFile.record();
-    state.newRecords = recordFile.lastUpdate();
-    return hudLines(state, frameTime);
+    return hudLines(currentHudState(), frameTime);
 }
 
 void drawHUD(double frameTime)

@@ -1,5 +1,6 @@
 // Heads-up display: the debug lines, the end-of-game message, the carrot counter and the
-// hunger message drawn over the finished frame; also where a win ends the game.
+// hunger message drawn over the finished frame. It only shows: the day's end is decided in the
+// game's steps (endOfGameTest), and the record is kept there.
 #pragma once
 
 #include <string>
@@ -29,9 +30,7 @@ struct HudState {
     bool paused = false;        // P or a lost focus holds the game
     bool playerHidden = false;  // the physics contact flag only
     int eagleState = 0;         // 0 circling, 1 attacking, 2 retreating
-    bool eagleCaught = false;   // catchDistance > |target - eagle position|
-    bool playerFull = false;
-    bool playerInCave = false;
+    GameEndCause ending = GameEndCause::NONE;   // how the day ended, as the end-of-game test decided
     int carrotsEaten = 0;
     int carrotsNeeded = 10;
     float eatTimer = 0.0f;      // > 0 while a carrot is being eaten
@@ -40,17 +39,13 @@ struct HudState {
     RecordUpdate newRecords;    // what the day just ended broke
 };
 
-// The player has eaten enough and is in the cave.
-bool winConditionHolds(const HudState& state);
-
 // The lines to draw for a state and frame time, in drawing order. Changes nothing.
 std::vector<HudLine> hudLines(const HudState& state, double frameTime);
 
 // The state of the running game (needs player and eagle).
 HudState currentHudState();
 
-// The lines of this frame; a win also sets gameOver, and a day that ended this frame is kept
-// in the record file.
+// The lines of this frame, for the running game's state. Changes nothing.
 std::vector<HudLine> hudLines(double frameTime);
 
 // Draws this frame's lines with textRenderer, depth testing off around them.

@@ -9,14 +9,15 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/Frame.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
 #include "game/GameEvents.h"
+#include "game/RecordFile.h"
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
+#include "render/RenderScale.h"
 #include "render/SSAOPostprocessor.h"
 #include "scene/Light.h"
 #include "sound/SoundSystem.h"
@@ -277,9 +278,14 @@ void restartGame()
     eagle->targetHidden = false;
     eagle->targetSpraying = false;
 
-    // The next game runs; its first second is no measure for adaptive quality, and its sounds
-    // begin a new day.
+    // The camera's boom at full length, as at the start of the first day.
+    player->resetCameraBoom();
+
+    // The next game runs, with no ending and nothing broken in the record yet; its first
+    // second is no measure for adaptive quality, and its sounds begin a new day.
     gameOver = false;
+    dayEnding = GameEndCause::NONE;
+    recordFile.startDay();
     qualityController.holdJudgement();
     recordEvent(GameEventType::DAY_STARTED);
 }

@@ -141,3 +141,10 @@ void stepPhysics(float deltaTime)
         handFlagsToPlayer(physicsWorld);
     }
 }
+
+// The contact callbacks the physics step tests with (declared with the other globals in
+// globals.h).
+CarrotContact carrotContact;
+BushContact bushContact;
+CaveContact caveContact;
+CaveAreaContact caveAreaContact;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "globals.h"
+
 namespace {
 // A clock read in doubles makes a 1/60 s frame a few ulps short or long: within this much of a
 // whole step the time counts as that step, so 60 fps is one step a frame, every frame.
@@ -33,3 +35,6 @@ float FixedStep::betweenSteps() const
 {
     return static_cast<float>(std::clamp(remainder / STEP, 0.0, 1.0));
 }
+
+// The day's clock of the running game (declared with the other globals in globals.h).
+FixedStep dayClock;

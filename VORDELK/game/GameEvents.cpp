@@ -4,6 +4,11 @@
 #include "game/FixedStep.h"
 #include "globals.h"
 
+// This frame's events and the running day's ending (declared with the other globals in
+// globals.h).
+std::vector<GameEvent> frameEvents;
+GameEndCause dayEnding = GameEndCause::NONE;
+
 void recordEvent(GameEventType type, GameEndCause cause)
 {
     frameEvents.push_back(GameEvent{type, cause, dayClock.steps()});

@@ -210,6 +210,8 @@ void Player::placeCamera(float frameTime)
         camera->setModelMatrix(savedCameraMatrix);
         savedCameraMatrix = current;
         lastCameraMode = cameraMode;
+        // The other mode's eye: the boom starts at full length, not where it was pulled in.
+        cameraBoom.reset();
     }
 
     // 2. Look over the skunk from 5 units towards the camera object, or through the free camera.

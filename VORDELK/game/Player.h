@@ -37,6 +37,9 @@ public:
     // camera's flight over frameTime), the view and projection matrices of the frame.
     void placeCamera(float frameTime);
 
+    // The camera's boom at full length at once: a new game starts with the eye the orbit wants.
+    void resetCameraBoom() { cameraBoom.reset(); }
+
     void moveWithKeys(float deltaTime);   // the skunk's part of stepRules
     void moveFreeCamera(float deltaTime);
 

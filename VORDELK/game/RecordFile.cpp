@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "globals.h"
+
 namespace {
 
 std::string systemError() { return std::strerror(errno); }
@@ -226,3 +228,6 @@ bool RecordFile::save()
     syncFolder(folder);
     return true;
 }
+
+// The record of this run, opened by main (declared with the other globals in globals.h).
+RecordFile recordFile;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "globals.h"
+
 void QualityController::restart()
 {
     *this = QualityController();
@@ -127,3 +129,6 @@ bool QualityController::addFrame(double frameTime)
     changeTo(currentStep - 1);
     return true;
 }
+
+// The controller of the running game (declared with the other globals in globals.h).
+QualityController qualityController;

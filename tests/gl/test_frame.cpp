@@ -33,6 +33,7 @@
 #include "globals.h"
 #include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
+#include "render/RenderScale.h"
 #include "render/SceneRenderer.h"
 #include "render/ShadowMaps.h"
 #include "scene/Camera.h"

@@ -27,6 +27,7 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
+#include "render/RenderScale.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"

@@ -17,6 +17,7 @@
 #include "app/World.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/RenderScale.h"
 #include "render/SceneTarget.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"

@@ -23,6 +23,7 @@
 #include "GLTestContext.h"
 #include "SavedGlobals.h"
 #include "app/Frame.h"
+#include "app/GameSteps.h"
 #include "app/HUD.h"
 #include "app/Input.h"
 #include "app/Placement.h"
@@ -34,8 +35,10 @@
 #include "globals.h"
 #include "render/ParticleSystem.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
+#include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
 
@@ -213,6 +216,33 @@ TEST_F(World, InitBuildsEveryObjectInPlaceAndStartsTheClock)
     }
 }
 
+// The terrain's vertices go to the GPU once, into its renderer's pieces at their levels of
+// detail; the imported surface stays on the CPU for the heights and the collision mesh.
+TEST_F(Terrain, IsOnTheGpuOnceInItsRenderersPieces)
+{
+    const Surface* ground = terrain->getSurface();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->vao, 0u);
+    EXPECT_EQ(ground->vbo, 0u);
+    EXPECT_EQ(ground->ebo, 0u);
+    EXPECT_FALSE(ground->vertices.empty());
+    ASSERT_NE(terrainRenderer, nullptr);
+    EXPECT_TRUE(terrainRenderer->draws(ground));
+    EXPECT_TRUE(terrainRenderer->hasLevels());
+    EXPECT_GT(terrainRenderer->getPieceBoxes().size(), 1u);
+    // Its buffer holds each grid point at least once: a sixth of the imported corners (a grid
+    // point is the corner of up to six triangles), and more where the pieces meet.
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, terrainRenderer->vbo);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    std::set<std::pair<float, float>> points;
+    for (const Vertex& vertex : ground->vertices)
+        points.insert({vertex.position.x, vertex.position.z});
+    EXPECT_GE(static_cast<size_t>(size), points.size() * sizeof(Vertex));
+    EXPECT_LT(static_cast<size_t>(size), ground->vertices.size() * sizeof(Vertex) / 4);
+}
+
 TEST_F(World, PlacementOnTheRealTerrainIsFast)
 {
     const std::vector<Vertex> vertices = terrainVertices();
@@ -321,12 +351,14 @@ TEST_F(World, RestartStartsANewGameInTheSameWorld)
     eagle->targetSpraying = true;
     const glm::mat4 home = eagle->homeMatrix;
     gameOver = true;
+    dayEnding = GameEndCause::EATEN;
     useSSAO = false;
     cameraMode = 1;
 
     EXPECT_EQ(pressKeys({GLFW_KEY_BACKSPACE}), "GAME RESTARTED\n");
 
     EXPECT_FALSE(gameOver);
+    EXPECT_EQ(dayEnding, GameEndCause::NONE);
     EXPECT_LT(glfwGetTime(), 1.0);
     // A new sun at the start of its day.
     ASSERT_NE(light, nullptr);
@@ -501,44 +533,43 @@ TEST_F(World, ResizeFollowsTheFramebufferButKeepsTheCameraAspect)
     }
 }
 
-TEST_F(World, AWinEndsTheGameOnceAndKeepsItsMessage)
+// The win is decided in the step that makes it come true, once; the display only shows it.
+TEST_F(World, AWinEndsTheDayInItsStepOnceAndTheDisplayKeepsItsMessage)
 {
     restartGame();
+    frameEvents.clear();
+    // Ten carrots eaten, standing in the cave where the day starts: the display's lines of
+    // that state declare nothing, and the next step ends the day.
+    player->carrotsEaten = 10;
     player->isFull = true;
     player->isInCave = true;
-    player->carrotsEaten = 10;
-    const std::vector<HudLine> first = hudLines(1.0 / 60.0);
+    for (const HudLine& line : hudLines(1.0 / 60.0)) EXPECT_NE(line.text, "YOU MADE IT!!!");
+    EXPECT_FALSE(gameOver) << "the display declares nothing";
+    EXPECT_TRUE(frameEvents.empty());
+    gameStep();
     EXPECT_TRUE(gameOver);
-    // The frame of the win still shows the running game's lines.
-    bool countdown = false, won = false;
-    for (const HudLine& line : first) {
-        countdown |= line.text.rfind("time until starvation: ", 0) == 0;
-        won |= line.text == "YOU MADE IT!!!";
-    }
-    EXPECT_TRUE(countdown);
-    EXPECT_TRUE(won);
-    // Later frames: over, only the win in the message slot, even with the eagle at the skunk.
+    EXPECT_EQ(dayEnding, GameEndCause::WON);
+    ASSERT_EQ(frameEvents.size(), 1u);
+    EXPECT_EQ(eventName(frameEvents.front()), std::string("ended: won"));
+    // The ended day's lines: the win in the message slot, no countdown, however often they are
+    // made and even with the eagle at the skunk and the clock past the day.
     eagle->target = eagle->position();
     glfwSetTime(70.0);
     for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(playSteps(1.0 / 60.0), 0) << "the frozen world takes no step";
         std::vector<std::string> messages;
         for (const HudLine& line : hudLines(1.0 / 60.0)) {
             if (line.y == 150.0f) messages.push_back(line.text);
             EXPECT_NE(line.text.rfind("time until starvation: ", 0), 0u);
         }
         EXPECT_EQ(messages, std::vector<std::string>{"YOU MADE IT!!!"});
-        EXPECT_TRUE(gameOver);
     }
-    // Not full: the eagle's catch shows.
-    player->isFull = false;
-    std::vector<std::string> messages;
-    for (const HudLine& line : hudLines(1.0 / 60.0)) {
-        if (line.y == 150.0f) messages.push_back(line.text);
-    }
-    EXPECT_EQ(messages, std::vector<std::string>{"YOU GOT EATEN =("});
+    EXPECT_EQ(frameEvents.size(), 1u) << "the day ended once";
     restartGame();
-    player->isInCave = false;
     EXPECT_FALSE(gameOver);
+    EXPECT_EQ(dayEnding, GameEndCause::NONE);
+    for (const HudLine& line : hudLines(1.0 / 60.0)) EXPECT_NE(line.y, 150.0f) << line.text;
+    frameEvents.clear();
 }
 
 TEST_F(World, DrawHudPutsTheCounterAndMessageOnScreen)

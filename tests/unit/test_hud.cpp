@@ -49,26 +49,25 @@ TEST(HudLines, EachLineAppearsExactlyInItsStates)
     };
     HudState debugOff = running();
     debugOff.showDebugInfo = false;
+    // The message is the ending the end-of-game test decided, whatever the clock says.
     HudState eaten = running();
     eaten.gameOver = true;
-    eaten.eagleCaught = true;
-    eaten.time = 70.0;   // caught wins over the clock
+    eaten.ending = GameEndCause::EATEN;
+    eaten.time = 70.0;
     HudState starved = running();
     starved.gameOver = true;
+    starved.ending = GameEndCause::STARVED;
     starved.time = 59.01;
-    HudState overNoReason = running();   // over, not caught, clock not past 59: no message
+    HudState overNoReason = running();   // over with no ending decided: no message
     overNoReason.gameOver = true;
-    overNoReason.time = 59.0;
-    HudState wonNow = running();          // the frame of the win: the game still ran
-    wonNow.playerFull = true;
-    wonNow.playerInCave = true;
-    wonNow.carrotsEaten = 10;
-    HudState wonLater = wonNow;           // later frames: over, and only the win message
-    wonLater.gameOver = true;
-    wonLater.eagleCaught = true;
-    wonLater.time = 80.0;
-    HudState fullOutside = wonNow;
-    fullOutside.playerInCave = false;
+    overNoReason.time = 61.0;
+    HudState won = running();             // over, and only the win message
+    won.gameOver = true;
+    won.ending = GameEndCause::WON;
+    won.carrotsEaten = 10;
+    won.time = 80.0;
+    HudState fullRunning = running();     // full while the day still runs: no message yet
+    fullRunning.carrotsEaten = 10;
     HudState eating = debugOff;
     eating.eatTimer = 0.5f;
     eating.carrotsEaten = 6;
@@ -92,14 +91,11 @@ TEST(HudLines, EachLineAppearsExactlyInItsStates)
          {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "YOU GOT EATEN =(", "carrots: 4 / 10"}},
         {"starved", starved,
          {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "YOU STARVED =(", "carrots: 4 / 10"}},
-        {"over at 59.0 exactly", overNoReason,
+        {"over with no ending", overNoReason,
          {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "carrots: 4 / 10"}},
-        {"won this frame", wonNow,
-         {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "time until starvation: 47",
-          "player hidden: 0", "eagle state: CIRCLING", "day time: 12.30 s", "YOU MADE IT!!!", "carrots: 10 / 10"}},
-        {"won earlier", wonLater,
+        {"won", won,
          {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "YOU MADE IT!!!", "carrots: 10 / 10"}},
-        {"full but outside the cave", fullOutside,
+        {"full while the day runs", fullRunning,
          {"drawn surface count: 0", "delta time: 17 ms", "fps: 60", "time until starvation: 47",
           "player hidden: 0", "eagle state: CIRCLING", "day time: 12.30 s", "carrots: 10 / 10"}},
         {"eating", eating, {"carrots: 6 / 10", "need more carrots"}},
@@ -150,12 +146,14 @@ TEST(HudLines, PlacesScalesAndColours)
 
     struct EndCase { const char* name; HudState state; const char* text; glm::vec3 colour; };
     HudState eaten = running();
-    eaten.gameOver = eaten.eagleCaught = true;
+    eaten.gameOver = true;
+    eaten.ending = GameEndCause::EATEN;
     HudState starved = running();
     starved.gameOver = true;
-    starved.time = 61.0;
+    starved.ending = GameEndCause::STARVED;
     HudState won = running();
-    won.playerFull = won.playerInCave = true;
+    won.gameOver = true;
+    won.ending = GameEndCause::WON;
     const EndCase ends[] = {
         {"eaten", eaten, "YOU GOT EATEN =(", {1.0f, 0.35f, 0.7f}},
         {"starved", starved, "YOU STARVED =(", {1.0f, 0.35f, 0.5f}},
@@ -223,8 +221,7 @@ TEST(HudLines, TheEndScreenShowsTheRecordUnderTheDaysMessage)
 {
     HudState won = running();
     won.showDebugInfo = false;
-    won.playerFull = true;
-    won.playerInCave = true;
+    won.ending = GameEndCause::WON;
     won.gameOver = true;
     won.carrotsEaten = 10;
     won.recordKept = true;
@@ -251,8 +248,7 @@ TEST(HudLines, TheEndScreenShowsTheRecordUnderTheDaysMessage)
 
     // A day that broke nothing: the record alone. A loss shows it too.
     HudState eaten = won;
-    eaten.playerFull = false;
-    eaten.eagleCaught = true;
+    eaten.ending = GameEndCause::EATEN;
     eaten.newRecords = RecordUpdate();
     EXPECT_EQ(texts(hudLines(eaten, 1.0 / 60.0)),
               (std::vector<std::string>{"YOU GOT EATEN =(", "record: fastest win 38.0 s, most carrots 12",
@@ -260,7 +256,7 @@ TEST(HudLines, TheEndScreenShowsTheRecordUnderTheDaysMessage)
     // Not while the day runs, and not when no records are kept this run.
     HudState runningDay = won;
     runningDay.gameOver = false;
-    runningDay.playerInCave = false;
+    runningDay.ending = GameEndCause::NONE;
     EXPECT_EQ(texts(hudLines(runningDay, 1.0 / 60.0)), std::vector<std::string>{"carrots: 10 / 10"});
     HudState notKept = won;
     notKept.recordKept = false;
