@@ -27,6 +27,7 @@
 #include "TestWorld.h"
 #include "SoundObjects.h"
 #include "app/Frame.h"
+#include "app/GameSteps.h"
 #include "app/Input.h"
 #include "app/World.h"
 #include "game/Contacts.h"
@@ -70,6 +71,10 @@ bool world()
         testing::internal::CaptureStdout();
         framebufferSizeCallback(window, VIEW_WIDTH, VIEW_HEIGHT);
         testing::internal::GetCapturedStdout();
+        // The narrowest view: every pass still runs each frame, but the culling (on between
+        // the command cycles) leaves most trees out, and the software driver sets up their
+        // triangles on one thread whatever the window's size.
+        scrollCallback(window, 0.0, 10.0);
     });
 }
 

@@ -4,7 +4,8 @@
 // (through the clock seam), and a scripted player at the keyboard (through the input seam).
 // The player wins, is eaten and starves at each frame time, with the same carrots, the same
 // game events (what the sound hears, in order; in the win those of the carrots and the end) and
-// the same end at all of them, and restarts after each end.
+// the same end at all of them, and restarts after each end. Every frame runs whole; the frames
+// nobody looks at skip only the drawing (see frameLookedAt).
 //
 // Run alone each test builds its own world; run together they share one and restart between
 // games (init runs once per process). The world is fixed by seeding every random source, and
@@ -70,6 +71,20 @@ struct FrameRate {
 const FrameRate FRAME_RATES[] = {{"60 fps", 1.0 / 60.0}, {"20 fps", 1.0 / 20.0}, {"4 fps", 1.0 / 4.0}};
 
 bool gamePlayed = false;   // a game has been played in this process: restart before the next
+
+// ---- what is drawn: the frames somebody looks at ----
+// A game is thousands of frames, and drawing each through the software rasteriser is most of
+// a play-through's time, though only its last picture is kept. The frame draws, through the
+// game's drawing seam, the game's first frame, every frame in which something happened (an
+// event of the steps it took), every frame of an ended game, and one in DRAWN_EVERY between;
+// the others take the path of a minimised window's frames: the same steps, camera and events.
+const int DRAWN_EVERY = 30;   // frames
+int frameOfGame = 0;          // the frame of the running game being played
+
+bool frameLookedAt()
+{
+    return frameOfGame % DRAWN_EVERY == 0 || !frameEvents.empty() || gameOver;
+}
 
 // ---- the keys of each fixed step: recorded from a game at 1/60 s, replayed at any frame time ----
 bool recordingKeys = false;            // Game::frame notes the keys held for the step it takes
@@ -147,7 +162,8 @@ struct Game {
     double time;                // the game clock of the next frame
     double lastFrameClock = 0.0;   // the game clock of the last frame
     int frames = 0;
-    long drawnSurfaces = 0;
+    int drawnFrames = 0;
+    long drawnSurfaces = 0;   // over the drawn frames
     std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
     std::string errors;
     bool capturing = false;
@@ -173,6 +189,7 @@ struct Game {
             player->body->getBroadphaseHandle(), physicsWorld->dynamicsWorld->getDispatcher());
         seedGameRand(WORLD_SEED);
         clock.lastFrameTime = queryClock();
+        frameDrawFilter = frameLookedAt;
         testing::internal::CaptureStderr();
         capturing = true;
     }
@@ -182,6 +199,7 @@ struct Game {
     {
         if (capturing) testing::internal::GetCapturedStderr();
         heldKeys.clear();
+        frameDrawFilter = nullptr;
     }
 
     void frame()
@@ -194,7 +212,9 @@ struct Game {
             keysOfStep.resize(static_cast<std::size_t>(stepsBefore) + 1);
             keysOfStep[static_cast<std::size_t>(stepsBefore)] = heldKeys;
         }
+        frameOfGame = frames;
         runFrame(clock);
+        const bool drawn = frameLookedAt();   // what the drawing seam answered in this frame
         if (recordingKeys && !ended && !gameOver) {
             EXPECT_EQ(dayClock.steps(), stepsBefore + 1) << "a 1/60 s frame is one step";
         }
@@ -212,7 +232,10 @@ struct Game {
         }
         time += frameTime;
         ++frames;
-        drawnSurfaces += drawnSurfaceCount;
+        if (drawn) {
+            ++drawnFrames;
+            drawnSurfaces += drawnSurfaceCount;
+        }
     }
 
     void collectEvents()
@@ -230,10 +253,10 @@ struct Game {
         errors = testing::internal::GetCapturedStderr();
         capturing = false;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("%s at %.0f fps: %d frames, %.2f s of game time, %.1f s wall time (%.1f ms a frame, %ld surfaces "
-                    "drawn a frame)\n",
-                    name, 1.0 / frameTime, frames, frames * frameTime, wall, 1000.0 * wall / std::max(frames, 1),
-                    drawnSurfaces / std::max(frames, 1));
+        std::printf("%s at %.0f fps: %d frames (%d drawn), %.2f s of game time, %.1f s wall time (%.1f ms a frame, "
+                    "%ld surfaces a drawn frame)\n",
+                    name, 1.0 / frameTime, frames, drawnFrames, frames * frameTime, wall,
+                    1000.0 * wall / std::max(frames, 1), drawnSurfaces / std::max(drawnFrames, 1));
         heldKeys.clear();
     }
 };
