@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sound/SoundSystem.h"
-
 namespace {
 const float PI = 3.14159265f;
 const float SILENT_SHARE = 0.05f;    // a kind whose share of the mix is under this stays quiet

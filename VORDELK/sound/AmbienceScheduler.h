@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-struct AmbienceMix;
+#include "sound/AmbienceMix.h"
 
 enum class ChirpKind : int { BIRD, CRICKET };
 

@@ -145,15 +145,6 @@ SoundName soundOfEvent(const GameEvent& event)
     return SOUND_COUNT;
 }
 
-AmbienceMix ambienceMix(float dayFraction)
-{
-    // Birds until 0.4 of the day (mid-afternoon), crickets from 0.6 (past sunset), the night
-    // stays with the crickets until the next dawn.
-    const float t = std::clamp((dayFraction - 0.4f) / 0.2f, 0.0f, 1.0f);
-    const float quarterTurn = 1.5707963f;
-    return AmbienceMix{std::cos(t * quarterTurn), std::sin(t * quarterTurn)};
-}
-
 SoundSystem::~SoundSystem()
 {
     cleanup();
@@ -187,10 +178,30 @@ bool SoundSystem::open()
                   << ", device '" << deviceName << "')" << std::endl;
         return false;
     }
+    ownsDevice = true;
+    return createContext(nullptr);
+}
+
+bool SoundSystem::open(ALCdevice_struct* outputDevice, const int* attributes)
+{
+    if (isOpen())
+        return true;
+    if (outputDevice == nullptr) {
+        std::cerr << "SOUND UNAVAILABLE: no audio output device was given" << std::endl;
+        return false;
+    }
+    device = outputDevice;
+    ownsDevice = false;
+    deviceName.clear();
+    return createContext(attributes);
+}
+
+bool SoundSystem::createContext(const int* attributes)
+{
     const char* openedName = alcGetString(device, ALC_DEVICE_SPECIFIER);
     if (openedName != nullptr)
         deviceName = openedName;
-    context = alcCreateContext(device, nullptr);
+    context = alcCreateContext(device, attributes);
     if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
         const char* reason = alcGetString(device, alcGetError(device));
         std::cerr << "SOUND UNAVAILABLE: the audio device gave no context (" << (reason ? reason : "")
@@ -198,7 +209,8 @@ bool SoundSystem::open()
         if (context != nullptr)
             alcDestroyContext(context);
         context = nullptr;
-        alcCloseDevice(device);
+        if (ownsDevice)
+            alcCloseDevice(device);
         device = nullptr;
         return false;
     }
@@ -478,8 +490,10 @@ void SoundSystem::cleanup()
         context = nullptr;
     }
     if (device != nullptr) {
-        alcCloseDevice(device);
+        if (ownsDevice)
+            alcCloseDevice(device);
         device = nullptr;
+        ownsDevice = false;
     }
 }
 

@@ -4,8 +4,9 @@
 // and gain; keeps the day's ambience (a long stereo bed of the day crossfading into the night's
 // with the sun, with single bird and cricket chirps placed around the listener) and puts the
 // listener where the camera is. Makes no GL call and changes no game state. docs/sound.md has
-// the mix plan. Owns the OpenAL device and context, one buffer per sound file and every source;
-// cleanup releases them all while the device is open (the destructor calls it when nobody did).
+// the mix plan. Owns the OpenAL context, one buffer per sound file and every source, and the
+// device it opened itself (a device handed to it stays its opener's); cleanup releases them all
+// while the device is open (the destructor calls it when nobody did).
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include <glm/glm.hpp>
 
+#include "sound/AmbienceMix.h"
 #include "sound/AmbienceScheduler.h"
 #include "sound/SoundVariation.h"
 
@@ -66,15 +68,6 @@ float distanceGain(const DistanceModel& model, float distance);
 // The sound a game event plays; SOUND_COUNT for an event that plays none (a new day).
 SoundName soundOfEvent(const GameEvent& event);
 
-// How loud each ambience plays at a time of day (0 at dawn, 0.25 noon, 0.5 dusk, 1 the end of
-// the night): the day's bed and birds alone until the afternoon, the night's bed and crickets
-// alone from dusk, an equal-power crossfade between.
-struct AmbienceMix {
-    float birds;      // gain 0..1 of the day's bed and the birds
-    float crickets;   // gain 0..1 of the night's bed and the crickets
-};
-AmbienceMix ambienceMix(float dayFraction);
-
 // What the sound needs of a frame.
 struct SoundScene {
     glm::mat4 cameraPose = glm::mat4(1.0f);   // camera -> world: the listener's place and facing
@@ -96,6 +89,11 @@ public:
     // name, and returns false; every later call then does nothing. What the audio libraries
     // print while OpenAL probes for a device is silenced; OpenAL's errors after that are not.
     bool open();
+    // Opens on a device the caller opened and keeps open until after cleanup, such as OpenAL
+    // Soft's loopback device that the sound tests render on demand; `attributes` are the
+    // context's, zero-terminated (a loopback device takes its output format there), or null.
+    // Without a device or a context prints one "SOUND UNAVAILABLE: " line and returns false.
+    bool open(ALCdevice_struct* outputDevice, const int* attributes);
     bool isOpen() const { return context != nullptr; }
 
     // One buffer per sound file of the folder (e.g. "../data/sounds"); a missing or damaged
@@ -134,8 +132,10 @@ private:
     void playChirps(float seconds, const AmbienceMix& mix);
     void placeVoice(const Voice& voice, const SoundScene& scene);
     Voice& freeVoice();
+    bool createContext(const int* attributes);
 
     ALCdevice_struct* device = nullptr;
+    bool ownsDevice = false;   // opened by open(), closed by cleanup; else the caller's
     ALCcontext_struct* context = nullptr;
     std::vector<unsigned int> buffers[SOUND_COUNT];   // one per variant; 0 where a file failed
     unsigned int dayBedSource = 0;

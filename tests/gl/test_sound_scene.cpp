@@ -23,6 +23,7 @@
 #include "globals.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "sound/AmbienceMix.h"
 #include "sound/SoundSystem.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "sound/SoundLevels.h"
+#include "SoundLevels.h"
 #include "sound/SoundSystem.h"
 #include "soundtable.h"
 

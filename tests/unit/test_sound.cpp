@@ -1,15 +1,15 @@
-// The sound module against OpenAL Soft's wave-file output: the test writes an OpenAL Soft
-// configuration that chooses the "wave" backend (ALSOFT_CONF) before the library's first use,
-// plays test tones of known level through the module, and reads the written file back: when a
-// sound starts, how loud it is, which channel a source on the right reaches, that the endings
-// are at the listener, how far the eagle's voice fades, that a sound switched off is silent, a
-// new day stops the old one and the crunch differs every play. Also the reading of sound files,
-// the variation of plays, the ambience's chirps and crossfade over the day, the files the game's
-// events play and the mix's distance margin of the cry. No sound device and no OpenGL needed.
+// The sound module against OpenAL Soft's loopback device: the test opens the sound system on
+// it, plays test tones of known level through the module and renders the mix into memory on
+// demand, exactly as many samples as the test listens for, far faster than they would play:
+// when a sound starts, how loud it is, which channel a source on the right reaches, that the
+// endings are at the listener, how far the eagle's voice fades, that a sound switched off is
+// silent, a new day stops the old one and the crunch differs every play. Also the reading of
+// sound files, the variation of plays, the ambience's chirps and crossfade over the day, the
+// files the game's events play and the mix's distance margin of the cry. No sound device and
+// no OpenGL needed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +18,19 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include "GLTestContext.h"
+#include "SoundLevels.h"
 #include "game/GameEvents.h"
+#include "sound/AmbienceMix.h"
 #include "sound/AmbienceScheduler.h"
 #include "sound/SoundFile.h"
-#include "sound/SoundLevels.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundVariation.h"
 
@@ -98,52 +100,98 @@ struct Recording {
     }
 };
 
-Recording readRecording(const std::string& path)
-{
-    Recording recording;
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return recording;
-    recording.rate = info.samplerate;
-    recording.channels = info.channels;
-    recording.samples.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_float(file, recording.samples.data(), info.frames);
-    sf_close(file);
-    return recording;
-}
-
 float decibels(float ratio) { return 20.0f * std::log10(std::max(ratio, 1e-9f)); }
 
-// ---- the wave output ----
+// ---- the rendered output ----
 
-// Every OpenAL use of this process writes into this one file. OpenAL Soft reads its
-// configuration once, at its first use, so it is set up before anything else touches it.
-std::string recordingPath() { return binaryPath("sound-test-" + std::to_string(getpid()) + ".wav"); }
-
-// The configuration file, written once and removed when the process ends.
-struct WaveConfiguration {
-    WaveConfiguration() : path(binaryPath("sound-test-" + std::to_string(getpid()) + ".conf"))
+// OpenAL Soft reads its configuration once, at its first use, so this one is in place before
+// anything else touches OpenAL: it keeps a user's own configuration from turning on the
+// head-related filters, which would change the levels and the panning the tests measure.
+struct MixConfiguration {
+    MixConfiguration() : path(binaryPath("sound-test-" + std::to_string(getpid()) + ".conf"))
     {
-        std::ofstream(path) << "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
-                               "sample-type = float32\nhrtf = false\nstereo-mode = speakers\n"
-                               "[wave]\nfile = " << recordingPath() << "\n";
+        std::ofstream(path) << "[general]\nhrtf = false\n";
         setenv("ALSOFT_CONF", path.c_str(), 1);
-        unsetenv("ALSOFT_DRIVERS");
     }
-    ~WaveConfiguration() { std::remove(path.c_str()); }
+    ~MixConfiguration() { std::remove(path.c_str()); }
     std::string path;
 };
 
-void chooseWaveOutput()
+void pinMixConfiguration()
 {
-    static WaveConfiguration configuration;
+    static MixConfiguration configuration;
 }
+
+// OpenAL Soft's loopback device: the mix rendered into memory when asked, stereo 32-bit float
+// at the test sounds' rate, as fast as the machine mixes rather than as fast as it plays. Its
+// clock is the samples rendered so far: time 0 is the first of them. Owns the device; the
+// sound system opened on it is cleaned up before close.
+class LoopbackOutput {
+public:
+    LoopbackOutput() = default;
+    ~LoopbackOutput() { close(); }
+    LoopbackOutput(const LoopbackOutput&) = delete;
+    LoopbackOutput& operator=(const LoopbackOutput&) = delete;
+
+    // Opens the device for the format; the failure says why.
+    testing::AssertionResult open()
+    {
+        if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
+            return testing::AssertionFailure() << "OpenAL has no loopback device (ALC_SOFT_loopback)";
+        const auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        const auto formatSupported =
+            reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+        renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (openLoopback == nullptr || formatSupported == nullptr || renderSamples == nullptr)
+            return testing::AssertionFailure() << "OpenAL names ALC_SOFT_loopback but gives not all of its functions";
+        device = openLoopback(nullptr);
+        if (device == nullptr)
+            return testing::AssertionFailure() << "the loopback device did not open";
+        if (formatSupported(device, RATE, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) != ALC_TRUE)
+            return testing::AssertionFailure() << "the loopback device renders no stereo float at " << RATE << " Hz";
+        recording = Recording{};
+        recording.rate = RATE;
+        recording.channels = 2;
+        return testing::AssertionSuccess();
+    }
+    // Closes the device; false when OpenAL no longer had it open (someone else closed it).
+    bool close()
+    {
+        const bool closed = device != nullptr && alcCloseDevice(device) == ALC_TRUE;
+        device = nullptr;
+        return closed;
+    }
+
+    ALCdevice* handle() const { return device; }
+    // The context's: the output format, and no head-related filters.
+    const ALCint* attributes() const { return contextAttributes; }
+
+    // Renders the mix up to `seconds` after time 0; nothing when it is there already.
+    void renderUntil(double seconds)
+    {
+        const size_t target = static_cast<size_t>(std::llround(seconds * RATE));
+        const size_t frames = recording.frames();
+        if (device == nullptr || target <= frames)
+            return;
+        recording.samples.resize(target * 2);
+        renderSamples(device, recording.samples.data() + frames * 2, static_cast<ALCsizei>(target - frames));
+    }
+    double now() const { return static_cast<double>(recording.frames()) / RATE; }
+    const Recording& rendered() const { return recording; }
+
+private:
+    ALCdevice* device = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    const ALCint contextAttributes[9] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                         ALC_FREQUENCY, RATE, ALC_HRTF_SOFT, ALC_FALSE, 0};
+    Recording recording;
+};
 
 class SoundOutput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        chooseWaveOutput();
+        pinMixConfiguration();
         folder = binaryPath("sound-test-" + std::to_string(getpid()));
         fs::create_directories(folder);
         // A 1 kHz tone at half of full scale for the carrot; a long 300 Hz tone for the eagle's
@@ -160,9 +208,9 @@ protected:
     void TearDown() override
     {
         sound.cleanup();
+        output.close();
         std::error_code error;
         fs::remove_all(folder, error);
-        std::remove(recordingPath().c_str());
     }
 
     std::string file(SoundName name, int variant = 0) const { return folder + "/" + soundVariantFileName(name, variant); }
@@ -171,39 +219,43 @@ protected:
         for (int v = 0; v < soundVariantCount(name); ++v) ASSERT_TRUE(writeWave(file(name, v), samples));
     }
 
-    // Opens the output with the test sounds and starts the day. The recording's time 0 is
-    // when the output opened: its mixer starts with the context.
-    bool start()
+    // Opens the sound system on the loopback output with the test sounds and starts the day,
+    // all before the first rendered sample: the recording's time 0 is the day's start.
+    testing::AssertionResult start()
     {
-        if (!sound.open()) return false;
-        started = std::chrono::steady_clock::now();
+        const testing::AssertionResult opened = output.open();
+        if (!opened) return opened;
+        if (!sound.open(output.handle(), output.attributes()))
+            return testing::AssertionFailure() << "the sound system did not open on the loopback device";
+        ALCint hrtf = ALC_TRUE;
+        alcGetIntegerv(output.handle(), ALC_HRTF_SOFT, 1, &hrtf);
+        if (hrtf != ALC_FALSE)
+            return testing::AssertionFailure() << "the loopback device mixes through head-related filters";
         sound.seedRandom(7);
         sound.loadSounds(folder);
         sound.startDay();
-        return true;
+        return testing::AssertionSuccess();
     }
-    // Waits until the recording has run this long.
-    void waitUntil(double seconds)
-    {
-        std::this_thread::sleep_until(started + std::chrono::duration<double>(seconds));
-    }
-    double now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
-    // Closes the output, which completes the file, and reads it.
+    // Renders the mix until the recording has run this long: the tests' clock.
+    void renderUntil(double seconds) { output.renderUntil(seconds); }
+    double now() const { return output.now(); }
+    // Closes the sound system and hands over what was rendered.
     Recording finish()
     {
         sound.cleanup();
-        return readRecording(recordingPath());
+        return output.rendered();
     }
 
     // The listener at the origin looking down -z with +x on its right, the sources at the
     // listener unless a test moves them.
     SoundScene scene;
-    SoundSystem sound;
+    LoopbackOutput output;
+    SoundSystem sound;   // after the output: cleaned up before the device closes
     std::string folder;
-    std::chrono::steady_clock::time_point started;
     const float ambienceLevel = 0.05f;
-    // The wave backend mixes in periods of about 20 ms, a period or so ahead of the clock, and
-    // catches up after a stall of a loaded machine.
+    // How far from a change of the mix its effect may be sought, either way: the mix takes a
+    // change at the next sample it renders and the resampler's delay is a few samples, so this
+    // is the margin that keeps every measuring window clear of a change's edge.
     const double latency = 0.1;
 };
 
@@ -211,11 +263,11 @@ TEST_F(SoundOutput, APlayedSoundIsWrittenAtItsTimeAndLevel)
 {
     scene.skunkPosition = glm::vec3(0.0f, 0.0f, -1.0f);   // straight ahead, inside the reference distance
     ASSERT_TRUE(start());
-    waitUntil(0.6);
+    renderUntil(0.6);
     const double asked = now();
     sound.update({GameEvent{GameEventType::CARROT_GATHERED}}, scene);
     const double played = now();
-    waitUntil(1.4);
+    renderUntil(1.4);
     const Recording recording = finish();
     ASSERT_EQ(recording.channels, 2);
     ASSERT_EQ(recording.rate, RATE);
@@ -259,13 +311,13 @@ TEST_F(SoundOutput, ASourceToTheRightIsLouderInTheRightChannel)
     double at = 0.5;
     std::vector<double> playedAt;
     for (const Case& c : cases) {
-        waitUntil(at);
+        renderUntil(at);
         scene.skunkPosition = c.skunk;
         playedAt.push_back(now());
         sound.update({GameEvent{GameEventType::CARROT_GATHERED}}, scene);
         at += 0.8;
     }
-    waitUntil(at);
+    renderUntil(at);
     const Recording recording = finish();
     ASSERT_EQ(recording.channels, 2);
     for (size_t i = 0; i < playedAt.size(); ++i) {
@@ -305,14 +357,14 @@ TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
                     {"cry near", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -1}, 1.6},
                     {"cry at 150 units", {GameEventType::DIVE_STARTED}, {0, 0, 0}, {0, 0, -150}, 2.2}};
     for (Play& play : plays) {
-        waitUntil(play.at);
+        renderUntil(play.at);
         scene.skunkPosition = play.skunk;
         scene.eaglePosition = play.eagle;
         play.at = now();
         sound.update({play.event}, scene);
         play.gainDb = sound.lastPlay().gainDb;
     }
-    waitUntil(2.9);
+    renderUntil(2.9);
     const Recording recording = finish();
     ASSERT_EQ(recording.channels, 2);
     const auto level = [&](const Play& play, int channel) {
@@ -347,12 +399,12 @@ TEST_F(SoundOutput, TwentyCrunchesAllDiffer)
     std::vector<PlayChoice> choices;
     std::vector<double> playedAt;
     for (int n = 0; n < plays; ++n) {
-        waitUntil(0.3 + spacing * n);
+        renderUntil(0.3 + spacing * n);
         playedAt.push_back(now());
         sound.update({GameEvent{GameEventType::CARROT_EATEN}}, scene);
         choices.push_back(sound.lastPlay());
     }
-    waitUntil(0.3 + spacing * plays);
+    renderUntil(0.3 + spacing * plays);
     const Recording recording = finish();
     ASSERT_EQ(recording.channels, 2);
 
@@ -393,22 +445,22 @@ TEST_F(SoundOutput, TwentyCrunchesAllDiffer)
 TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
 {
     ASSERT_TRUE(start());
-    waitUntil(0.5);
+    renderUntil(0.5);
     scene.enabled = false;
     sound.update({}, scene);
     const double offAt = now();
-    waitUntil(0.8);
+    renderUntil(0.8);
     sound.update({GameEvent{GameEventType::CARROT_GATHERED}, GameEvent{GameEventType::DIVE_STARTED}}, scene);
-    waitUntil(1.5);
+    renderUntil(1.5);
     scene.enabled = true;
     const double onAt = now();
     sound.update({}, scene);
     const double onDone = now();
-    waitUntil(2.0);
+    renderUntil(2.0);
     const Recording recording = finish();
 
     EXPECT_GT(recording.rms(0, 0.1, offAt), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
-    // The output mixes a period or so ahead of the clock: each switch may land that early.
+    // Each switch is sought a margin away from the sample it came at.
     EXPECT_EQ(recording.peak(offAt + latency, onAt - latency), 0.0f);
     EXPECT_GT(recording.rms(0, onDone + latency, 2.0), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
     // Sounds of events that came while off do not play on when sound comes back.
@@ -419,12 +471,12 @@ TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
 TEST_F(SoundOutput, ANewDayStopsTheOldDaysSounds)
 {
     ASSERT_TRUE(start());
-    waitUntil(0.3);
+    renderUntil(0.3);
     sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
-    waitUntil(1.0);
+    renderUntil(1.0);
     sound.update({GameEvent{GameEventType::GAME_ENDED, GameEndCause::EATEN}, GameEvent{GameEventType::DAY_STARTED}}, scene);
     const double restartAt = now();
-    waitUntil(1.8);
+    renderUntil(1.8);
     const Recording recording = finish();
     EXPECT_GT(recording.peak(0.3 + latency, restartAt), 0.3f);   // the cry played
     EXPECT_LT(recording.peak(restartAt + latency, 1.8), 0.2f);   // and stopped with the day
@@ -443,12 +495,34 @@ TEST_F(SoundOutput, AMissingSoundIsNamedOnceAndStaysSilent)
                           "': System error : No such file or directory.\n");
     EXPECT_FALSE(sound.hasSound(SOUND_CARROT_GATHERED));
     EXPECT_TRUE(sound.hasSound(SOUND_EAGLE_CRY));
-    waitUntil(0.3);
+    renderUntil(0.3);
     const double asked = now();
     sound.update({GameEvent{GameEventType::CARROT_GATHERED}}, scene);
-    waitUntil(0.8);
+    renderUntil(0.8);
     const Recording recording = finish();
     EXPECT_LT(recording.peak(asked, 0.8), 0.2f);
+}
+
+// The device a sound system is opened on stays its opener's: cleanup leaves it open for its
+// opener to close. Opened on no device, it says so in one line and stays closed.
+TEST_F(SoundOutput, AGivenDeviceIsLeftToItsOpener)
+{
+    ASSERT_TRUE(start());
+    renderUntil(0.2);
+    // OpenAL Soft looks a device to close up in its list of open ones, and 1.19 reads past an
+    // empty list: another device is open throughout (opened first, so that it cannot take a
+    // closed device's place in memory), and a device closed already is refused.
+    LoopbackOutput another;
+    ASSERT_TRUE(another.open());
+    sound.cleanup();
+    EXPECT_FALSE(sound.isOpen());
+    EXPECT_TRUE(output.close()) << "the sound system closed the device it was given";
+    EXPECT_TRUE(another.close());
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(sound.open(nullptr, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SOUND UNAVAILABLE: no audio output device was given\n");
+    EXPECT_FALSE(sound.isOpen());
 }
 
 // ---- reading sound files ----

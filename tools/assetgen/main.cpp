@@ -14,7 +14,7 @@
 #include "image.h"
 #include "models.h"
 #include "preview.h"
-#include "sound/SoundLevels.h"
+#include "SoundLevels.h"
 #include "sounds.h"
 #include "textures.h"
 

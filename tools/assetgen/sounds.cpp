@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "image.h"
-#include "sound/SoundLevels.h"
+#include "SoundLevels.h"
 
 namespace {
 

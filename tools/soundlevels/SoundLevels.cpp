@@ -1,5 +1,5 @@
 // Sound levels: peak, K-weighted loudness of the loudest 100 ms, length and loop seam.
-#include "sound/SoundLevels.h"
+#include "SoundLevels.h"
 
 #include <algorithm>
 #include <cmath>

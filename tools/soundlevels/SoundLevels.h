@@ -1,6 +1,6 @@
 // Sound levels: what the mix plan measures of a sound: its peak, the K-weighted loudness of its
 // loudest 100 ms, its length and, for a loop, how smoothly its end runs into its start. Plain
-// arithmetic on samples; the asset generator and the tests share it.
+// arithmetic on samples; the asset generator and the tests share it (the game never measures).
 #pragma once
 
 #include <vector>
