@@ -70,8 +70,9 @@ void prefetchWorldModels()
 
 void buildTerrainLevels()
 {
-    // Only the drawing uses the levels; every height the game reads comes from the terrain's
-    // full surface. A terrain that is no regular grid is drawn whole, as it was imported.
+    // The renderer holds the terrain's only copy on the GPU, and only the drawing uses it; every
+    // height the game reads comes from the terrain's full surface, kept on the CPU. A terrain
+    // that is no regular grid is drawn whole, as it was imported.
     delete terrainRenderer;
     terrainRenderer = nullptr;
     if (!terrain || !terrain->getSurface())
@@ -129,8 +130,9 @@ void init(std::vector<StartupStep>* timings)
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
                       glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
 
-    // The terrain and the area on it where objects may stand.
-    terrain = new Geometry(glm::mat4(1.0f), terrainPath, TERRAIN_PIECES_PER_SIDE);
+    // The terrain and the area on it where objects may stand; its surface stays on the CPU, for
+    // the heights and the collision mesh, and goes to the GPU through its renderer alone.
+    terrain = new Geometry(glm::mat4(1.0f), terrainPath, SurfaceStorage::cpuOnly);
     checkTerrain(*terrain, terrainPath);
     timer.lap("import_terrain");
     // Its collision mesh is built on a second thread while its levels of detail are built and

@@ -72,6 +72,6 @@ private:
 void renderSSAO();
 // Its first step alone: the scene with the geometry program into screenDataFBO, which
 // captures the view-space positions; the program current before it is current again after,
-// with the default framebuffer and the viewport as they were (the benchmark times each step of
-// renderSSAO apart).
+// with the default framebuffer and the viewport as they were (the lit pass's tests make their
+// own occlusion from those positions).
 void renderSSAOGeometry();

@@ -1,5 +1,6 @@
-// The scene traversal and the lit pass. drawScene serves three programs, so it sets every
-// uniform by name and relies on OpenGL ignoring the names a program lacks.
+// The scene traversal and the lit pass. drawScene serves the lit programs and the occlusion's
+// geometry program, so it sets every uniform by name and relies on OpenGL ignoring the names a
+// program lacks.
 #include "render/SceneRenderer.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
@@ -42,38 +44,19 @@ void setShininess(GLuint program, float shininess)
 {
     glUniform1f(glGetUniformLocation(program, "material.shininess"), shininess);
 }
-}
 
-void drawScene()
+// The terrain detail the camera passes need: under one pixel of the window's full resolution,
+// whatever scale the passes draw at, from the frame's eye with the camera's field of view, so
+// that the occlusion and lit passes choose the same levels and the picture does not change with
+// the scale. Without a camera, the full detail.
+TerrainDetail cameraTerrainDetail(const Camera* viewer)
 {
-    drawScene(camera);
-}
-
-void drawScene(Camera* viewer)
-{
-    drawScene(viewer, viewer ? cameraTerrainDetail(*viewer) : shadowTerrainDetail());
-}
-
-TerrainDetail cameraTerrainDetail(const Camera& viewer)
-{
-    // One pixel of the window's full resolution, whatever scale the passes draw at, so that
-    // the occlusion and lit passes choose the same levels and the picture does not change
-    // with the scale.
+    if (!viewer)
+        return TerrainDetail::fromWorldError(0.0f);
     const glm::vec3 eye = glm::vec3(glm::inverse(sceneViewMatrix())[3]);
-    return TerrainDetail::fromCamera(eye, viewer.fieldOfView, static_cast<float>(windowHeight));
+    return TerrainDetail::fromCamera(eye, viewer->fieldOfView, static_cast<float>(windowHeight));
 }
 
-TerrainDetail shadowTerrainDetail()
-{
-    // The camera's levels, not ones of the sun's own: the lit pass compares each point of the
-    // ground it draws with the depth the sun's pass drew there, and the comparison's bias is
-    // about 0.07 units. Ground drawn at another level in the two passes differs by up to the
-    // levels' errors (0.5 units for every 2nd vertex), and the lower of the two would shade
-    // itself. At the same levels the sun sees the very ground the eye does.
-    return camera ? cameraTerrainDetail(*camera) : TerrainDetail::fromWorldError(0.0f);
-}
-
-namespace {
 // One thing the traversal draws: a world object or a piece of the terrain.
 struct DrawItem {
     float distance;    // from the eye, world units
@@ -104,11 +87,12 @@ std::vector<DrawItem> worldObjects()
 }
 }
 
-void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
+void drawScene()
 {
     if (!currentShader)
         return;
     const GLuint program = currentShader->program;
+    Camera* const viewer = camera;
 
     // Wireframe draws the outlines of what follows.
     if (drawWireframe)
@@ -123,9 +107,9 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
     // The HUD's count of drawn surfaces starts afresh each pass.
     drawnSurfaceCount = 0;
 
-    // Without a viewer there is no frustum to test against, so nothing is culled. The
+    // Without a camera there is no frustum to test against, so nothing is culled. The
     // terrain and the cave are never culled as a whole; the terrain's pieces outside the
-    // viewer's view are left out whatever the setting, which changes no pixel.
+    // camera's view are left out whatever the setting, which changes no pixel.
     const bool culling = useFrustumCulling && viewer;
     const unsigned int samplingMode = static_cast<unsigned int>(textureSamplingMode);
     const auto drawObject = [&](Geometry* object) {
@@ -135,22 +119,19 @@ void drawScene(Camera* viewer, const TerrainDetail& terrainDetail)
             object->draw(currentShader, viewer, culling && object != cave, samplingMode, view);
     };
 
-    // The terrain's pieces at the levels the pass needs, the terrain whole without them.
+    // The terrain's pieces at the levels the pass needs. The terrain renderer holds the terrain's
+    // only copy on the GPU: a terrain it was not built from is not drawn.
     std::vector<TerrainRenderer::VisiblePiece> pieces;
     if (terrain && terrainRenderer && terrainRenderer->draws(terrain->getSurface()))
-        pieces = terrainRenderer->choosePieces(terrainDetail, terrain->modelMatrix, viewer, view);
-    else if (terrain) {
-        setShininess(program, 64.0f);
-        terrain->draw(currentShader, viewer, false, samplingMode, view);
-    }
+        pieces = terrainRenderer->choosePieces(cameraTerrainDetail(viewer), terrain->modelMatrix, viewer, view);
     if (!pieces.empty())
         ++drawnSurfaceCount;
     std::vector<DrawItem> items = worldObjects();
 
     // Seen by a camera, everything nearest first, so that the depth test skips what is
     // hidden before it is shaded. Blended texels must see what lies behind them drawn
-    // already: with transparency the terrain goes first and the objects farthest first. The
-    // sun's pass keeps the plain order: it has no eye to sort from, and nothing to shade.
+    // already: with transparency the terrain goes first and the objects farthest first.
+    // Without a camera there is no eye to sort from: the terrain, then the fixed order.
     if (viewer) {
         const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
         for (DrawItem& item : items)

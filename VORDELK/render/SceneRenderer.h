@@ -1,31 +1,19 @@
-// The scene traversal and the lit pass: drawScene (shared by the shadow, occlusion and lit
-// passes), renderScene (the lit frame into the window) and renderQuad (a full-screen quad).
+// The scene traversal and the lit pass: drawScene (shared by the occlusion's geometry pass and
+// the lit pass; the shadow maps draw their casters themselves), renderScene (the lit frame into
+// the window) and renderQuad (a full-screen quad).
 // Owns quadVAO/quadVBO, created on the first renderQuad and released by releaseQuad.
 #pragma once
 
 #include <glm/glm.hpp>
 
-#include "render/TerrainLevels.h"
-
-class Camera;
-
-// Draws every world object that exists with the program in currentShader (already in use),
-// as seen from the scene camera: the occlusion geometry and lit passes.
+// Draws every world object that exists with the program in currentShader (already in use), as
+// seen from the scene camera: the terrain at the levels of detail that keep its error under a
+// pixel of the window's full height, and its pieces outside the camera's view left out; the
+// other objects but the cave culled by the camera's frustum test while useFrustumCulling is on. The objects
+// and the terrain's pieces are drawn nearest first (the terrain first and the objects farthest
+// first while texture alpha reaches blending). Without a camera (a partial world) nothing is
+// culled and the terrain is drawn at its full detail, in the objects' fixed order.
 void drawScene();
-// The same, culled by viewer's frustum test (objects while useFrustumCulling is on, the
-// terrain's pieces always); a null viewer draws everything, as the sun's shadow pass must,
-// whose casters may stand outside the player's view.
-void drawScene(Camera* viewer);
-// The same with the terrain at the detail terrainDetail asks for. Seen by a viewer, the
-// objects and the terrain's pieces are drawn nearest first (the terrain first and the objects
-// farthest first while texture alpha reaches blending).
-void drawScene(Camera* viewer, const TerrainDetail& terrainDetail);
-// The terrain detail a camera pass needs: under one pixel of the window's full height, from
-// the frame's eye with viewer's field of view.
-TerrainDetail cameraTerrainDetail(const Camera& viewer);
-// The detail the sun's pass draws the terrain at: the camera passes' own levels, so that the
-// ground the lit pass draws is the ground the sun's depth holds (see the definition).
-TerrainDetail shadowTerrainDetail();
 // The lit pass into the bound (default) framebuffer, cleared to the light's colour.
 void renderScene();
 // Full-screen triangle strip; attribute 0 = vec3 position, 1 = vec2 texture coordinate.

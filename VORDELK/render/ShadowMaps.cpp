@@ -417,24 +417,23 @@ void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
         // the full grid (a quarter of its triangles), the whole of it lowered by that texel.
         // A coarser level may lie above the ground the lit pass draws by up to its error, and
         // would shade that ground and whatever stands on it; lowered, it never does. The whole
-        // terrain goes down by the same amount, so pieces at different levels still meet.
+        // terrain goes down by the same amount, so pieces at different levels still meet. A
+        // terrain drawn whole is the very ground the lit pass draws: it stays where it is.
+        const float lowering = terrainRenderer->hasLevels() ? STILL_TERRAIN_ERROR : 0.0f;
         const float heightScale = glm::length(glm::vec3(terrain->modelMatrix[1]));
-        const float modelError = heightScale > 0.0f ? STILL_TERRAIN_ERROR / heightScale : 0.0f;
-        const glm::mat4 lowered =
-            glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -STILL_TERRAIN_ERROR, 0.0f)) * terrain->modelMatrix;
+        const float modelError = heightScale > 0.0f ? lowering / heightScale : 0.0f;
+        const glm::mat4 lowered = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -lowering, 0.0f)) * terrain->modelMatrix;
         const std::vector<TerrainRenderer::VisiblePiece> pieces =
             terrainRenderer->choosePieces(TerrainDetail::fromWorldError(modelError), lowered, nullptr, NO_VIEW);
-        const std::vector<TerrainLevels::Piece>& bounds = terrainRenderer->getLevels()->getPieces();
+        const std::vector<TerrainRenderer::Box>& boxes = terrainRenderer->getPieceBoxes();
         terrainRenderer->bind(*currentShader, lowered, samplingMode);
         for (const TerrainRenderer::VisiblePiece& piece : pieces) {
-            const TerrainLevels::Piece& box = bounds[static_cast<size_t>(piece.piece)];
+            const TerrainRenderer::Box& box = boxes[static_cast<size_t>(piece.piece)];
             if (overlaps(texelsOfBox(lightVP, lowered, box.low, box.high), viewed))
                 terrainRenderer->drawPiece(piece.piece);
         }
         terrainRenderer->endPieces();
         glBindVertexArray(0);
-    } else if (terrain) {
-        terrain->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
     }
     const auto drawIfViewed = [&](Geometry* caster) {
         if (caster && overlaps(casterTexels(*caster, lightVP), viewed))
@@ -534,12 +533,12 @@ std::vector<TexelRect> texelsOutside(const TexelRect& outer, const TexelRect& in
 
 TexelRect cameraShadowTexels(const glm::mat4& lightVP, int margin)
 {
-    if ((!player && !camera) || !terrain || !terrainRenderer || !terrainRenderer->draws(terrain->getSurface()))
+    if ((!player && !camera) || !terrain || !terrainRenderer || !terrainRenderer->draws(terrain->getSurface())
+        || !terrainRenderer->hasLevels())
         return WHOLE_MAP;
-    const TerrainLevels* levels = terrainRenderer->getLevels();
     glm::vec3 low(std::numeric_limits<float>::max());
     glm::vec3 high(std::numeric_limits<float>::lowest());
-    for (const TerrainLevels::Piece& piece : levels->getPieces())
+    for (const TerrainRenderer::Box& piece : terrainRenderer->getPieceBoxes())
         for (int i = 0; i < 8; ++i) {
             const glm::vec3 world = glm::vec3(terrain->modelMatrix * glm::vec4(boxCorner(piece.low, piece.high, i), 1.0f));
             low = glm::min(low, world);
@@ -549,6 +548,9 @@ TexelRect cameraShadowTexels(const glm::mat4& lightVP, int margin)
     return viewedShadowTexels(lightVP, sceneProjectionMatrix() * sceneViewMatrix(), low, high, margin);
 }
 
+namespace {
+// The first half of renderShadowMap: the still map drawn again if it must be, the moving
+// casters over it, without the blur, with the map's viewport still set.
 void drawShadowMap(glm::mat4& lightVP)
 {
     const glm::vec3 sun = light ? light->position() : lightStartPosition;
@@ -623,16 +625,8 @@ void drawShadowMap(glm::mat4& lightVP)
     lightVP = still.lightVP;
 }
 
-void renderShadowMap(glm::mat4& lightVP)
-{
-    drawShadowMap(lightVP);
-    if (useVSM) {
-        beginFramePass("shadow_blur");
-        blurShadowMap();
-    }
-    glViewport(0, 0, windowWidth, windowHeight);
-}
-
+// Separable blur of the moments where they changed since the last blur (every texel the still
+// casters were drawn in, after they were), into shadowMomentsTexture.
 void blurShadowMap()
 {
     if (shadowMomentsFBO == 0)
@@ -670,6 +664,17 @@ void blurShadowMap()
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+}
+
+void renderShadowMap(glm::mat4& lightVP)
+{
+    drawShadowMap(lightVP);
+    if (useVSM) {
+        beginFramePass("shadow_blur");
+        blurShadowMap();
+    }
+    glViewport(0, 0, windowWidth, windowHeight);
 }
 
 void bindShadowMaps(GLuint program)

@@ -45,16 +45,9 @@ void prepareVarianceShadows();
 // the still world other than by gathering a carrot (a new world, an object moved by a tool).
 void invalidateStillShadows();
 // The frame's shadow pass: the map of the current mode (the moments blurred where they
-// changed); lightVP is overwritten with the view-projection the map was drawn with (the sun's
-// when the still map was last drawn). Restores the window's viewport.
+// changed, timed as a pass of its own); lightVP is overwritten with the view-projection the map
+// was drawn with (the sun's when the still map was last drawn). Restores the window's viewport.
 void renderShadowMap(glm::mat4& lightVP);
-// The first half of renderShadowMap: the still map drawn again if it must be, the moving
-// casters over it, without the blur, with the map's viewport still set (the benchmark times
-// the two halves apart).
-void drawShadowMap(glm::mat4& lightVP);
-// Separable blur of the moments where they changed since the last blur (every texel the still
-// casters were drawn in, after they were), into shadowMomentsTexture; called by renderShadowMap.
-void blurShadowMap();
 // For the lit program in use: "shadowMap" (the depth map, compared) on texture unit 1 and
 // "shadowMoments" on unit 3 (nothing bound before the variance mode's first frame).
 void bindShadowMaps(unsigned int program);

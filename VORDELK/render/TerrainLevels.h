@@ -69,8 +69,6 @@ public:
     // (i + 1, j) and (i + 1, j), (i, j + 1), (i + 1, j + 1). Level 0 is the grid's own mesh.
     TerrainLevels(int columns, int rows, const std::vector<glm::vec3>& positions, int piecesPerSide, int levelCount);
 
-    int levelCount() const { return levels; }
-    int piecesPerSide() const { return sideCount; }
     const std::vector<Piece>& getPieces() const { return pieces; }
     // Every piece's vertex block one after the other, as grid indices.
     const std::vector<unsigned int>& getVertexOrder() const { return vertexOrder; }

@@ -1,5 +1,6 @@
 // The terrain's levels of detail on the GPU: one vertex buffer with every piece's block, one
-// element buffer with every piece's levels and edge variants, drawn per piece and per pass.
+// element buffer with every piece's levels and edge variants, drawn per piece and per pass; or,
+// for a terrain that is no grid, its imported lists whole.
 #include "render/TerrainRenderer.h"
 
 #include <algorithm>
@@ -19,25 +20,34 @@ TerrainRenderer::TerrainRenderer(const std::shared_ptr<Surface>& sourceSurface, 
     : source(sourceSurface)
 {
     const Surface& surface = *sourceSurface;
-    // 1. The surface as a grid of records, or nothing to draw.
+    diffuseTexture = surface.diffuseTexture;
+    // The surface as a grid of records at its levels of detail, or else whole.
     int columns = 0;
     int rows = 0;
     std::vector<unsigned int> recordOfPoint;
-    if (!readGrid(surface, columns, rows, recordOfPoint)) {
-        std::cerr << "ERROR in TerrainRenderer: the terrain is not a regular grid; it is drawn whole, without levels of detail"
-                  << std::endl;
+    if (readGrid(surface, columns, rows, recordOfPoint)) {
+        uploadLevels(surface, columns, rows, recordOfPoint, piecesPerSide, levelCount);
         return;
     }
+    std::cerr << "ERROR in TerrainRenderer: the terrain is not a regular grid; it is drawn whole, without levels of detail"
+              << std::endl;
+    uploadWhole(surface);
+}
+
+void TerrainRenderer::uploadLevels(const Surface& surface, int columns, int rows,
+                                   const std::vector<unsigned int>& recordOfPoint, int piecesPerSide, int levelCount)
+{
+    // The pieces, their levels and their errors.
     std::vector<glm::vec3> positions;
     positions.reserve(recordOfPoint.size());
     for (unsigned int record : recordOfPoint)
         positions.push_back(surface.vertices[record].position);
-
-    // 2. The pieces, their levels and their errors.
     levels = std::make_unique<TerrainLevels>(columns, rows, positions, piecesPerSide, levelCount);
-    diffuseTexture = surface.diffuseTexture;
+    for (const TerrainLevels::Piece& piece : levels->getPieces())
+        boxes.push_back({piece.low, piece.high});
+    levelOfPiece.assign(boxes.size(), 0);
 
-    // 3. Each piece's vertices in its own order, with the imported records unchanged (normals
+    // Each piece's vertices in its own order, with the imported records unchanged (normals
     // and texture coordinates as the full surface has them), and every range's indices.
     std::vector<Vertex> gpuVertices;
     gpuVertices.reserve(levels->getVertexOrder().size());
@@ -46,16 +56,60 @@ TerrainRenderer::TerrainRenderer(const std::shared_ptr<Surface>& sourceSurface, 
     const std::vector<std::uint16_t>& indices = levels->getIndices();
 
     glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
     glGenBuffers(1, &vbo);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpuVertices.size() * sizeof(Vertex)), gpuVertices.data(),
                  GL_STATIC_DRAW);
     glGenBuffers(1, &ebo);
+    glBindVertexArray(vao);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
                  indices.data(), GL_STATIC_DRAW);
-    // Position at 0, normal at 1, texCoord at 2, as every surface has them.
+    recordAttributes();
+}
+
+void TerrainRenderer::uploadWhole(const Surface& surface)
+{
+    // The imported records and the whole triangles among the indices, as they came: the game's
+    // own terrain is always a grid, so this serves damaged files and small test grounds. A
+    // triangle with an index past the vertices (which the import never makes) is left out
+    // rather than read past the buffer.
+    const std::vector<Vertex>& vertices = surface.vertices;
+    std::vector<unsigned int> indices;
+    indices.reserve(surface.indices.size());
+    for (size_t t = 0; t + 3 <= surface.indices.size(); t += 3) {
+        const unsigned int* corner = &surface.indices[t];
+        if (corner[0] < vertices.size() && corner[1] < vertices.size() && corner[2] < vertices.size())
+            indices.insert(indices.end(), corner, corner + 3);
+    }
+    if (indices.empty())
+        return;
+    wholeIndexCount = static_cast<unsigned int>(indices.size());
+    Box box{vertices[indices.front()].position, vertices[indices.front()].position};
+    for (unsigned int index : indices) {
+        box.low = glm::min(box.low, vertices[index].position);
+        box.high = glm::max(box.high, vertices[index].position);
+    }
+    boxes.push_back(box);
+    levelOfPiece.assign(1, 0);
+
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &ebo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned int)),
+                 indices.data(), GL_STATIC_DRAW);
+    recordAttributes();
+}
+
+void TerrainRenderer::recordAttributes() const
+{
+    // Position at 0, normal at 1, texCoord at 2, as every surface has them, from the bound
+    // vertex buffer; the vertex array is unbound first, so that it keeps its element buffer.
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
@@ -65,7 +119,6 @@ TerrainRenderer::TerrainRenderer(const std::shared_ptr<Surface>& sourceSurface, 
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    levelOfPiece.assign(levels->getPieces().size(), 0);
 }
 
 TerrainRenderer::~TerrainRenderer()
@@ -81,7 +134,7 @@ bool TerrainRenderer::readGrid(const Surface& surface, int& columns, int& rows,
     const std::vector<Vertex>& vertices = surface.vertices;
     if (vertices.empty() || surface.indices.size() % 3 != 0)
         return false;
-    // 1. The distinct x and z values make the columns and rows.
+    // The distinct x and z values make the columns and rows.
     std::vector<float> xs;
     std::vector<float> zs;
     xs.reserve(vertices.size());
@@ -99,7 +152,7 @@ bool TerrainRenderer::readGrid(const Surface& surface, int& columns, int& rows,
     if (columns < 2 || rows < 2)
         return false;
 
-    // 2. One record per grid point: a point with two different records (a seam) is no grid.
+    // One record per grid point: a point with two different records (a seam) is no grid.
     const auto pointOf = [&](const Vertex& vertex) {
         const auto column = std::lower_bound(xs.begin(), xs.end(), vertex.position.x) - xs.begin();
         const auto row = std::lower_bound(zs.begin(), zs.end(), vertex.position.z) - zs.begin();
@@ -119,7 +172,7 @@ bool TerrainRenderer::readGrid(const Surface& surface, int& columns, int& rows,
     if (std::find(recordOfPoint.begin(), recordOfPoint.end(), ~0u) != recordOfPoint.end())
         return false;
 
-    // 3. Two triangles per cell, as the levels draw them, in any rotation of their corners.
+    // Two triangles per cell, as the levels draw them, in any rotation of their corners.
     const std::vector<unsigned int>& indices = surface.indices;
     if (indices.size() != static_cast<size_t>(columns - 1) * static_cast<size_t>(rows - 1) * 6)
         return false;
@@ -147,25 +200,25 @@ std::vector<TerrainRenderer::VisiblePiece> TerrainRenderer::choosePieces(const T
                                                                          const glm::mat4& model, const Camera* viewer,
                                                                          const glm::mat4& view)
 {
-    std::vector<VisiblePiece> visible;
-    if (!levels)
-        return visible;
     // The viewpoint in the terrain's own space, where its pieces' boxes are.
-    TerrainDetail local = detail;
-    local.viewpoint = glm::vec3(glm::inverse(model) * glm::vec4(detail.viewpoint, 1.0f));
-    levelOfPiece = levels->chooseLevels(local);
+    const glm::vec3 viewpoint = glm::vec3(glm::inverse(model) * glm::vec4(detail.viewpoint, 1.0f));
+    if (levels) {
+        TerrainDetail local = detail;
+        local.viewpoint = viewpoint;
+        levelOfPiece = levels->chooseLevels(local);
+    }
 
-    const std::vector<TerrainLevels::Piece>& pieces = levels->getPieces();
-    for (size_t p = 0; p < pieces.size(); ++p) {
-        const glm::vec3 low = pieces[p].low;
-        const glm::vec3 high = pieces[p].high;
+    std::vector<VisiblePiece> visible;
+    for (size_t p = 0; p < boxes.size(); ++p) {
+        const glm::vec3 low = boxes[p].low;
+        const glm::vec3 high = boxes[p].high;
         if (viewer) {
             const glm::vec3 center = glm::vec3(model * glm::vec4((low + high) * 0.5f, 1.0f));
             const glm::vec3 corner = glm::vec3(model * glm::vec4(high, 1.0f));
             if (!viewer->isInViewFrustum(center, corner, view))
                 continue;
         }
-        visible.push_back({static_cast<int>(p), glm::length(glm::clamp(local.viewpoint, low, high) - local.viewpoint)});
+        visible.push_back({static_cast<int>(p), glm::length(glm::clamp(viewpoint, low, high) - viewpoint)});
     }
     std::stable_sort(visible.begin(), visible.end(),
                      [](const VisiblePiece& a, const VisiblePiece& b) { return a.distance < b.distance; });
@@ -197,6 +250,14 @@ void TerrainRenderer::endPieces() const
 
 void TerrainRenderer::drawPiece(int piece)
 {
+    // The surface drawn whole is the full grid itself (or no grid at all): nothing to lift.
+    if (!levels) {
+        if (shadowLiftLocation >= 0)
+            glUniform1f(shadowLiftLocation, 0.0f);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(wholeIndexCount), GL_UNSIGNED_INT, nullptr);
+        sentTriangleCount += wholeIndexCount / 3;
+        return;
+    }
     // A coarser level may lie below the full grid, which the shadow map holds, by up to its
     // measured error: its shadow lookups are lifted by that much, so it does not shade itself.
     if (shadowLiftLocation >= 0) {
@@ -215,17 +276,4 @@ void TerrainRenderer::drawPiece(int piece)
                                       firstVertex);
         sentTriangleCount += range->indexCount / 3;
     }
-}
-
-void TerrainRenderer::draw(const Shader& shader, const glm::mat4& model, const TerrainDetail& detail,
-                           const Camera* viewer, const glm::mat4& view, unsigned int samplingMode)
-{
-    const std::vector<VisiblePiece> visible = choosePieces(detail, model, viewer, view);
-    if (visible.empty())
-        return;
-    bind(shader, model, samplingMode);
-    for (const VisiblePiece& piece : visible)
-        drawPiece(piece.piece);
-    endPieces();
-    glBindVertexArray(0);
 }

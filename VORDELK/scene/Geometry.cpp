@@ -2,7 +2,6 @@
 // material textures, and the per-object draw with optional frustum culling.
 #include "scene/Geometry.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
@@ -29,7 +29,7 @@ std::vector<std::shared_ptr<Texture>> loadedTextures;
 
 Surface::Surface(const std::vector<Vertex>& vertices_, const std::vector<unsigned int>& indices_,
                  std::shared_ptr<Texture> diffuseTexture_, std::shared_ptr<Texture> specularTexture_,
-                 std::shared_ptr<Texture> normalTexture_, unsigned int piecesPerSide)
+                 std::shared_ptr<Texture> normalTexture_, SurfaceStorage storage)
     : vertices(vertices_),
       indices(indices_),
       center(0.0f),
@@ -42,7 +42,8 @@ Surface::Surface(const std::vector<Vertex>& vertices_, const std::vector<unsigne
       ebo(0)
 {
     computeBounds();
-    createBuffers(piecesPerSide);
+    if (storage == SurfaceStorage::gpu)
+        createBuffers();
 }
 
 Surface::~Surface()
@@ -58,13 +59,13 @@ void Surface::computeBounds()
     if (vertices.empty())
         return;
 
-    // 1. The mean of the positions.
+    // The mean of the positions.
     glm::vec3 sum(0.0f);
     for (const Vertex& vertex : vertices)
         sum += vertex.position;
     center = sum / static_cast<float>(vertices.size());
 
-    // 2. The first vertex at the greatest distance; none away from the centre keeps (0, 0, 0).
+    // The first vertex at the greatest distance; none away from the centre keeps (0, 0, 0).
     float greatest = 0.0f;
     for (const Vertex& vertex : vertices) {
         const float distance = glm::length(vertex.position - center);
@@ -96,7 +97,7 @@ struct VertexBytesHash {
 // look-up read them in that order), but the GPU needs each distinct corner only once: then the
 // driver's cache of recently shaded vertices shades a corner shared by up to six triangles once.
 // Fills gpuVertices with the distinct vertices in the order of their first appearance in
-// vertices (a list without repeats goes up unchanged; the terrain's rows keep their order, which
+// vertices (a list without repeats goes up unchanged; the rows of a grid keep their order, which
 // the cache likes) and gpuIndices with the same triangles, in the same order, pointing into
 // gpuVertices. An index past the end of vertices (never made by the import) stays past the end.
 void shareIdenticalVertices(const std::vector<Vertex>& vertices, const std::vector<unsigned int>& indices,
@@ -119,106 +120,16 @@ void shareIdenticalVertices(const std::vector<Vertex>& vertices, const std::vect
     for (unsigned int index : indices)
         gpuIndices.push_back(index < vertices.size() ? slotOfVertex[index] : ~0u);
 }
-
-// Reorders the triangles of indices (into vertices) by the cell of a piecesPerSide by
-// piecesPerSide grid over the x-z bounds of vertices that each triangle's centroid falls in,
-// row by row along z, keeping their order inside a cell (rows of a grid mesh stay rows, which
-// the vertex cache likes), and returns the non-empty cells as pieces with their bounds. A
-// triangle with an index past the end has no centroid: it goes into the first cell and adds
-// nothing to its bounds.
-std::vector<SurfacePiece> splitIntoPieces(const std::vector<Vertex>& vertices, std::vector<unsigned int>& indices,
-                                          unsigned int piecesPerSide)
-{
-    glm::vec2 low(0.0f);
-    glm::vec2 high(0.0f);
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const glm::vec2 ground(vertices[i].position.x, vertices[i].position.z);
-        low = i == 0 ? ground : glm::min(low, ground);
-        high = i == 0 ? ground : glm::max(high, ground);
-    }
-    const glm::vec2 extent = high - low;
-    const auto column = [&](float value, float start, float length) {
-        if (length <= 0.0f)
-            return 0u;
-        const float cell = (value - start) / length * static_cast<float>(piecesPerSide);
-        return std::min(piecesPerSide - 1, static_cast<unsigned int>(std::max(cell, 0.0f)));
-    };
-
-    // The cell of every triangle, then a stable counting sort of the triangles by cell.
-    const size_t triangleCount = indices.size() / 3;
-    const unsigned int cellCount = piecesPerSide * piecesPerSide;
-    std::vector<unsigned int> cellOfTriangle(triangleCount, 0u);
-    std::vector<unsigned int> trianglesInCell(cellCount, 0u);
-    for (size_t t = 0; t < triangleCount; ++t) {
-        const unsigned int* corner = &indices[3 * t];
-        if (corner[0] < vertices.size() && corner[1] < vertices.size() && corner[2] < vertices.size()) {
-            const glm::vec3 centroid =
-                (vertices[corner[0]].position + vertices[corner[1]].position + vertices[corner[2]].position) / 3.0f;
-            cellOfTriangle[t] =
-                column(centroid.z, low.y, extent.y) * piecesPerSide + column(centroid.x, low.x, extent.x);
-        }
-        ++trianglesInCell[cellOfTriangle[t]];
-    }
-    std::vector<unsigned int> nextSlot(cellCount, 0u);   // first free triangle slot of each cell
-    for (unsigned int cell = 1; cell < cellCount; ++cell)
-        nextSlot[cell] = nextSlot[cell - 1] + trianglesInCell[cell - 1];
-    std::vector<unsigned int> sorted(indices.size());
-    for (size_t t = 0; t < triangleCount; ++t) {
-        const unsigned int slot = nextSlot[cellOfTriangle[t]]++;
-        std::copy(indices.begin() + static_cast<std::ptrdiff_t>(3 * t),
-                  indices.begin() + static_cast<std::ptrdiff_t>(3 * t + 3), sorted.begin() + 3 * slot);
-    }
-    // Trailing indices that make no whole triangle stay at the end, outside every piece.
-    std::copy(indices.begin() + static_cast<std::ptrdiff_t>(3 * triangleCount), indices.end(),
-              sorted.begin() + static_cast<std::ptrdiff_t>(3 * triangleCount));
-    indices = std::move(sorted);
-
-    // Each non-empty cell's run and bounds: the mean of its corners, the farthest of them.
-    std::vector<SurfacePiece> pieces;
-    unsigned int first = 0;
-    for (unsigned int cell = 0; cell < cellCount; ++cell) {
-        const unsigned int count = 3 * trianglesInCell[cell];
-        if (count == 0)
-            continue;
-        SurfacePiece piece{first, count, glm::vec3(0.0f), glm::vec3(0.0f)};
-        glm::vec3 sum(0.0f);
-        unsigned int corners = 0;
-        for (unsigned int i = first; i < first + count; ++i)
-            if (indices[i] < vertices.size()) {
-                sum += vertices[indices[i]].position;
-                ++corners;
-            }
-        if (corners > 0) {
-            piece.center = sum / static_cast<float>(corners);
-            piece.boundPoint = piece.center;
-            float greatest = 0.0f;
-            for (unsigned int i = first; i < first + count; ++i)
-                if (indices[i] < vertices.size()) {
-                    const float distance = glm::length(vertices[indices[i]].position - piece.center);
-                    if (distance > greatest) {
-                        greatest = distance;
-                        piece.boundPoint = vertices[indices[i]].position;
-                    }
-                }
-        }
-        pieces.push_back(piece);
-        first += count;
-    }
-    return pieces;
-}
 }
 
-void Surface::createBuffers(unsigned int piecesPerSide)
+void Surface::createBuffers()
 {
-    // 1. What the GPU gets: each distinct vertex once, the triangles remapped onto them, and
-    // grouped piece by piece when the surface is split.
+    // What the GPU gets: each distinct vertex once, the triangles remapped onto them.
     std::vector<Vertex> gpuVertices;
     std::vector<unsigned int> gpuIndices;
     shareIdenticalVertices(vertices, indices, gpuVertices, gpuIndices);
-    if (piecesPerSide > 1)
-        pieces = splitIntoPieces(gpuVertices, gpuIndices, piecesPerSide);
 
-    // 2-3. Vertex array, vertex buffer, element buffer.
+    // The vertex array, then the vertex buffer and the element buffer it records.
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
 
@@ -232,7 +143,7 @@ void Surface::createBuffers(unsigned int piecesPerSide)
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpuIndices.size() * sizeof(unsigned int)),
                  gpuIndices.data(), GL_STATIC_DRAW);
 
-    // 4. position at 0, normal at 1, texCoord at 2, all in one 32-byte record.
+    // Position at 0, normal at 1, texCoord at 2, all in one 32-byte record.
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
@@ -243,7 +154,7 @@ void Surface::createBuffers(unsigned int piecesPerSide)
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, texCoord)));
 
-    // 5. The vertex array first, so it keeps its element buffer.
+    // The vertex array is unbound first, so it keeps its element buffer.
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -251,8 +162,8 @@ void Surface::createBuffers(unsigned int piecesPerSide)
 
 // ---- Geometry ----
 
-Geometry::Geometry(const glm::mat4& model, const std::string& path, unsigned int piecesPerSide_)
-    : SceneObject(model), modelPath(path), piecesPerSide(piecesPerSide_)
+Geometry::Geometry(const glm::mat4& model, const std::string& path, SurfaceStorage storage_)
+    : SceneObject(model), modelPath(path), storage(storage_)
 {
     importModel(path);
 }
@@ -269,7 +180,7 @@ struct ImportedModel {
     std::filesystem::file_time_type writeTime;
     std::string directory;
     unsigned int skippedFaceCount = 0;
-    unsigned int piecesPerSide = 1;   // an import split otherwise is not shared
+    SurfaceStorage storage = SurfaceStorage::gpu;   // an import stored otherwise is not shared
     std::vector<std::weak_ptr<Surface>> surfaces;
 };
 std::map<std::string, ImportedModel> importedModels;
@@ -291,7 +202,7 @@ bool Geometry::reuseImport(const std::string& path)
     std::filesystem::file_time_type writeTime;
     const auto entry = importedModels.find(path);
     if (entry == importedModels.end() || !fileStamp(path, size, writeTime) || entry->second.fileSize != size
-        || entry->second.writeTime != writeTime || entry->second.piecesPerSide != piecesPerSide)
+        || entry->second.writeTime != writeTime || entry->second.storage != storage)
         return false;
     std::vector<std::shared_ptr<Surface>> shared;
     for (const std::weak_ptr<Surface>& surface : entry->second.surfaces) {
@@ -313,7 +224,7 @@ void Geometry::rememberImport(const std::string& path)
         return;
     model.directory = directory;
     model.skippedFaceCount = skippedFaceCount;
-    model.piecesPerSide = piecesPerSide;
+    model.storage = storage;
     for (const std::shared_ptr<Surface>& surface : surfaces)
         model.surfaces.push_back(surface);
     importedModels[path] = std::move(model);
@@ -351,7 +262,7 @@ void Geometry::importModel(const std::string& path)
     // The same file imported before, still in use and unchanged: share its surfaces.
     if (reuseImport(path))
         return;
-    // 1. The file as read by a prefetch of it, or read now.
+    // The file as read by a prefetch of it, or read now.
     std::unique_ptr<Assimp::Importer> importer;
     const auto prefetched = prefetchedModels.find(path);
     if (prefetched != prefetchedModels.end()) {
@@ -362,22 +273,22 @@ void Geometry::importModel(const std::string& path)
     }
     const aiScene* scene = importer->GetScene();
 
-    // 2. A failed import leaves an object without surfaces.
+    // A failed import leaves an object without surfaces.
     if (!isUsableScene(scene)) {
         std::cerr << "ERROR ASSIMP: " << importer->GetErrorString() << std::endl;
         return;
     }
 
-    // 3. Material textures are named relative to the model's directory.
+    // Material textures are named relative to the model's directory.
     directory = path.substr(0, path.find_last_of('/'));
 
-    // 4. Every mesh of every node; points and lines are dropped and reported once per file.
+    // Every mesh of every node; points and lines are dropped and reported once per file.
     skippedFaceCount = 0;
     importNode(scene->mRootNode, scene);
     if (skippedFaceCount > 0)
         std::cerr << "ERROR in Geometry::importModel: skipped " << skippedFaceCount
                   << " faces that are not triangles in " << modelPath << std::endl;
-    // 5. The importer frees the scene on return; the surfaces hold their own copies.
+    // The importer frees the scene on return; the surfaces hold their own copies.
     rememberImport(path);
 }
 
@@ -391,7 +302,7 @@ void Geometry::importNode(aiNode* node, const aiScene* scene)
 
 void Geometry::importMesh(aiMesh* mesh, const aiScene* scene)
 {
-    // 1. Vertices; a mesh without normals gets zero normals, one without coordinates (0, 0).
+    // Vertices; a mesh without normals gets zero normals, one without coordinates (0, 0).
     std::vector<Vertex> vertices;
     vertices.reserve(mesh->mNumVertices);
     const bool hasNormals = mesh->HasNormals();
@@ -406,7 +317,7 @@ void Geometry::importMesh(aiMesh* mesh, const aiScene* scene)
         vertices.push_back(vertex);
     }
 
-    // 2. Triangles only: a point or line left by the triangulation would upset the list.
+    // Triangles only: a point or line left by the triangulation would upset the list.
     std::vector<unsigned int> indices;
     indices.reserve(static_cast<size_t>(mesh->mNumFaces) * 3);
     for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
@@ -418,14 +329,14 @@ void Geometry::importMesh(aiMesh* mesh, const aiScene* scene)
         indices.insert(indices.end(), face.mIndices, face.mIndices + 3);
     }
 
-    // 3. The material's first diffuse, specular and normal-map textures.
+    // The material's first diffuse, specular and normal-map textures.
     aiMaterial* material = scene->mMaterials[mesh->mMaterialIndex];
     std::shared_ptr<Texture> diffuse = importTexture(material, aiTextureType_DIFFUSE);
     std::shared_ptr<Texture> specular = importTexture(material, aiTextureType_SPECULAR);
     std::shared_ptr<Texture> normals = importTexture(material, aiTextureType_NORMALS);
 
-    // The surface: its own GPU buffers, cut into pieces for culling where asked.
-    surfaces.push_back(std::make_shared<Surface>(vertices, indices, diffuse, specular, normals, piecesPerSide));
+    // The surface: its own GPU buffers, unless the import keeps it on the CPU alone.
+    surfaces.push_back(std::make_shared<Surface>(vertices, indices, diffuse, specular, normals, storage));
 }
 
 std::shared_ptr<Texture> Geometry::importTexture(aiMaterial* material, int type)
@@ -435,13 +346,13 @@ std::shared_ptr<Texture> Geometry::importTexture(aiMaterial* material, int type)
     if (aiGetMaterialTexture(material, static_cast<aiTextureType>(type), 0, &texturePath) != AI_SUCCESS)
         return nullptr;
 
-    // 2-3. Shared by byte-equal full path.
+    // Shared by byte-equal full path.
     const std::string fullPath = directory + "/" + texturePath.C_Str();
     for (const std::shared_ptr<Texture>& texture : loadedTextures)
         if (texture->getPath() == fullPath)
             return texture;
 
-    // 4. Announced after the load, so a load error for the file comes first.
+    // Announced after the load, so a load error for the file comes first.
     std::shared_ptr<Texture> texture = std::make_shared<Texture>(fullPath, false);
     loadedTextures.push_back(texture);
     std::cout << "loaded texture: " << fullPath << std::endl;
@@ -451,15 +362,17 @@ std::shared_ptr<Texture> Geometry::importTexture(aiMaterial* material, int type)
 void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned int samplingMode,
                     const glm::mat4& view)
 {
-    // 1-2. The object's matrices; the normal matrix is the transposed inverse's upper 3x3.
+    // The object's matrices; the normal matrix is the transposed inverse's upper 3x3.
     glUniformMatrix4fv(glGetUniformLocation(shader->program, "modelMat"), 1, GL_FALSE,
                        glm::value_ptr(modelMatrix));
     const glm::mat3 normalMatrix = glm::transpose(glm::mat3(inverseModelMatrix));
     glUniformMatrix3fv(glGetUniformLocation(shader->program, "normalMat"), 1, GL_FALSE,
                        glm::value_ptr(normalMatrix));
 
-    // 3. Each surface that may reach into the view.
+    // Each surface on the GPU that may reach into the view.
     for (const std::shared_ptr<Surface>& surface : surfaces) {
+        if (surface->vao == 0)
+            continue;
         if (useCulling && camera) {
             const glm::vec3 c = glm::vec3(modelMatrix * glm::vec4(surface->center, 1.0f));
             const glm::vec3 p = glm::vec3(modelMatrix * glm::vec4(surface->boundPoint, 1.0f));
@@ -477,37 +390,9 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
         }
 
         glBindVertexArray(surface->vao);
-        if (surface->pieces.empty() || !camera)
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT, nullptr);
-        else
-            drawPiecesInView(*surface, *camera, view);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT, nullptr);
         glBindVertexArray(0);
     }
-}
-
-void Geometry::drawPiecesInView(const Surface& surface, const Camera& camera, const glm::mat4& view) const
-{
-    // Pieces that follow each other in the element buffer go in one draw.
-    unsigned int runStart = 0;
-    unsigned int runCount = 0;
-    const auto drawRun = [&] {
-        if (runCount > 0)
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(runStart) * sizeof(unsigned int)));
-        runCount = 0;
-    };
-    for (const SurfacePiece& piece : surface.pieces) {
-        const glm::vec3 c = glm::vec3(modelMatrix * glm::vec4(piece.center, 1.0f));
-        const glm::vec3 p = glm::vec3(modelMatrix * glm::vec4(piece.boundPoint, 1.0f));
-        if (!camera.isInViewFrustum(c, p, view)) {
-            drawRun();
-            continue;
-        }
-        if (runCount == 0)
-            runStart = piece.firstIndex;
-        runCount += piece.indexCount;
-    }
-    drawRun();
 }
 
 Surface* Geometry::getSurface()

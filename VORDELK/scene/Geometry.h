@@ -1,7 +1,8 @@
 // Geometry: a scene object whose shape is imported from a model file with Assimp; each mesh
-// becomes a Surface (GPU buffers, culling bounds, shared material textures).
+// becomes a Surface (GPU buffers unless it is kept on the CPU alone, culling bounds, shared
+// material textures).
 // Geometries of one model file share its surfaces (imported once while any of them lives);
-// a Surface owns its vao/vbo/ebo; material textures are shared with the global list
+// a Surface owns its vao/vbo/ebo, if it has them; material textures are shared with the global list
 // loadedTextures, which keeps each file loaded once for the whole run.
 #pragma once
 
@@ -30,22 +31,17 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 32, "the vertex record is 32 tightly packed bytes");
 
-// A part of a surface that can be drawn on its own: a run of the surface's GPU index list and
-// a sphere around its triangles for the frustum test.
-struct SurfacePiece {
-    unsigned int firstIndex;   // into the element buffer (not into Surface::indices)
-    unsigned int indexCount;   // three per triangle
-    glm::vec3 center;          // mean of its triangles' corner positions, model space
-    glm::vec3 boundPoint;      // its corner farthest from center, model space
-};
+// Where an imported surface is kept: on the GPU as well, for drawing it (every model), or on
+// the CPU alone, for a model that its own renderer draws from a copy laid out for it (the
+// terrain: its renderer uploads it in the order its levels of detail are drawn in).
+enum class SurfaceStorage { gpu, cpuOnly };
 
 class Surface {
 public:
-    // piecesPerSide > 1 splits the surface over the ground plane (x and z of its bounds) into
-    // that many by that many pieces, so that a draw can leave out what lies outside the view.
+    // With SurfaceStorage::cpuOnly the surface makes no GL object: vao, vbo and ebo stay 0.
     Surface(const std::vector<Vertex>& vertices, const std::vector<unsigned int>& indices,
             std::shared_ptr<Texture> diffuseTexture, std::shared_ptr<Texture> specularTexture,
-            std::shared_ptr<Texture> normalTexture, unsigned int piecesPerSide = 1);
+            std::shared_ptr<Texture> normalTexture, SurfaceStorage storage = SurfaceStorage::gpu);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -60,34 +56,31 @@ public:
     std::vector<unsigned int> indices;   // three per triangle
     glm::vec3 center;                    // mean vertex position, model space
     glm::vec3 boundPoint;                // vertex farthest from center, model space
-    // Pieces in element-buffer order, each triangle in exactly one and none empty; empty when
-    // the surface is drawn whole. The surface still counts as one where surfaces are counted.
-    std::vector<SurfacePiece> pieces;
     std::shared_ptr<Texture> diffuseTexture;
     std::shared_ptr<Texture> specularTexture;
     std::shared_ptr<Texture> normalTexture;
-    GLuint vao;
+    GLuint vao;   // 0 for a surface kept on the CPU alone
     GLuint vbo;
     GLuint ebo;
 
 private:
     void computeBounds();
-    void createBuffers(unsigned int piecesPerSide);
+    void createBuffers();
 };
 
 class Geometry : public SceneObject {
 public:
-    // piecesPerSide > 1 splits each surface into pieces (see Surface); the terrain's use.
-    Geometry(const glm::mat4& model, const std::string& path, unsigned int piecesPerSide = 1);
+    // storage: where every surface of the import is kept (see SurfaceStorage).
+    Geometry(const glm::mat4& model, const std::string& path, SurfaceStorage storage = SurfaceStorage::gpu);
     ~Geometry() override;
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;
 
     virtual void advance(float deltaTime) { (void)deltaTime; }
     // Draws every surface with shader (already current); applies samplingMode (0..5) to each
-    // diffuse texture bound. camera is the viewer whose frustum test (with view) culls: whole
-    // surfaces when useCulling, and the pieces of a surface split into pieces always, since that
-    // leaves out nothing visible. A null camera draws everything, as the sun's pass must.
+    // diffuse texture bound. With useCulling, camera's frustum test (with view) leaves out the
+    // surfaces outside its view; a null camera draws everything, as the sun's pass must.
+    // Surfaces kept on the CPU alone are never drawn.
     virtual void draw(Shader* shader, Camera* camera, bool useCulling, unsigned int samplingMode,
                       const glm::mat4& view);
 
@@ -111,16 +104,14 @@ protected:
     void importModel(const std::string& path);
     void importNode(aiNode* node, const aiScene* scene);
     void importMesh(aiMesh* mesh, const aiScene* scene);
-    // The pieces of surface (its vertex array bound) whose spheres camera's test keeps.
-    void drawPiecesInView(const Surface& surface, const Camera& camera, const glm::mat4& view) const;
     std::shared_ptr<Texture> importTexture(aiMaterial* material, int type);
-    // Shares the surfaces of an earlier, still living import of the same unchanged file;
-    // false when there is none. rememberImport records a successful import for that.
+    // Shares the surfaces of an earlier, still living import of the same unchanged file, kept
+    // alike; false when there is none. rememberImport records a successful import for that.
     bool reuseImport(const std::string& path);
     void rememberImport(const std::string& path);
 
     std::string modelPath;              // for error lines that name the file
-    unsigned int piecesPerSide = 1;     // handed to every surface of the import
+    SurfaceStorage storage = SurfaceStorage::gpu;   // handed to every surface of the import
     unsigned int skippedFaceCount = 0;  // points and lines dropped during the import
 };
 

@@ -1,8 +1,6 @@
 // Model import and surfaces on the real driver: shared material textures, the vertex record,
-// bounds for culling, failed imports, getSurface, and drawing with and without culling.
-#include <algorithm>
-#include <array>
-#include <cmath>
+// bounds for culling, surfaces kept on the CPU alone, failed imports, getSurface, and drawing
+// with and without culling.
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -349,6 +347,67 @@ TEST_F(GeometryTest, SurfaceBuffersHoldTheRecordAndTheIndices)
     glBindVertexArray(0);
 }
 
+// The terrain keeps its surface on the CPU alone (its renderer uploads its own copy): the
+// import is the same in every other way, makes no GL object, draws nothing, and is never handed
+// to a model that needs its surfaces on the GPU, nor the other way round.
+TEST_F(GeometryTest, SurfacesKeptOnTheCpuAloneAreImportedAlikeAndNeverDrawn)
+{
+    if (!requireGL())
+        return;
+    writeImage("soil.png", 1, 1, {{90, 60, 30}});
+    write("soil.mtl", "newmtl soil\nmap_Kd soil.png\n");
+    const std::string path = write("ground.obj", "mtllib soil.mtl\nv 0 0 0\nv 4 0 0\nv 0 0 -4\nv 4 1 -4\n"
+                                                 "usemtl soil\nf 1 2 3\nf 2 4 3\n");
+    ::testing::internal::CaptureStdout();
+    Geometry kept(glm::mat4(1.0f), path, SurfaceStorage::cpuOnly);
+    Geometry keptAgain(glm::mat4(1.0f), path, SurfaceStorage::cpuOnly);
+    Geometry drawn(glm::mat4(1.0f), path);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(kept.surfaces.size(), 1u);
+    ASSERT_EQ(drawn.surfaces.size(), 1u);
+    const Surface& cpu = *kept.surfaces[0];
+    const Surface& gpu = *drawn.surfaces[0];
+    EXPECT_EQ(cpu.vao, 0u);
+    EXPECT_EQ(cpu.vbo, 0u);
+    EXPECT_EQ(cpu.ebo, 0u);
+    EXPECT_NE(gpu.vao, 0u) << "a model drawn as usual must not share the surfaces kept on the CPU";
+    EXPECT_TRUE(glIsBuffer(gpu.vbo));
+    EXPECT_EQ(keptAgain.surfaces[0], kept.surfaces[0]) << "imports kept alike share their surfaces";
+
+    // The same lists, bounds and material as the import drawn as usual.
+    EXPECT_EQ(cpu.getIndices(), gpu.getIndices());
+    ASSERT_EQ(cpu.vertices.size(), gpu.vertices.size());
+    for (size_t i = 0; i < cpu.vertices.size(); ++i)
+        EXPECT_EQ(cpu.vertices[i].position, gpu.vertices[i].position) << i;
+    EXPECT_EQ(cpu.center, gpu.center);
+    EXPECT_EQ(cpu.boundPoint, gpu.boundPoint);
+    ASSERT_TRUE(cpu.diffuseTexture);
+    EXPECT_EQ(cpu.diffuseTexture, gpu.diffuseTexture);
+
+    // Drawing it sends nothing, counts nothing and leaves no error.
+    Shader shader(write("plain.vert", VERTEX_SOURCE), write("plain.frag", FRAGMENT_SOURCE));
+    glUseProgram(shader.program);
+    Camera camera(glm::mat4(1.0f), 1.3962634f, 1.0f, 0.2f, 200.0f);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    const auto sent = [&](Geometry& model) {
+        drawnSurfaceCount = 0;
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        model.draw(&shader, &camera, false, 5, glm::mat4(1.0f));
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        GLuint primitives = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
+        return primitives;
+    };
+    EXPECT_EQ(sent(kept), 0u);
+    EXPECT_EQ(drawnSurfaceCount, 0);
+    EXPECT_EQ(sent(drawn), 2u);
+    EXPECT_EQ(drawnSurfaceCount, 1);
+    glDeleteQueries(1, &query);
+    glUseProgram(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GeometryTest, FailedImportLeavesAHarmlessEmptyObject)
 {
     if (!requireGL())
@@ -518,258 +577,6 @@ TEST_F(GeometryTest, DrawCountsOnlySurfacesThatPassCulling)
     EXPECT_EQ(drawnBy(false), 2);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     glUseProgram(0);
-}
-
-// A hilly grid of quadsPerSide x quadsPerSide quads over x and z in [-halfSize, halfSize],
-// one vertex per triangle corner in triangle order, as the terrain's import gives it.
-void makeHillyGrid(int quadsPerSide, float halfSize, std::vector<Vertex>& vertices, std::vector<unsigned int>& indices)
-{
-    const auto corner = [&](int i, int j) {
-        const float x = -halfSize + 2.0f * halfSize * float(i) / float(quadsPerSide);
-        const float z = -halfSize + 2.0f * halfSize * float(j) / float(quadsPerSide);
-        const float y = 2.0f * std::sin(0.3f * x) * std::cos(0.2f * z);
-        const glm::vec3 normal = glm::normalize(glm::vec3(-0.6f * std::cos(0.3f * x) * std::cos(0.2f * z), 1.0f,
-                                                          0.4f * std::sin(0.3f * x) * std::sin(0.2f * z)));
-        return Vertex{{x, y, z}, normal, {float(i) / float(quadsPerSide), float(j) / float(quadsPerSide)}};
-    };
-    vertices.clear();
-    indices.clear();
-    for (int j = 0; j < quadsPerSide; ++j)
-        for (int i = 0; i < quadsPerSide; ++i)
-            for (const glm::ivec2 c : {glm::ivec2(0, 0), glm::ivec2(0, 1), glm::ivec2(1, 1), glm::ivec2(0, 0),
-                                       glm::ivec2(1, 1), glm::ivec2(1, 0)}) {
-                indices.push_back(static_cast<unsigned int>(vertices.size()));
-                vertices.push_back(corner(i + c.x, j + c.y));
-            }
-}
-
-// The surface's triangles as the GPU holds them, in element-buffer order, by corner positions.
-std::vector<std::array<glm::vec3, 3>> trianglesOnTheGpu(const Surface& surface, size_t distinctVertices)
-{
-    std::vector<Vertex> stored(distinctVertices);
-    glBindBuffer(GL_ARRAY_BUFFER, surface.vbo);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(stored.size() * sizeof(Vertex)), stored.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    std::vector<unsigned int> elements(surface.indices.size());
-    glBindVertexArray(surface.vao);
-    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(elements.size() * sizeof(unsigned int)),
-                       elements.data());
-    glBindVertexArray(0);
-    std::vector<std::array<glm::vec3, 3>> triangles;
-    for (size_t i = 0; i + 2 < elements.size(); i += 3) {
-        std::array<glm::vec3, 3> triangle;
-        for (size_t k = 0; k < 3; ++k) {
-            EXPECT_LT(elements[i + k], stored.size());
-            triangle[k] = elements[i + k] < stored.size() ? stored[elements[i + k]].position : glm::vec3(NAN);
-        }
-        triangles.push_back(triangle);
-    }
-    return triangles;
-}
-
-bool positionsBefore(const std::array<glm::vec3, 3>& a, const std::array<glm::vec3, 3>& b)
-{
-    for (size_t k = 0; k < 3; ++k)
-        for (int c = 0; c < 3; ++c)
-            if (a[k][c] != b[k][c])
-                return a[k][c] < b[k][c];
-    return false;
-}
-
-TEST_F(GeometryTest, SplitSurfaceHoldsEveryTriangleOnceInCompactPieces)
-{
-    if (!requireGL())
-        return;
-    struct Case {
-        std::string name;
-        int quadsPerSide;
-        unsigned int piecesPerSide;
-        size_t expectedPieces;   // 0: drawn whole
-    };
-    const std::vector<Case> cases = {
-        {"4 x 4 pieces over 12 x 12 quads", 12, 4, 16},
-        {"8 x 8 pieces over 20 x 20 quads (not a multiple)", 20, 8, 64},
-        {"more pieces than quads leaves the empty cells out", 2, 8, 8},
-        {"one piece per side is the whole surface", 6, 1, 0},
-    };
-    const float halfSize = 30.0f;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<Vertex> vertices;
-        std::vector<unsigned int> indices;
-        makeHillyGrid(c.quadsPerSide, halfSize, vertices, indices);
-        const Surface surface(vertices, indices, nullptr, nullptr, nullptr, c.piecesPerSide);
-        // The imported lists stay as they were: the collision mesh and the height look-up read them.
-        EXPECT_EQ(surface.indices, indices);
-        ASSERT_EQ(surface.pieces.size(), c.expectedPieces);
-
-        // The element buffer holds the same triangles, each once, corners in their order.
-        const size_t distinct = static_cast<size_t>((c.quadsPerSide + 1) * (c.quadsPerSide + 1));
-        const std::vector<std::array<glm::vec3, 3>> onGpu = trianglesOnTheGpu(surface, distinct);
-        std::vector<std::array<glm::vec3, 3>> imported;
-        for (size_t i = 0; i < indices.size(); i += 3)
-            imported.push_back({vertices[indices[i]].position, vertices[indices[i + 1]].position,
-                                vertices[indices[i + 2]].position});
-        std::vector<std::array<glm::vec3, 3>> sortedGpu = onGpu;
-        std::sort(sortedGpu.begin(), sortedGpu.end(), positionsBefore);
-        std::sort(imported.begin(), imported.end(), positionsBefore);
-        EXPECT_TRUE(sortedGpu == imported);
-
-        // The pieces follow each other through the whole buffer; each sphere holds its
-        // triangles and spans no more than about one cell of the grid.
-        const float cellDiagonal = 2.0f * halfSize / float(c.piecesPerSide) * std::sqrt(2.0f);
-        const float quadDiagonal = 2.0f * halfSize / float(c.quadsPerSide) * std::sqrt(2.0f);
-        unsigned int next = 0;
-        for (const SurfacePiece& piece : surface.pieces) {
-            EXPECT_EQ(piece.firstIndex, next);
-            EXPECT_GT(piece.indexCount, 0u);
-            EXPECT_EQ(piece.indexCount % 3, 0u);
-            next = piece.firstIndex + piece.indexCount;
-            const float radius = glm::distance(piece.center, piece.boundPoint);
-            EXPECT_LE(radius, 0.5f * cellDiagonal + quadDiagonal + 2.0f);   // heights within +-2
-            for (unsigned int i = piece.firstIndex / 3; i < next / 3 && i < onGpu.size(); ++i)
-                for (const glm::vec3& corner : onGpu[i])
-                    ASSERT_LE(glm::distance(corner, piece.center), radius * (1.0f + 1e-5f));
-        }
-        if (!surface.pieces.empty()) {
-            EXPECT_EQ(next, indices.size());
-        }
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    }
-}
-
-// Projects with the view and projection, and colours by normal and texture coordinate, so
-// that any difference in what is drawn shows in the pixels.
-const char* const PROJECTING_VERTEX_SOURCE = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 texCoord;
-uniform mat4 modelMat;
-uniform mat4 viewProjMat;
-out vec3 colour;
-void main() {
-    colour = vec3(0.5 + 0.5 * normal.x, texCoord);
-    gl_Position = viewProjMat * modelMat * vec4(position, 1.0);
-}
-)";
-const char* const COLOUR_FRAGMENT_SOURCE = R"(#version 330 core
-in vec3 colour;
-out vec4 fragColor;
-void main() { fragColor = vec4(colour, 1.0); }
-)";
-
-TEST_F(GeometryTest, DrawByPiecesLeavesOutOnlyWhatTheViewCannotSee)
-{
-    if (!requireGL())
-        return;
-    Shader shader(write("projecting.vert", PROJECTING_VERTEX_SOURCE), write("colour.frag", COLOUR_FRAGMENT_SOURCE));
-    glUseProgram(shader.program);
-    const int width = 96;
-    const int height = 64;
-    Camera camera(glm::mat4(1.0f), glm::radians(60.0f), float(width) / float(height), 0.2f, 200.0f);
-    const glm::mat4 projection = glm::perspective(camera.fieldOfView, camera.aspectRatio, camera.nearPlane, camera.farPlane);
-
-    // The same hilly ground drawn whole and split into 6 x 6 pieces, moved off the origin.
-    std::vector<Vertex> vertices;
-    std::vector<unsigned int> indices;
-    makeHillyGrid(36, 30.0f, vertices, indices);
-    const std::string path = write("one.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    Geometry whole(glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, -1.0f, 3.0f)), path);
-    Geometry split(whole.modelMatrix, path, 6);
-    whole.surfaces = {std::make_shared<Surface>(vertices, indices, nullptr, nullptr, nullptr)};
-    split.surfaces = {std::make_shared<Surface>(vertices, indices, nullptr, nullptr, nullptr, 6)};
-    ASSERT_EQ(split.surfaces[0]->pieces.size(), 36u);
-
-    GLuint fbo = 0, color = 0, depth = 0, query = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    glViewport(0, 0, width, height);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);   // the hills' back faces too: whatever the rasteriser may draw
-    glGenQueries(1, &query);
-
-    // What one draw puts on screen, and how many triangles it sends to the rasteriser.
-    struct Drawn {
-        Pixels pixels;
-        GLuint triangles = 0;
-        int surfaces = 0;
-    };
-    const glm::mat4* view = nullptr;
-    const auto draw = [&](Geometry& model, Camera* viewer, bool useCulling) {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUniformMatrix4fv(glGetUniformLocation(shader.program, "viewProjMat"), 1, GL_FALSE,
-                           glm::value_ptr(projection * *view));
-        drawnSurfaceCount = 0;
-        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-        model.draw(&shader, viewer, useCulling, 5, *view);
-        glEndQuery(GL_PRIMITIVES_GENERATED);
-        Drawn drawn;
-        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &drawn.triangles);
-        drawn.pixels = readFramebuffer(width, height);
-        drawn.surfaces = drawnSurfaceCount;
-        return drawn;
-    };
-
-    struct Case {
-        std::string name;
-        glm::vec3 eye;
-        glm::vec3 target;
-        bool someLeftOut;
-        bool groundOnScreen;
-    };
-    const std::vector<Case> cases = {
-        {"at a corner, looking out over its edge", {-20.0f, 5.0f, -22.0f}, {-40.0f, -6.0f, -40.0f}, true, true},
-        {"from the middle, looking down steeply", {5.0f, 12.0f, 3.0f}, {8.0f, 0.0f, 0.0f}, true, true},
-        {"from high above, seeing it all", {5.0f, 90.0f, 60.0f}, {5.0f, 0.0f, 3.0f}, false, true},
-        {"looking up at the sky", {5.0f, 4.0f, 3.0f}, {5.0f, 40.0f, -10.0f}, true, false},
-    };
-    const GLuint allTriangles = static_cast<GLuint>(indices.size() / 3);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const glm::mat4 lookingThere = glm::lookAt(c.eye, c.target, glm::vec3(0.0f, 1.0f, 0.0f));
-        view = &lookingThere;
-        const Drawn reference = draw(whole, &camera, false);
-        EXPECT_EQ(reference.triangles, allTriangles);
-        // A draw without a viewer (the sun's pass) draws every piece.
-        const Drawn unculled = draw(split, nullptr, false);
-        EXPECT_EQ(unculled.triangles, allTriangles);
-        EXPECT_TRUE(unculled.pixels.rgb == reference.pixels.rgb);
-        for (const bool useCulling : {false, true}) {
-            SCOPED_TRACE(useCulling ? "surface culling on" : "surface culling off");
-            const Drawn byPieces = draw(split, &camera, useCulling);
-            EXPECT_TRUE(byPieces.pixels.rgb == reference.pixels.rgb) << "the pieces left out were on screen";
-            if (c.someLeftOut) {
-                EXPECT_LT(byPieces.triangles, allTriangles * 3 / 4);
-            } else {
-                EXPECT_EQ(byPieces.triangles, allTriangles);
-            }
-            // Split or whole, the surface counts once, also when none of its pieces is drawn.
-            EXPECT_EQ(byPieces.surfaces, 1);
-        }
-        bool anyGround = false;
-        for (char channel : reference.pixels.rgb)
-            anyGround = anyGround || channel != 0;
-        EXPECT_EQ(anyGround, c.groundOnScreen);
-    }
-
-    glDeleteQueries(1, &query);
-    glEnable(GL_CULL_FACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &fbo);
-    glUseProgram(0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GeometryTest, DrawBindsTheDiffuseTextureAndAppliesTheSamplingMode)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +18,13 @@
 
 #include "GLTestContext.h"
 #include "SavedGlobals.h"
+#include "app/World.h"
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
+#include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -63,6 +66,39 @@ GLuint makeTexture(GLenum internalFormat, int width, int height, GLenum format, 
 int brightness(const Pixels& pixels, int x, int y)
 {
     return pixels.at(x, y, 0) + pixels.at(x, y, 1) + pixels.at(x, y, 2);
+}
+
+// The terrain as the world builds it: its surface kept on the CPU, drawn by its renderer alone.
+void makeTerrain(const std::string& path)
+{
+    terrain = new Geometry(glm::mat4(1.0f), path, SurfaceStorage::cpuOnly);
+    buildTerrainLevels();
+}
+
+// Flat ground 60 units wide as a grid of cells x cells cells, one vertex per triangle corner
+// and each cell's diagonal as the terrain's generator lays it: a terrain the renderer draws
+// at its levels of detail, in pieces.
+std::string writeGroundGrid(int cells)
+{
+    const std::string path = testOutputPath("ground_grid.obj");
+    std::ofstream obj(path);
+    for (int row = 0; row <= cells; ++row)
+        for (int column = 0; column <= cells; ++column) {
+            obj << "v " << -30.0f + 60.0f * float(column) / float(cells) << " 0 " << -30.0f + 60.0f * float(row) / float(cells) << "\n";
+            obj << "vt " << float(column) / float(cells) << " " << float(row) / float(cells) << "\n";
+        }
+    obj << "vn 0 1 0\n";
+    const auto corner = [&](int column, int row) {
+        const int index = row * (cells + 1) + column + 1;
+        return std::to_string(index) + "/" + std::to_string(index) + "/1";
+    };
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column) {
+            obj << "f " << corner(column, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row) << "\n";
+            obj << "f " << corner(column + 1, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row + 1)
+                << "\n";
+        }
+    return path;
 }
 
 // A small world under a grey-white sun, seen by the scene camera; no player unless a test
@@ -116,6 +152,8 @@ protected:
     {
         delete ssaoPostprocessor;
         ssaoPostprocessor = nullptr;
+        delete terrainRenderer;
+        terrainRenderer = nullptr;
         delete terrain;
         delete cave;
         delete eagle;
@@ -181,7 +219,7 @@ protected:
 
 TEST_F(SceneRendererTest, SkyPixelsAreTheLightColourAndGroundIsLit)
 {
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    makeTerrain(fixture("ground.obj"));
     setLightColor(glm::vec3(0.2f, 0.4f, 0.6f));
     renderScene();
     const Pixels frame = readFramebuffer(kWidth, kHeight);
@@ -237,13 +275,15 @@ class DrawnSurfaceCountTest : public SceneRendererTest, public ::testing::WithPa
 };
 
 // terrain 1 + cave 2 (never culled) + carrots 2 + player 1 + shrub 1 + tree 2 + eagle 1. The
-// terrain is split into pieces, as the game's is, and still counts as one surface.
+// terrain is drawn in pieces at its levels of detail, as the game's is, and still counts as one
+// surface.
 TEST_P(DrawnSurfaceCountTest, CountsWhatIsDrawn)
 {
     const CountCase& c = GetParam();
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"), 2);
-    ASSERT_EQ(terrain->surfaces.size(), 1u);
-    ASSERT_EQ(terrain->surfaces[0]->pieces.size(), 2u);
+    makeTerrain(writeGroundGrid(8));
+    ASSERT_NE(terrainRenderer, nullptr);
+    ASSERT_TRUE(terrainRenderer->hasLevels());
+    ASSERT_GT(terrainRenderer->getPieceBoxes().size(), 1u);
     cave = new Geometry(placed(glm::vec3(0.0f, 0.0f, -2.0f)), fixture("twoparts.obj"));
     ASSERT_EQ(cave->surfaces.size(), 2u);
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(-2.0f, 0.0f, 0.0f)), fixture("box.obj")));
@@ -270,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Culling, DrawnSurfaceCountTest,
 
 TEST_F(SceneRendererTest, WireframeDrawsLinesAndLeavesFillBehind)
 {
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    makeTerrain(fixture("ground.obj"));
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(4.0f)), fixture("box.obj")));
     const glm::vec3 sky(0.2f, 0.4f, 0.6f);
     setLightColor(sky);
@@ -297,7 +337,7 @@ TEST_F(SceneRendererTest, WireframeDrawsLinesAndLeavesFillBehind)
 
 TEST_F(SceneRendererTest, TextureAlphaReachesBlendingOnlyWithTransparency)
 {
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    makeTerrain(fixture("ground.obj"));
     const GLuint halfClear = makeTexture(GL_RGBA32F, 1, 1, GL_RGBA, {1.0f, 1.0f, 1.0f, 0.5f});
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, halfClear);
@@ -339,7 +379,7 @@ void writeOcclusion(const std::vector<float>& openness)
 
 TEST_F(SceneRendererTest, AmbientOcclusionDarkensOnlyWhenOn)
 {
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    makeTerrain(fixture("ground.obj"));
     makeOcclusion(whiteTexture);
     // Occlusion result: the left half fully occluded, the right half open.
     const int w = ssaoPostprocessor->targetWidth;
@@ -370,7 +410,7 @@ TEST_F(SceneRendererTest, AmbientOcclusionDarkensOnlyWhenOn)
 // a plain bilinear read would blend the two along every silhouette.
 TEST_F(SceneRendererTest, OcclusionDoesNotBleedAcrossSilhouettes)
 {
-    terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+    makeTerrain(fixture("ground.obj"));
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.5f, 1.5f, 0.0f), glm::vec3(3.0f)), fixture("box.obj")));
     makeOcclusion(whiteTexture);
     GLint viewport[4] = {0, 0, 0, 0};

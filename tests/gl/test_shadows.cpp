@@ -18,10 +18,12 @@
 
 #include "GLTestContext.h"
 #include "app/Placement.h"
+#include "app/World.h"
 #include "game/Eagle.h"
 #include "globals.h"
 #include "render/SceneRenderer.h"
 #include "render/ShadowMaps.h"
+#include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -87,13 +89,17 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, white);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 
-        terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"));
+        // The terrain as the world builds it: kept on the CPU, drawn by its renderer alone.
+        terrain = new Geometry(glm::mat4(1.0f), fixture("ground.obj"), SurfaceStorage::cpuOnly);
+        buildTerrainLevels();
         // Every test builds a world of its own: nothing of the last one's still map may stay.
         invalidateStillShadows();
     }
 
     void TearDown() override
     {
+        delete terrainRenderer;
+        terrainRenderer = nullptr;
         delete terrain;
         delete cave;
         delete eagle;
@@ -347,6 +353,8 @@ TEST_F(ShadowTest, MapHoldsLightDepthAndItsSquareAndRestoresTheWindow)
 // farthest depth (moments (1, 1)), whatever colour the window was last cleared to.
 TEST_F(ShadowTest, UncoveredTexelsHoldTheFarthestDepth)
 {
+    delete terrainRenderer;
+    terrainRenderer = nullptr;
     delete terrain;
     terrain = nullptr;
     carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
@@ -752,7 +760,10 @@ TEST_F(ShadowTest, WritesScreenshotsOfTheGameWorldInTheThreeModes)
     constexpr int width = 960;
     constexpr int height = 576;
     delete terrain;
-    terrain = new Geometry(glm::mat4(1.0f), "../data/models/world/terrain.dae");
+    terrain = new Geometry(glm::mat4(1.0f), "../data/models/world/terrain.dae", SurfaceStorage::cpuOnly);
+    buildTerrainLevels();
+    ASSERT_NE(terrainRenderer, nullptr);
+    EXPECT_TRUE(terrainRenderer->hasLevels()) << "the game's terrain is drawn at its levels of detail";
     const std::vector<Vertex> ground = terrainVertices();
     ASSERT_FALSE(ground.empty());
     auto standing = [&](float x, float z, float scale) {

@@ -14,8 +14,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GLTestContext.h"
+#include "app/World.h"
 #include "globals.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -387,6 +389,8 @@ protected:
     {
         delete ssaoPostprocessor;
         ssaoPostprocessor = nullptr;
+        delete terrainRenderer;
+        terrainRenderer = nullptr;
         delete terrain;
         terrain = nullptr;
         delete camera;
@@ -428,8 +432,12 @@ TEST_F(RenderSSAOTest, OneFrameWithTheLitProgramShadesTheContactAndKeepsTheSky)
     }
     for (size_t i = 0; i < triangles.size(); i += 3)
         obj += "f " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " " + std::to_string(i + 3) + "\n";
-    terrain = new Geometry(glm::mat4(1.0f), writeFile("ground_and_box.obj", obj));
+    // A terrain as the world builds it: kept on the CPU, drawn by its renderer alone (whole,
+    // since ground with a box on it is no height grid).
+    terrain = new Geometry(glm::mat4(1.0f), writeFile("ground_and_box.obj", obj), SurfaceStorage::cpuOnly);
     ASSERT_FALSE(terrain->surfaces.empty());
+    buildTerrainLevels();
+    ASSERT_NE(terrainRenderer, nullptr);
 
     camera = new Camera(glm::inverse(view), glm::radians(60.0f), float(width) / float(height), 0.1f, 100.0f);
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
