@@ -2,10 +2,6 @@
 // window and its context exist and before the first frame.
 #pragma once
 
-// The terrain is drawn by a grid of this many by this many pieces, so that the passes seen
-// from the player's camera leave out the ground outside its view.
-constexpr unsigned int TERRAIN_PIECES_PER_SIDE = 8;
-
 #include <vector>
 
 // How long one named step of world construction took (the benchmark prints them).
@@ -18,8 +14,9 @@ struct StartupStep {
 // at 0. Needs the window's context current and GLEW initialised. With timings, each step's
 // wall time is appended to it in the order the steps run.
 void init(std::vector<StartupStep>* timings = nullptr);
-// The terrain renderer with the global terrain's levels of detail (none while the terrain is
-// missing or no regular grid); part of init, after the terrain's import.
+// The terrain renderer, which holds the global terrain's only copy on the GPU: its levels of
+// detail, or the whole surface as one piece when it is no regular grid; none while the terrain
+// is missing. Part of init, after the terrain's import.
 void buildTerrainLevels();
 
 // Starts reading the terrain model (the largest file of the world, about a quarter of a

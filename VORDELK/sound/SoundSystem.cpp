@@ -4,6 +4,7 @@
 #include "sound/SoundSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -121,6 +122,11 @@ float distanceGain(const DistanceModel& model, float distance)
 {
     const float d = std::clamp(distance, model.referenceDistance, model.maxDistance);
     return model.referenceDistance / (model.referenceDistance + model.rolloff * (d - model.referenceDistance));
+}
+
+double steadyClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 SoundName soundOfEvent(const GameEvent& event)
@@ -315,7 +321,7 @@ void SoundSystem::startDay()
     if (hasSound(SOUND_NIGHT_BED))
         alSourcePlay(nightBedSource);
     scheduler.restart();
-    lastUpdate = std::chrono::steady_clock::now();
+    lastUpdate = clock();
 }
 
 SoundSystem::Voice& SoundSystem::freeVoice()
@@ -426,8 +432,8 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     alSourcef(nightBedSource, AL_GAIN, mix.crickets);
 
     // The chirps due since the last frame (none while sound is off).
-    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    const float elapsed = std::chrono::duration<float>(now - lastUpdate).count();
+    const double now = clock();
+    const float elapsed = static_cast<float>(now - lastUpdate);
     lastUpdate = now;
     if (enabled && !held)
         playChirps(std::clamp(elapsed, 0.0f, MAX_CHIRP_STEP), mix);
@@ -455,8 +461,14 @@ void SoundSystem::setPaused(bool hold)
         for (unsigned int source : heldSources)
             alSourcePlay(source);
         heldSources.clear();
-        lastUpdate = std::chrono::steady_clock::now();   // no chirps owed for the pause
+        lastUpdate = clock();   // no chirps owed for the pause
     }
+}
+
+void SoundSystem::setClock(std::function<double()> seconds)
+{
+    clock = seconds ? std::move(seconds) : std::function<double()>(steadyClockSeconds);
+    lastUpdate = clock();
 }
 
 void SoundSystem::cleanup()

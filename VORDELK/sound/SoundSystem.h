@@ -9,8 +9,8 @@
 // while the device is open (the destructor calls it when nobody did).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +68,9 @@ float distanceGain(const DistanceModel& model, float distance);
 // The sound a game event plays; SOUND_COUNT for an event that plays none (a new day).
 SoundName soundOfEvent(const GameEvent& event);
 
+// std::chrono::steady_clock's time in seconds: the sound's own clock in the game.
+double steadyClockSeconds();
+
 // What the sound needs of a frame.
 struct SoundScene {
     glm::mat4 cameraPose = glm::mat4(1.0f);   // camera -> world: the listener's place and facing
@@ -118,6 +121,13 @@ public:
     // The paused game's sounds hold where they are and go on from there on resume.
     void setPaused(bool hold);
 
+    // The sound's own clock, seconds from any fixed start: read at each update, at a new day
+    // and on resume, and the chirps are placed by the time it moved between updates. The game
+    // keeps real time (steadyClockSeconds); a test that renders the mix on a loopback device
+    // hands its rendered time, so the chirps keep the pace of the samples and not the wall's.
+    // Its time now becomes the last update's; a null clock is the real one.
+    void setClock(std::function<double()> seconds);
+
     // Releases every source and buffer, the context and the device.
     void cleanup();
 
@@ -151,7 +161,8 @@ private:
     SoundVariation variation;
     AmbienceScheduler scheduler{1, soundVariantCount(SOUND_BIRD_CHIRP), soundVariantCount(SOUND_CRICKET_CHIRP)};
     PlayChoice lastChoice;
-    std::chrono::steady_clock::time_point lastUpdate;   // the chirps' clock runs in real time
+    std::function<double()> clock = steadyClockSeconds;   // seconds; see setClock
+    double lastUpdate = 0.0;   // the clock's time at the last update, new day or resume (seconds)
 };
 
 // Makes the global soundSystem, opens it, loads "../data/sounds" and starts the first day.

@@ -1,15 +1,13 @@
 // The built game's sound, heard from outside the process. With OpenAL Soft's wave-file output
 // (ALSOFT_CONF names a configuration this test writes) the game's whole mix lands in a file:
 // the ambience is there from the start, the eagle's cry begins when the HUD first shows
-// ATTACKING (read off screenshots of the window), and M silences everything after it; the
-// first 14 s of a day never repeat themselves. Without any device the game says so in one line
-// and plays on.
+// ATTACKING (read off screenshots of the window), and M silences everything after it. Without
+// any device the game says so in one line and plays on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -226,99 +224,11 @@ TEST(Sound, TheAmbienceFromTheStartTheCryWithTheDiveAndMSilencesIt)
 
 // ---- repetition in the mix ----
 
-void fft(std::vector<std::complex<double>>& a, bool inverse)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        const double angle = (inverse ? 2.0 : -2.0) * 3.14159265358979 / static_cast<double>(length);
-        const std::complex<double> w(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<double> wn(1.0, 0.0);
-            for (size_t k = 0; k < length / 2; ++k) {
-                const std::complex<double> u = a[i + k], v = a[i + k + length / 2] * wn;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-                wn *= w;
-            }
-        }
-    }
-}
-
-// The highest normalised correlation of any `window`-long stretch of x starting at one of
-// `starts` with the same length of x between `minLag` and `maxLag` samples later (every
-// lag, through the FFT), and where it was.
-struct Repeat {
-    double correlation = 0.0, at = 0.0, lag = 0.0;   // seconds for at and lag
-};
-Repeat strongestRepeat(const std::vector<float>& x, int rate, size_t window, size_t minLag, size_t maxLag, size_t startStep)
-{
-    Repeat best;
-    for (size_t start = 0; start + minLag + window <= x.size(); start += startStep) {
-        const size_t from = start + minLag, to = std::min(x.size(), start + maxLag + window);
-        const size_t lags = to - from - window + 1;
-        size_t n = 1;
-        while (n < (to - from) + window) n <<= 1;
-        std::vector<std::complex<double>> a(n), b(n);
-        double aa = 0.0;
-        for (size_t i = 0; i < window; ++i) { a[i] = x[start + i]; aa += static_cast<double>(x[start + i]) * x[start + i]; }
-        for (size_t i = from; i < to; ++i) b[i - from] = x[i];
-        fft(a, false);
-        fft(b, false);
-        for (size_t i = 0; i < n; ++i) b[i] *= std::conj(a[i]);
-        fft(b, true);
-        // The energy of each compared stretch from a running sum.
-        double bb = 0.0;
-        for (size_t i = 0; i < window; ++i) bb += static_cast<double>(x[from + i]) * x[from + i];
-        for (size_t k = 0; k < lags; ++k) {
-            if (k > 0) bb += static_cast<double>(x[from + k + window - 1]) * x[from + k + window - 1] -
-                             static_cast<double>(x[from + k - 1]) * x[from + k - 1];
-            const double c = aa > 0.0 && bb > 0.0 ? b[k].real() / static_cast<double>(n) / std::sqrt(aa * bb) : 0.0;
-            if (c > best.correlation)
-                best = Repeat{c, static_cast<double>(start) / rate, static_cast<double>(minLag + k) / rate};
-        }
-    }
-    return best;
-}
-
-// The first 14 s of a day with no input: the bed, the birds and nothing else. No 4 s stretch
-// of the recorded mix matches the same length 3 to 8 s later above 0.5 (a looped ambience of
-// 8 s matched 1.00 at 8 s).
-TEST(Sound, TheFirstFourteenSecondsOfADayDoNotRepeat)
-{
-    const std::string stem = binaryPath("sound-e2e-repeat-" + std::to_string(getpid()));
-    const std::string wave = stem + ".wav", config = stem + ".conf";
-    std::ofstream(config) << "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
-                             "sample-type = float32\nhrtf = false\n[wave]\nfile = " << wave << "\n";
-    {
-        GameProcess game({"160", "120", "0"}, {"ALSOFT_DRIVERS=", "ALSOFT_CONF=" + config});
-        ASSERT_TRUE(game.waitUntilFramesRun(180.0)) << game.errors();
-        pause(16.0);
-        EXPECT_EQ(game.quit(60.0), 0);
-        EXPECT_EQ(game.errors(), "");
-    }
-    const Recording recording = readRecording(wave);
-    ASSERT_GT(recording.rate, 0) << "no recording in " << wave;
-    size_t first = 0;
-    while (first < recording.mono.size() && std::fabs(recording.mono[first]) < 1e-6f) ++first;
-    const size_t length = static_cast<size_t>(14 * recording.rate);
-    ASSERT_GE(recording.mono.size(), first + length) << "the recording holds less than 14 s of sound";
-    const std::vector<float> day(recording.mono.begin() + static_cast<long>(first),
-                                 recording.mono.begin() + static_cast<long>(first + length));
-    const size_t rate = static_cast<size_t>(recording.rate);
-    const Repeat repeat = strongestRepeat(day, recording.rate, 4 * rate, 3 * rate, 8 * rate, rate / 2);
-    std::printf("first 14 s: RMS %.1f dBFS; strongest repeat %.2f (the 4 s from %.1f s, %.3f s later)\n",
-                20.0 * std::log10(std::max(Recording{recording.rate, day}.rms(0.0, 14.0), 1e-9f)), repeat.correlation,
-                repeat.at, repeat.lag);
-    EXPECT_LE(repeat.correlation, 0.5);
-    std::remove(wave.c_str());
-    std::remove(config.c_str());
-}
+// The first 14 s of a day were checked here, from the game's wave-file output (14 s of real
+// time, some 20 s of wall time): no 4 s stretch of the mix matches the same length 3 to 8 s
+// later above 0.5. That check, with the same stretches and starting points, now renders those
+// seconds in-process through OpenAL Soft's loopback device in a hundredth of their time:
+// AmbienceOfADay.TheFirstFourteenSecondsOfADayDoNotRepeat in tests/unit/test_sound.cpp.
 
 // No device at all: OpenAL finds no output (only ALSA is asked, for a card that is not there,
 // so ALSA's own complaints are provoked too). One line says so, with OpenAL's reason and the

@@ -3,14 +3,18 @@
 // demand, exactly as many samples as the test listens for, far faster than they would play:
 // when a sound starts, how loud it is, which channel a source on the right reaches, that the
 // endings are at the listener, how far the eagle's voice fades, that a sound switched off is
-// silent, a new day stops the old one and the crunch differs every play. Also the reading of
-// sound files, the variation of plays, the ambience's chirps and crossfade over the day, the
-// files the game's events play and the mix's distance margin of the cry. No sound device and
-// no OpenGL needed.
+// silent, a new day stops the old one and the crunch differs every play. The sound's clock is
+// the rendered time, so the chirps come at the pace of the samples, and the first 14 s of a
+// day, rendered with the generated sounds, never repeat themselves. Also the reading of sound
+// files, the variation of plays, the ambience's chirps and crossfade over the day, the files
+// the game's events play and the mix's distance margin of the cry. No sound device and no
+// OpenGL needed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +26,15 @@
 
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include "GLTestContext.h"
 #include "SoundLevels.h"
 #include "game/GameEvents.h"
+#include "globals.h"
+#include "scene/Light.h"
 #include "sound/AmbienceMix.h"
 #include "sound/AmbienceScheduler.h"
 #include "sound/SoundFile.h"
@@ -219,9 +226,11 @@ protected:
         for (int v = 0; v < soundVariantCount(name); ++v) ASSERT_TRUE(writeWave(file(name, v), samples));
     }
 
-    // Opens the sound system on the loopback output with the test sounds and starts the day,
-    // all before the first rendered sample: the recording's time 0 is the day's start.
-    testing::AssertionResult start()
+    // Opens the sound system on the loopback output with the test sounds (or those of another
+    // folder) and starts the day, all before the first rendered sample: the recording's time 0
+    // is the day's start, and the sound's clock is the rendered time, so that its chirps come
+    // at the pace of the samples.
+    testing::AssertionResult start(const std::string& sounds = "", uint32_t seed = 7)
     {
         const testing::AssertionResult opened = output.open();
         if (!opened) return opened;
@@ -231,8 +240,9 @@ protected:
         alcGetIntegerv(output.handle(), ALC_HRTF_SOFT, 1, &hrtf);
         if (hrtf != ALC_FALSE)
             return testing::AssertionFailure() << "the loopback device mixes through head-related filters";
-        sound.seedRandom(7);
-        sound.loadSounds(folder);
+        sound.setClock([this] { return output.now(); });
+        sound.seedRandom(seed);
+        sound.loadSounds(sounds.empty() ? folder : sounds);
         sound.startDay();
         return testing::AssertionSuccess();
     }
@@ -523,6 +533,243 @@ TEST_F(SoundOutput, AGivenDeviceIsLeftToItsOpener)
     EXPECT_FALSE(sound.open(nullptr, nullptr));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "SOUND UNAVAILABLE: no audio output device was given\n");
     EXPECT_FALSE(sound.isOpen());
+}
+
+// The chirps come in the rendered time: with a bird's call a short 3 kHz tone and both beds
+// silent, twelve rendered seconds at noon, updated 60 times a rendered second as the game's
+// frames would, hold the birds' chirps at the scheduler's pace (about one a second, 0.5 to 2)
+// and throughout, not only in the first moments. On the wall's clock those twelve seconds
+// render in a fraction of one, and about as many chirps as fit in that fraction would sound.
+TEST_F(SoundOutput, TheChirpsComeAtThePaceOfTheRenderedTime)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_BIRD_CHIRP, tone(0.05f, 3000.0f, 0.5f));
+    ASSERT_TRUE(start());
+    scene.dayFraction = 0.25f;
+    const double seconds = 12.0;
+    for (int frame = 1; frame <= static_cast<int>(seconds * 60.0); ++frame) {
+        renderUntil(frame / 60.0);
+        sound.update({}, scene);
+    }
+    const Recording recording = finish();
+    ASSERT_EQ(recording.channels, 2);
+
+    // A chirp is a stretch of sound after 30 ms and more of silence (its tone crosses zero
+    // every sixth of a millisecond; the quickest answer comes 0.15 s after a call). The
+    // quietest, 6 dB down at 25 units, is about 0.03 at its peak.
+    std::vector<double> chirps;
+    const size_t quiet = RATE * 30 / 1000;
+    size_t lastLoud = 0;
+    bool heardAny = false;
+    for (size_t f = 0; f < recording.frames(); ++f) {
+        if (std::max(std::fabs(recording.at(f, 0)), std::fabs(recording.at(f, 1))) < 0.005f) continue;
+        if (!heardAny || f - lastLoud > quiet) chirps.push_back(static_cast<double>(f) / RATE);
+        heardAny = true;
+        lastLoud = f;
+    }
+    int perThird[3] = {};
+    for (double at : chirps) ++perThird[std::min(2, static_cast<int>(at / (seconds / 3.0)))];
+    std::printf("%zu chirps in %.0f rendered seconds (%d, %d and %d in each third)\n", chirps.size(), seconds,
+                perThird[0], perThird[1], perThird[2]);
+    EXPECT_GE(chirps.size(), static_cast<size_t>(0.5 * seconds * 0.8));
+    EXPECT_LE(chirps.size(), static_cast<size_t>(2.0 * seconds * 1.25));
+    for (int third = 0; third < 3; ++third) EXPECT_GE(perThird[third], 1) << "third " << third;
+}
+
+// ---- repetition in the mix ----
+
+// An in-place radix-2 FFT (unnormalised both ways) of a power-of-two length. The butterflies
+// take their turns from one table, exact to the last bit rather than a running product's, and
+// are spelt out on the parts, which runs about half as fast again here: the correlation below
+// takes two dozen transforms of half a million points for each 14 s it hears.
+void fft(std::vector<std::complex<double>>& a, bool inverse)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    // The turns of the largest butterfly; a smaller one takes every (n / length)-th.
+    std::vector<double> cosines(n / 2), sines(n / 2);
+    for (size_t k = 0; k < n / 2; ++k) {
+        const double angle = (inverse ? 2.0 : -2.0) * 3.14159265358979 * static_cast<double>(k) / static_cast<double>(n);
+        cosines[k] = std::cos(angle);
+        sines[k] = std::sin(angle);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        const size_t half = length / 2, stride = n / length;
+        for (size_t i = 0; i < n; i += length) {
+            std::complex<double>* low = &a[i];
+            std::complex<double>* high = &a[i + half];
+            for (size_t k = 0; k < half; ++k) {
+                const double c = cosines[k * stride], s = sines[k * stride];
+                const double xr = high[k].real(), xi = high[k].imag(), ur = low[k].real(), ui = low[k].imag();
+                const double vr = xr * c - xi * s, vi = xr * s + xi * c;
+                low[k] = std::complex<double>(ur + vr, ui + vi);
+                high[k] = std::complex<double>(ur - vr, ui - vi);
+            }
+        }
+    }
+}
+
+// The highest normalised correlation of any `window`-long stretch of x starting at one of
+// `starts` with the same length of x between `minLag` and `maxLag` samples later (every
+// lag, through the FFT), and where it was.
+struct Repeat {
+    double correlation = 0.0, at = 0.0, lag = 0.0;   // seconds for at and lag
+};
+Repeat strongestRepeat(const std::vector<float>& x, int rate, size_t window, size_t minLag, size_t maxLag, size_t startStep)
+{
+    std::vector<size_t> starts;
+    for (size_t start = 0; start + minLag + window <= x.size(); start += startStep) starts.push_back(start);
+    Repeat best;
+    // Two starts at a time, both real: the first's samples are the real parts of a transform,
+    // the second's the imaginary ones, and the two spectra are parted again by symmetry.
+    for (size_t pair = 0; pair < starts.size(); pair += 2) {
+        const size_t count = std::min<size_t>(2, starts.size() - pair);
+        size_t from[2] = {}, to[2] = {};
+        size_t n = 1;
+        for (size_t s = 0; s < count; ++s) {
+            from[s] = starts[pair + s] + minLag;
+            to[s] = std::min(x.size(), starts[pair + s] + maxLag + window);
+            // A circular correlation as long as the compared part: the lags sought never wrap.
+            while (n < to[s] - from[s]) n <<= 1;
+        }
+        std::vector<std::complex<double>> a(n), b(n);
+        double aa[2] = {};
+        for (size_t s = 0; s < count; ++s) {
+            const auto put = [s](std::complex<double>& z, float value) {
+                z = s == 0 ? std::complex<double>(value, z.imag()) : std::complex<double>(z.real(), value);
+            };
+            for (size_t i = 0; i < window; ++i) {
+                const float value = x[starts[pair + s] + i];
+                put(a[i], value);
+                aa[s] += static_cast<double>(value) * value;
+            }
+            for (size_t i = from[s]; i < to[s]; ++i) put(b[i - from[s]], x[i]);
+        }
+        fft(a, false);
+        fft(b, false);
+        // The first's spectrum is the transform's even part, the second's its odd part over i;
+        // each compared part's spectrum times its stretch's conjugate is their correlation's,
+        // and the second goes back as the imaginary part.
+        std::vector<std::complex<double>> product(n);
+        const std::complex<double> imaginary(0.0, 1.0);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t mirror = (n - k) % n;
+            const std::complex<double> a0 = 0.5 * (a[k] + std::conj(a[mirror]));
+            const std::complex<double> a1 = -0.5 * imaginary * (a[k] - std::conj(a[mirror]));
+            const std::complex<double> b0 = 0.5 * (b[k] + std::conj(b[mirror]));
+            const std::complex<double> b1 = -0.5 * imaginary * (b[k] - std::conj(b[mirror]));
+            product[k] = b0 * std::conj(a0) + imaginary * (b1 * std::conj(a1));
+        }
+        fft(product, true);
+        for (size_t s = 0; s < count; ++s) {
+            // The energy of each compared stretch from a running sum.
+            const size_t lags = to[s] - from[s] - window + 1;
+            double bb = 0.0;
+            for (size_t j = 0; j < window; ++j) bb += static_cast<double>(x[from[s] + j]) * x[from[s] + j];
+            for (size_t k = 0; k < lags; ++k) {
+                if (k > 0) bb += static_cast<double>(x[from[s] + k + window - 1]) * x[from[s] + k + window - 1] -
+                                 static_cast<double>(x[from[s] + k - 1]) * x[from[s] + k - 1];
+                const double sum = s == 0 ? product[k].real() : product[k].imag();
+                const double c = aa[s] > 0.0 && bb > 0.0 ? sum / static_cast<double>(n) / std::sqrt(aa[s] * bb) : 0.0;
+                if (c > best.correlation)
+                    best = Repeat{c, static_cast<double>(starts[pair + s]) / rate, static_cast<double>(minLag + k) / rate};
+            }
+        }
+    }
+    return best;
+}
+
+// The first 14 s of a day as the game plays them with no input: the day started, then 60
+// updates a rendered second, the sun advanced by each as the game's steps advance it (a new
+// day's sun starts in the last quarter of the night, so these seconds are the night's bed and
+// its crickets), the listener where the start's camera stands and no event.
+class AmbienceOfADay : public SoundOutput {
+protected:
+    // The first 14 s heard with the sounds of a folder: the two channels' mean. Prints how
+    // long the render took.
+    std::vector<float> firstFourteenSeconds(const std::string& sounds, uint32_t seed)
+    {
+        const size_t length = static_cast<size_t>(14 * RATE);
+        const testing::AssertionResult started = start(sounds, seed);
+        if (!started) {
+            ADD_FAILURE() << started.message();
+            return {};
+        }
+        // The start's camera: 5 units back from the skunk along its first gaze, looking at a
+        // point 1 unit over it. The ambience plays around the listener, wherever that is.
+        const glm::vec3 skunk(playerStartMatrix[3]), up(0.0f, 1.0f, 0.0f);
+        const glm::vec3 eye = skunk - 5.0f * glm::normalize(glm::vec3(0.0f, -2.0f, -6.0f));
+        SoundScene day;
+        day.cameraPose = glm::inverse(glm::lookAt(eye, skunk + up, up));
+        day.skunkPosition = skunk;
+        day.eaglePosition = glm::vec3(eagleStartMatrix[3]);
+        // The game's sun: a 60 s cycle (its colours and path do not change its time of day).
+        Light sun(glm::mat4(1.0f), glm::vec3(0.0f), glm::vec3(1.0f), glm::vec3(1.0f), 60.0f);
+        const float firstFraction = sun.dayFraction();
+        const auto began = std::chrono::steady_clock::now();
+        for (int frame = 1; static_cast<size_t>(frame) * RATE / 60 < length; ++frame) {
+            renderUntil(frame / 60.0);
+            sun.advance(1.0f / 60.0f);
+            day.dayFraction = sun.dayFraction();
+            sound.update({}, day);
+        }
+        renderUntil(14.0);
+        const double rendering = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const Recording recording = finish();
+        output.close();
+        std::printf("seed %u: 14 s rendered in %.3f s, the day fraction from %.3f to %.3f\n", seed, rendering, firstFraction,
+                    day.dayFraction);
+        if (recording.frames() < length) return {};
+        std::vector<float> mix(length);
+        for (size_t f = 0; f < length; ++f) mix[f] = 0.5f * (recording.at(f, 0) + recording.at(f, 1));
+        return mix;
+    }
+
+    // No 4 s stretch, starting every half second, matches the same length 3 to 8 s later
+    // above 0.5; and the stretch is not silence, which would repeat nothing.
+    void expectNoRepeat(const std::vector<float>& heard, const char* what, float quietestDb)
+    {
+        ASSERT_EQ(heard.size(), static_cast<size_t>(14 * RATE)) << what;
+        const Recording mono{RATE, 1, heard};
+        const auto began = std::chrono::steady_clock::now();
+        const Repeat repeat = strongestRepeat(heard, RATE, 4 * RATE, 3 * RATE, 8 * RATE, RATE / 2);
+        const double comparing = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        std::printf("  %s: RMS %.1f dBFS; strongest repeat %.2f (the 4 s from %.1f s, %.3f s later), compared in %.2f s\n",
+                    what, decibels(mono.rms(0, 0.0, 14.0)), repeat.correlation, repeat.at, repeat.lag, comparing);
+        for (double from = 0.0; from < 14.0; from += 2.0)
+            EXPECT_GT(decibels(mono.rms(0, from, from + 2.0)), quietestDb) << what << ", " << from << " s";
+        EXPECT_LE(repeat.correlation, 0.5) << what;
+    }
+};
+
+// The mix with the generated sounds does not repeat within its first 14 s (with the night's
+// bed cut to an 8 s loop it matches 0.98 at 8 s); nor do its chirps alone, the beds silenced,
+// whose repeats the bed's level would hide (crickets that chirp one song at one pitch and
+// pace match 1.00 at a multiple of it alone, 0.08 under the bed). The built game's wave-file
+// output was once checked this way; rendered here, 14 s take a hundredth of their time, and
+// two seeds are heard instead of one.
+TEST_F(AmbienceOfADay, TheFirstFourteenSecondsOfADayDoNotRepeat)
+{
+    const std::string generated = sourcePath("data/sounds");
+    for (int n = 0; n < SOUND_COUNT; ++n) {
+        const SoundName name = static_cast<SoundName>(n);
+        for (int v = 0; v < soundVariantCount(name); ++v)
+            fs::copy_file(generated + "/" + soundVariantFileName(name, v), file(name, v), fs::copy_options::overwrite_existing);
+    }
+    for (SoundName bed : {SOUND_DAY_BED, SOUND_NIGHT_BED}) {
+        std::vector<float> silence(2 * RATE, 0.0f);
+        ASSERT_TRUE(writeWave(file(bed), silence, 2));
+    }
+    for (uint32_t seed : {7u, 2024u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        expectNoRepeat(firstFourteenSeconds(generated, seed), "the mix", -55.0f);
+        expectNoRepeat(firstFourteenSeconds(folder, seed), "its chirps alone", -80.0f);
+    }
 }
 
 // ---- reading sound files ----
