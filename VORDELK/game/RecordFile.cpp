@@ -3,6 +3,7 @@
 #include "game/RecordFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -68,11 +69,11 @@ bool readWhole(const std::string& path, std::string& text)
     return true;
 }
 
-bool writeWhole(int file, const std::string& text)
+bool writeWhole(const RecordFile::SystemCalls& calls, int file, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t count = ::write(file, text.data() + done, text.size() - done);
+        const ssize_t count = calls.write(file, text.data() + done, text.size() - done);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -83,11 +84,11 @@ bool writeWhole(int file, const std::string& text)
     return true;
 }
 
-void syncFolder(const std::string& folder)
+void syncFolder(const RecordFile::SystemCalls& calls, const std::string& folder)
 {
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
-        ::fsync(directory);
+        calls.fsync(directory);
         ::close(directory);
     }
 }
@@ -103,6 +104,11 @@ std::string timeStamp()
 }
 
 } // namespace
+
+RecordFile::SystemCalls RecordFile::systemCalls()
+{
+    return SystemCalls{::write, ::fsync, std::rename};
+}
 
 std::string RecordFile::defaultFolder()
 {
@@ -208,7 +214,7 @@ bool RecordFile::save()
         return false;
     }
     fchmod(file, 0644);
-    const bool written = writeWhole(file, formatRecord(best)) && ::fsync(file) == 0;
+    const bool written = writeWhole(calls, file, formatRecord(best)) && calls.fsync(file) == 0;
     const std::string error = systemError();
     ::close(file);
     if (!written) {
@@ -218,14 +224,14 @@ bool RecordFile::save()
     }
     if (beforeRename && !beforeRename(temporary))
         return false;
-    if (::rename(temporary.c_str(), path().c_str()) != 0) {
+    if (calls.rename(temporary.c_str(), path().c_str()) != 0) {
         const std::string renameError = systemError();
         ::unlink(temporary.c_str());
         std::cerr << "ERROR in RecordFile: cannot write " << path() << " (" << renameError << ")" << std::endl;
         return false;
     }
     // The rename itself on the disk.
-    syncFolder(folder);
+    syncFolder(calls, folder);
     return true;
 }
 

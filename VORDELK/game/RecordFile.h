@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 #include "game/DayRecord.h"
 
 class RecordFile {
@@ -43,6 +45,18 @@ public:
     // Tests only: runs between writing the new file and renaming it over the old one; a hook
     // that returns false stands for a crash there (the rename does not happen).
     bool (*beforeRename)(const std::string& temporaryPath) = nullptr;
+
+    // The calls a record's save goes through, in the order it makes them: the new file's
+    // writes, its flush to the disk, its rename over the old record, the folder's flush (which
+    // puts the rename itself on the disk). The system's own; a test puts its own in to see the
+    // order, or to make one of them fail.
+    struct SystemCalls {
+        ssize_t (*write)(int file, const void* data, size_t size);
+        int (*fsync)(int file);
+        int (*rename)(const char* from, const char* to);
+    };
+    static SystemCalls systemCalls();
+    SystemCalls calls = systemCalls();
 
 private:
     bool save();

@@ -20,6 +20,7 @@
 #include "app/Placement.h"
 #include "app/World.h"
 #include "game/Eagle.h"
+#include "game/Player.h"
 #include "globals.h"
 #include "render/SceneRenderer.h"
 #include "render/ShadowMaps.h"
@@ -509,9 +510,22 @@ TEST_F(ShadowTest, OnlyTheVarianceModeBlursTheMap)
     useVSM = false;
 }
 
+// The seconds a sun starting from start takes to turn by angle (radians) as seen from the
+// origin, which the light's view looks at. The sun travels a straight path from start to noon
+// at an even pace, in half its cycle (noon is reached at the end of the cycle's second
+// quarter), so after t seconds it stands at start + v t, and the angle a between the two
+// directions has tan(a) = |start x v| t / (|start|^2 + (start . v) t).
+double secondsToTurn(float angle, const glm::vec3& start, const glm::vec3& noon, float cycleDuration)
+{
+    const glm::dvec3 from(start);
+    const glm::dvec3 velocity = (glm::dvec3(noon) - from) / (static_cast<double>(cycleDuration) / 2.0);
+    const double tangent = std::tan(static_cast<double>(angle));
+    return tangent * glm::dot(from, from) / (glm::length(glm::cross(from, velocity)) - tangent * glm::dot(from, velocity));
+}
+
 // The still casters are drawn once, and again only when the sun has turned by about a texel's
-// worth or the polygons change; the view-projection handed on stays the one the map was drawn
-// with until then.
+// worth (STILL_SHADOW_TURN) or the polygons change; the view-projection handed on stays the one
+// the map was drawn with until then.
 TEST_P(ShadowModeTest, StillMapIsDrawnAgainOnlyWhenTheSunHasTurnedFarEnough)
 {
     useVSM = GetParam() == Mode::VSM;
@@ -519,20 +533,18 @@ TEST_P(ShadowModeTest, StillMapIsDrawnAgainOnlyWhenTheSunHasTurnedFarEnough)
     renderShadowMap(lightVP);
     const glm::mat4 first = lightVP;
     const int redraws = stillShadowRedraws();
-    const glm::vec3 drawnFrom = light->position();
-    // A turn just short of the limit: the map and its matrix stay.
-    int frames = 0;
-    for (;;) {
-        Light next = *light;
-        next.advance(1.0f / 60.0f);
-        if (sunTurnedTooFar(drawnFrom, next.position()))
-            break;
+    // The frames of 1/60 s the sun takes to turn by the limit from where the map was drawn.
+    const double framesToTurn =
+        60.0 * secondsToTurn(STILL_SHADOW_TURN, lightStartPosition, lightNoonPosition, light->cycleDuration);
+    const int frames = static_cast<int>(std::floor(framesToTurn));
+    ASSERT_GT(framesToTurn - frames, 0.05) << "the limit falls too close to a frame to tell the two apart";
+    ASSERT_LT(framesToTurn - frames, 0.95) << "the limit falls too close to a frame to tell the two apart";
+    EXPECT_GT(frames, 5) << "the sun turns about 1 degree a second; the limit is a fraction of one";
+    // Every frame short of the limit: the map and its matrix stay.
+    for (int frame = 0; frame < frames; ++frame) {
         light->advance(1.0f / 60.0f);
         renderShadowMap(lightVP);
-        ++frames;
-        ASSERT_LT(frames, 600);
     }
-    EXPECT_GT(frames, 5) << "the sun turns about 1 degree a second; the limit is a fraction of one";
     EXPECT_EQ(stillShadowRedraws(), redraws);
     EXPECT_EQ(lightVP, first);
     // One more step past it: drawn again, with the sun's matrix of now.
@@ -546,6 +558,80 @@ TEST_P(ShadowModeTest, StillMapIsDrawnAgainOnlyWhenTheSunHasTurnedFarEnough)
     drawWireframe = false;
     renderShadowMap(lightVP);
     EXPECT_EQ(stillShadowRedraws(), redraws + 3);
+    useVSM = false;
+}
+
+// A carrot gathered has left the ground: the still map is drawn again without it, so no shadow
+// of it stays where it stood, while it hovers over the skunk (drawn there with what moves) and
+// once it is eaten. Nothing but the carrot stands on its place, so the map there holds the
+// carrot, then nothing in front of anything.
+TEST_P(ShadowModeTest, AGatheredCarrotLeavesNoShadowWhereItStood)
+{
+    useVSM = GetParam() == Mode::VSM;
+    delete terrainRenderer;
+    terrainRenderer = nullptr;
+    delete terrain;
+    terrain = nullptr;
+    carrots.push_back(std::make_shared<Geometry>(placed(glm::vec3(0.0f), glm::vec3(2.0f)), fixture("box.obj")));
+    Geometry* carrot = carrots.back().get();
+    // The skunk well away, so that neither it nor the carrot over it falls on the carrot's place.
+    const glm::vec3 skunk(30.0f, 0.0f, 30.0f);
+    // The fixture's world has no skunk: this one goes when the test ends, however it ends.
+    struct OwnedPlayer {
+        explicit OwnedPlayer(Player* made) { player = made; }
+        ~OwnedPlayer()
+        {
+            delete player;
+            player = nullptr;
+        }
+    };
+    Camera* skunkCamera = new Camera(glm::mat4(1.0f), glm::radians(60.0f), float(kWidth) / kHeight, 0.1f, 300.0f);
+    const OwnedPlayer owned(new Player(placed(skunk), skunkCamera, nullptr, fixture("box.obj")));
+    // The carrot's top, at its middle and near its corners: where its shadow begins in the map.
+    const glm::vec3 where[] = {glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(-0.8f, 2.0f, -0.8f), glm::vec3(0.8f, 2.0f, 0.8f),
+                               glm::vec3(-0.8f, 2.0f, 0.8f), glm::vec3(0.8f, 2.0f, -0.8f)};
+    const auto farthest = [&](const glm::vec3& point) {
+        const glm::ivec2 texel = texelOf(point);
+        if (useVSM)
+            return momentsAtTexel(texel.x, texel.y) == glm::vec2(1.0f, 1.0f);
+        return depthAtTexel(texel.x, texel.y) == 1.0f;
+    };
+    renderShadowMap(lightVP);
+    for (const glm::vec3& point : where)
+        EXPECT_FALSE(farthest(point)) << "the carrot on the ground is in the map at " << point.x << "," << point.z;
+    const int redraws = stillShadowRedraws();
+
+    // Gathered as the skunk's touch gathers it, and hovering over the skunk as the step leaves it.
+    player->carrotsEaten += 1;
+    player->heldCarrot = carrot;
+    player->gatheredCarrots.push_back(carrot);
+    carrot->setModelMatrix(placed(skunk + glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(2.0f)));
+    renderShadowMap(lightVP);
+    EXPECT_EQ(stillShadowRedraws(), redraws + 1) << "a carrot gathered changes the still world";
+    for (const glm::vec3& point : where)
+        EXPECT_TRUE(farthest(point)) << "a shadow of the gathered carrot at " << point.x << "," << point.z;
+    const glm::vec3 hoveringTop = skunk + glm::vec3(0.0f, 4.0f, 0.0f);
+    EXPECT_NEAR(depthAt(hoveringTop), lightDepth(lightVP, hoveringTop), 5e-4f) << "the carrot over the skunk is in the map";
+
+    // The skunk walks on with it (across the sunlight, so nothing new falls where it was): the
+    // carrot over it moves along, and none of it stays where it hovered.
+    const glm::vec3 walkedTo = skunk + glm::vec3(0.0f, 0.0f, 3.0f);
+    player->setModelMatrix(placed(walkedTo));
+    carrot->setModelMatrix(placed(walkedTo + glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(2.0f)));
+    renderShadowMap(lightVP);
+    for (const glm::vec3& corner : where)
+        EXPECT_TRUE(farthest(skunk + glm::vec3(0.0f, 2.0f, 0.0f) + corner))
+            << "a shadow of the carrot where it hovered at " << corner.x << "," << corner.z;
+    const glm::vec3 walkedTop = walkedTo + glm::vec3(0.0f, 4.0f, 0.0f);
+    EXPECT_NEAR(depthAt(walkedTop), lightDepth(lightVP, walkedTop), 5e-4f) << "the carrot over the skunk is in the map";
+
+    // Eaten: out of sight under the world; the still world is as it was, and stays drawn.
+    player->heldCarrot = nullptr;
+    carrot->translate(glm::vec3(0.0f, -300.0f, 0.0f), true);
+    renderShadowMap(lightVP);
+    EXPECT_EQ(stillShadowRedraws(), redraws + 1) << "eating the carrot changes nothing that stands still";
+    for (const glm::vec3& point : where)
+        EXPECT_TRUE(farthest(point)) << "a shadow of the eaten carrot at " << point.x << "," << point.z;
     useVSM = false;
 }
 

@@ -2,8 +2,10 @@
 // the record file in scratch folders (never the user's own data folder): kept between runs,
 // written atomically, damaged or unreadable files moved aside, unwritable folders.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -263,6 +265,112 @@ TEST_F(RecordFileTest, ACrashBetweenWritingAndRenamingLeavesTheOldRecordWhole)
     next.beforeRename = failBeforeRename;
     next.keepDay({GameEndCause::WON, 20.0, 16});
     EXPECT_EQ(readFile(path), old);
+}
+
+// What the save asks of the system, in order, with the file or folder each call was about (by
+// its inode: the temporary file's name is made up as it goes).
+struct SaveCall {
+    std::string what;   // "write", "flush", "rename"
+    ino_t node;         // the file written or flushed, the file renamed, or the folder flushed
+    bool folder;        // the call was about a folder
+    bool operator==(const SaveCall& o) const { return what == o.what && node == o.node && folder == o.folder; }
+};
+std::vector<SaveCall> saveCalls;
+int failingFlushError = 0;   // when set, a flush of a file fails with this errno
+
+SaveCall callOn(const std::string& what, int file)
+{
+    struct stat info;
+    fstat(file, &info);
+    return {what, info.st_ino, S_ISDIR(info.st_mode)};
+}
+
+ssize_t loggedWrite(int file, const void* data, size_t size)
+{
+    if (saveCalls.empty() || !(saveCalls.back() == callOn("write", file)))
+        saveCalls.push_back(callOn("write", file));   // a write in several parts is one write
+    return ::write(file, data, size);
+}
+
+int loggedFsync(int file)
+{
+    saveCalls.push_back(callOn("flush", file));
+    if (failingFlushError != 0 && !saveCalls.back().folder) {
+        errno = failingFlushError;
+        return -1;
+    }
+    return ::fsync(file);
+}
+
+int loggedRename(const char* from, const char* to)
+{
+    struct stat info;
+    stat(from, &info);
+    saveCalls.push_back({"rename", info.st_ino, S_ISDIR(info.st_mode)});
+    return std::rename(from, to);
+}
+
+std::string describe(const std::vector<SaveCall>& calls)
+{
+    std::ostringstream text;
+    for (const SaveCall& call : calls)
+        text << call.what << (call.folder ? " folder " : " file ") << call.node << "; ";
+    return text.str();
+}
+
+// A record on the disk: the new file is written, flushed to the disk, renamed over the old
+// record, and the folder flushed, in that order; the record then is the very file written.
+TEST_F(RecordFileTest, ASaveWritesFlushesRenamesAndFlushesTheFolderInThatOrder)
+{
+    RecordFile file;
+    openCapturingErrors(file, folder);
+    file.calls = {loggedWrite, loggedFsync, loggedRename};
+    struct stat folderInfo;
+    ASSERT_EQ(stat(folder.c_str(), &folderInfo), 0);
+    for (const DayResult& day : {DayResult{GameEndCause::WON, 50.0, 10}, DayResult{GameEndCause::WON, 42.0, 11}}) {
+        SCOPED_TRACE(day.time);
+        saveCalls.clear();
+        file.startDay();
+        ASSERT_TRUE(file.keepDay(day).fastestWin);
+        struct stat recordInfo;
+        ASSERT_EQ(stat((folder + "/record.txt").c_str(), &recordInfo), 0);
+        const std::vector<SaveCall> expected = {{"write", recordInfo.st_ino, false},
+                                                {"flush", recordInfo.st_ino, false},
+                                                {"rename", recordInfo.st_ino, false},
+                                                {"flush", folderInfo.st_ino, true}};
+        EXPECT_TRUE(saveCalls == expected) << describe(saveCalls);
+        EXPECT_EQ(readFile(folder + "/record.txt"), formatRecord(recordOf(true, day.time, day.carrots)));
+    }
+    // A day that breaks nothing asks nothing of the system.
+    saveCalls.clear();
+    file.startDay();
+    EXPECT_FALSE(file.keepDay({GameEndCause::EATEN, 12.0, 1}).any());
+    EXPECT_TRUE(saveCalls.empty());
+}
+
+// A new record that cannot be put on the disk never takes the record's name: the old record
+// stays, the new file goes, and one ERROR line says why.
+TEST_F(RecordFileTest, AFlushThatFailsLeavesTheOldRecordAndSaysSo)
+{
+    RecordFile file;
+    openCapturingErrors(file, folder);
+    file.keepDay({GameEndCause::WON, 50.0, 10});
+    const std::string path = folder + "/record.txt";
+    const std::string old = readFile(path);
+    file.calls = {loggedWrite, loggedFsync, loggedRename};
+    saveCalls.clear();
+    failingFlushError = EIO;
+    file.startDay();
+    testing::internal::CaptureStderr();
+    file.keepDay({GameEndCause::WON, 35.0, 14});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    failingFlushError = 0;
+    EXPECT_EQ(errorLines(errors), 1) << errors;
+    EXPECT_NE(errors.find(std::strerror(EIO)), std::string::npos) << errors;
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_TRUE(entries(folder, "record.txt.new-").empty());
+    for (const SaveCall& call : saveCalls)
+        EXPECT_NE(call.what, "rename");
 }
 
 TEST_F(RecordFileTest, DamagedEmptyAndUnreadableFilesGiveOneLineAndAreMovedAside)

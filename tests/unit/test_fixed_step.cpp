@@ -9,29 +9,31 @@
 
 namespace {
 
-// A frame rate held for many frames: the steps taken must add up to the frames' time within
-// one step (what is left over waits in the remainder), every frame takes the steps its time
-// calls for and no more than the cap, and a frame of exactly 1/60 s takes exactly one.
+// A frame rate held for many frames: the steps taken must add up to the frames' time, 60 a
+// second of it (what is left over waits in the remainder, and each case's time is whole
+// steps), every frame takes the steps its time calls for and no more than the cap, and a frame
+// of exactly 1/60 s takes exactly one.
 struct RateCase {
     const char* name;
     double frameTime;    // seconds
     int frames;
-    double gameTime;     // seconds the steps should make, within one step
+    double gameTime;     // seconds the steps should make
+    long steps;          // the steps that makes, at 60 a second
 };
 
 TEST(FixedStep, StepsAddUpToTheFramesTimeAtEveryRate)
 {
     const double step = FixedStep::STEP;
     const RateCase cases[] = {
-        {"240 fps", 1.0 / 240.0, 2400, 10.0},
-        {"144 fps", 1.0 / 144.0, 1440, 10.0},
-        {"60 fps", 1.0 / 60.0, 600, 10.0},
-        {"59 fps", 1.0 / 59.0, 590, 10.0},
-        {"20 fps", 1.0 / 20.0, 200, 10.0},
-        {"7 fps", 1.0 / 7.0, 70, 10.0},
-        {"4 fps", 0.25, 40, 10.0},
-        {"2 fps: at the cap", 0.5, 20, 10.0},
-        {"a 2 s stall each frame", 2.0, 5, 2.5},
+        {"240 fps", 1.0 / 240.0, 2400, 10.0, 600},
+        {"144 fps", 1.0 / 144.0, 1440, 10.0, 600},
+        {"60 fps", 1.0 / 60.0, 600, 10.0, 600},
+        {"59 fps", 1.0 / 59.0, 590, 10.0, 600},
+        {"20 fps", 1.0 / 20.0, 200, 10.0, 600},
+        {"7 fps", 1.0 / 7.0, 70, 10.0, 600},
+        {"4 fps", 0.25, 40, 10.0, 600},
+        {"2 fps: at the cap", 0.5, 20, 10.0, 600},
+        {"a 2 s stall each frame: half a second of each played", 2.0, 5, 2.5, 150},
     };
     for (const RateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,7 +52,8 @@ TEST(FixedStep, StepsAddUpToTheFramesTimeAtEveryRate)
         }
         EXPECT_EQ(clock.steps(), total);
         EXPECT_NEAR(clock.time(), c.gameTime, step);
-        EXPECT_DOUBLE_EQ(clock.time(), static_cast<double>(total) * step);
+        EXPECT_EQ(total, c.steps);
+        EXPECT_NEAR(clock.time(), c.gameTime, 1e-9);
     }
 }
 
@@ -91,6 +94,37 @@ TEST(FixedStep, AStallBeyondHalfASecondIsDroppedNotCarried)
     EXPECT_EQ(clock.addFrame(3.0), FixedStep::MAX_STEPS);
     EXPECT_EQ(clock.betweenSteps(), 0.0f);
     EXPECT_EQ(clock.addFrame(FixedStep::STEP), 1);   // the next frame owes nothing from the stall
+}
+
+// Half a second is the most one frame plays: a frame of up to half a second and the part of a
+// step more takes its thirty steps and carries what is left as any frame does; a frame with a
+// whole step more than that is a stall, and what lies past the thirty steps is dropped.
+TEST(FixedStep, HalfASecondIsTheMostAFramePlays)
+{
+    const double step = FixedStep::STEP;
+    struct Case {
+        const char* name;
+        double frameTime;   // seconds
+        int due;
+        float between;      // where the frame stands after it
+    };
+    const Case cases[] = {
+        {"half a step short of half a second", 0.5 - 0.5 * step, 29, 0.5f},
+        {"half a second", 0.5, 30, 0.0f},
+        {"half a second and a quarter of a step", 0.5 + 0.25 * step, 30, 0.25f},
+        {"half a second and three quarters of a step", 0.5 + 0.75 * step, 30, 0.75f},
+        {"half a second and a step: a stall", 0.5 + step, 30, 0.0f},
+        {"half a second and a step and a half: a stall", 0.5 + 1.5 * step, 30, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedStep clock;
+        EXPECT_EQ(clock.addFrame(c.frameTime), c.due);
+        EXPECT_NEAR(clock.betweenSteps(), c.between, 1e-5f);
+        // The next frame of a step: the carried part and the step, never the stall's surplus.
+        EXPECT_EQ(clock.addFrame(step), 1);
+        EXPECT_NEAR(clock.betweenSteps(), c.between, 1e-5f);
+    }
 }
 
 TEST(FixedStep, AGameEndedPartWayDropsTheRestAndANewDayStartsFromNothing)

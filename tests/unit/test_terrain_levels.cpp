@@ -137,6 +137,30 @@ TEST(TerrainLevels, ChoosesTheCoarsestLevelUnderOnePixel)
     EXPECT_EQ(levels.chooseLevels(TerrainDetail::fromWorldError(0.4f)), std::vector<int>{0});
 }
 
+TEST(TerrainLevels, AnErrorJustAsLargeAsTheAllowedOneIsAllowed)
+{
+    // Errors 0, 0.5 and 1 (the raised vertex above), against allowed errors that are exactly
+    // one of them: a fixed one, and one that grows by 1/8 a unit of distance seen from 4 units
+    // beside the piece (every figure a power of two, so nothing rounds).
+    const TerrainLevels levels(5, 5, grid(5, 5, [](int c, int r) { return c == 2 && r == 2 ? 1.0f : 0.0f; }), 1, 3);
+    TerrainDetail beside;
+    beside.viewpoint = glm::vec3(-4.0f, 0.5f, 2.0f);
+    beside.errorPerDistance = 0.125f;
+    ASSERT_EQ(beside.allowedError(levels.getPieces()[0].low, levels.getPieces()[0].high), 0.5f);
+    struct Case {
+        const char* name;
+        TerrainDetail detail;
+        int expected;
+    };
+    const Case cases[] = {
+        {"half a unit anywhere", TerrainDetail::fromWorldError(0.5f), 1},
+        {"a unit anywhere", TerrainDetail::fromWorldError(1.0f), 2},
+        {"half a unit at 4 units", beside, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(levels.chooseLevels(c.detail), std::vector<int>{c.expected}) << c.name;
+}
+
 TEST(TerrainLevels, NeighboursAreAtMostOneLevelApart)
 {
     // Rough hills seen from a corner with a coarse eye: the far pieces would jump several
@@ -144,7 +168,6 @@ TEST(TerrainLevels, NeighboursAreAtMostOneLevelApart)
     const TerrainLevels levels(69, 69, grid(69, 69, hills), 4, 5);
     const TerrainDetail detail = TerrainDetail::fromCamera(glm::vec3(0.0f, 3.0f, 0.0f), 1.5707963f, 8.0f);
     const std::vector<int> chosen = levels.chooseLevels(detail);
-    int lowered = 0;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             const int p = j * 4 + i;
@@ -157,14 +180,20 @@ TEST(TerrainLevels, NeighboursAreAtMostOneLevelApart)
             // Never coarser than its own error allows.
             const TerrainLevels::Piece& piece = levels.getPieces()[p];
             EXPECT_LE(piece.levelError[chosen[p]], detail.allowedError(piece.low, piece.high)) << "piece " << p;
-            int own = 0;
-            for (int level = 1; level < 5; ++level)
-                if (piece.levelError[level] <= detail.allowedError(piece.low, piece.high))
-                    own = level;
-            lowered += own > chosen[p] ? 1 : 0;
         }
-    EXPECT_GT(lowered, 0) << "the fixture should need the neighbour rule";
     EXPECT_EQ(chosen[0], 0);
+
+    // Where each piece's own level is known by making: 4 x 4 flat pieces of 17 cells, whose
+    // every level is exact and may be the coarsest (4), but for one spike 4 high inside the
+    // second piece of the second row, which every coarser level spreads over its neighbours by
+    // at least 2: that piece needs the full grid (0). Each other piece is then as coarse as its
+    // distance in pieces from the spike allows, one level a piece.
+    const TerrainLevels spiked(69, 69, grid(69, 69, [](int c, int r) { return c == 25 && r == 25 ? 4.0f : 0.0f; }), 4, 5);
+    const std::vector<int> expected = {2, 1, 2, 3,
+                                       1, 0, 1, 2,
+                                       2, 1, 2, 3,
+                                       3, 2, 3, 4};
+    EXPECT_EQ(spiked.chooseLevels(TerrainDetail::fromWorldError(0.5f)), expected);
 }
 
 TEST(TerrainLevels, NeighboursOneLevelApartShareEveryEdgeVertex)
@@ -240,6 +269,75 @@ TEST(TerrainLevels, NeighboursOneLevelApartShareEveryEdgeVertex)
                 levelTriangles(levels, above, chosen[p + 3], levels.edgeMask(chosen, p + 3));
             EXPECT_EQ(onLine(mine, true, piece.row1), onLine(theirs, true, above.row0))
                 << "pieces " << p << " and " << p + 3;
+        }
+    }
+}
+
+TEST(TerrainLevels, EdgesEndingInANarrowCellFoldOntoTheCorner)
+{
+    // Sides of 3, 11 and 19 cells: every 2nd vertex keeps 0, 2, ... and the last line one cell
+    // on, so the line before the last is one the next level drops. Where both high sides meet
+    // coarser neighbours, the edge vertex beside the far corner cannot fold back along its side
+    // without turning a triangle over (the other side's fold has already reached it): it folds
+    // forward onto the corner. Every variant still covers its piece once, turned as the grid's,
+    // and each side keeps exactly the lines its mask asks for.
+    struct Case {
+        const char* name;
+        int columns, rows, piecesPerSide, levelCount;
+    };
+    const Case cases[] = {
+        {"one piece of 3 by 3 cells", 4, 4, 1, 3},
+        {"one piece of 11 by 19 cells", 12, 20, 1, 4},
+        {"2 by 2 pieces of 19 cells", 39, 39, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<glm::vec3> positions = grid(c.columns, c.rows, hills);
+        const TerrainLevels levels(c.columns, c.rows, positions, c.piecesPerSide, c.levelCount);
+        ASSERT_EQ(levels.getPieces().size(), static_cast<size_t>(c.piecesPerSide * c.piecesPerSide));
+        // The grid lines a variant uses along a row (or a column) of the grid.
+        const auto onLine = [&](const std::vector<unsigned int>& list, bool alongRow, int line) {
+            std::set<int> used;
+            for (unsigned int index : list) {
+                const int column = static_cast<int>(index) % c.columns, row = static_cast<int>(index) / c.columns;
+                if (alongRow ? row == line : column == line)
+                    used.insert(alongRow ? column : row);
+            }
+            return std::vector<int>(used.begin(), used.end());
+        };
+        for (const TerrainLevels::Piece& piece : levels.getPieces()) {
+            const double pieceArea = static_cast<double>(piece.column1 - piece.column0) * (piece.row1 - piece.row0);
+            for (int level = 0; level < c.levelCount; ++level)
+                for (unsigned int mask = 0; mask < TerrainLevels::MASK_COUNT; ++mask) {
+                    const std::string name = "piece at " + std::to_string(piece.column0) + "," + std::to_string(piece.row0)
+                                             + " level " + std::to_string(level) + " mask " + std::to_string(mask);
+                    const std::vector<unsigned int> list = levelTriangles(levels, piece, level, mask);
+                    double area = 0.0;
+                    int turnedOver = 0;
+                    for (size_t t = 0; t < list.size(); t += 3) {
+                        const glm::vec3 a = positions[list[t]], b = positions[list[t + 1]], d = positions[list[t + 2]];
+                        const double twice = (b.x - a.x) * (d.z - a.z) - (b.z - a.z) * (d.x - a.x);
+                        turnedOver += twice > 0.0 ? 1 : 0;
+                        area -= twice / 2.0;
+                    }
+                    EXPECT_EQ(turnedOver, 0) << name;
+                    EXPECT_NEAR(area, pieceArea, 1e-6) << name;
+                    const auto edgeLevel = [&](unsigned int side) {
+                        return mask & side && level + 1 < c.levelCount ? level + 1 : level;
+                    };
+                    EXPECT_EQ(onLine(list, true, piece.row0),
+                              TerrainLevels::keptLines(piece.column0, piece.column1, edgeLevel(TerrainLevels::LOW_Z)))
+                        << name << " low z";
+                    EXPECT_EQ(onLine(list, false, piece.column1),
+                              TerrainLevels::keptLines(piece.row0, piece.row1, edgeLevel(TerrainLevels::HIGH_X)))
+                        << name << " high x";
+                    EXPECT_EQ(onLine(list, true, piece.row1),
+                              TerrainLevels::keptLines(piece.column0, piece.column1, edgeLevel(TerrainLevels::HIGH_Z)))
+                        << name << " high z";
+                    EXPECT_EQ(onLine(list, false, piece.column0),
+                              TerrainLevels::keptLines(piece.row0, piece.row1, edgeLevel(TerrainLevels::LOW_X)))
+                        << name << " low x";
+                }
         }
     }
 }
