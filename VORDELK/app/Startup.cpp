@@ -11,6 +11,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/Input.h"
+#include "app/LeakCheck.h"
 #include "globals.h"
 
 namespace {
@@ -114,6 +115,7 @@ int openWindow(bool fullscreen)
     // monitor's closest mode.
     const bool largerThanScreen = !mode || windowWidth > mode->width || windowHeight > mode->height;
     if (largerThanScreen && !driverDrawsWindowOf(windowWidth, windowHeight)) {
+        keepLibrariesLoadedUntilExit();
         glfwTerminate();
         return 1;
     }
@@ -122,6 +124,7 @@ int openWindow(bool fullscreen)
         window = glfwCreateWindow(windowWidth, windowHeight, "VORDELK", fullscreen ? monitor : nullptr, nullptr);
     if (!window) {
         std::cerr << "ERROR: Failed to open GLFW window.\n";
+        keepLibrariesLoadedUntilExit();
         glfwTerminate();
         return 1;
     }
@@ -150,6 +153,7 @@ int openWindow(bool fullscreen)
     // first GL call of init would crash.
     if (glewResult != GLEW_OK && (!glCreateProgram || !glGenVertexArrays || !glGenFramebuffers)) {
         std::cerr << std::endl;
+        keepLibrariesLoadedUntilExit();
         glfwTerminate();
         return 1;
     }
