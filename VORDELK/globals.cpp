@@ -26,12 +26,19 @@ bool debugShadowMap = false;
 int textureSamplingMode = 5;
 float textureAnisotropy = 0.0f;
 int cameraMode = 0;
+bool cameraFollows = true;
 bool useAdaptiveQuality = true;
 bool useSound = true;
+bool showControls = false;
 
 int drawnSurfaceCount = 0;
 double scrollAccumulator = 0.0;
 float renderScale = 1.0f;
+
+float firstRunHintTime = 0.0f;
+float sprayRefusedTime = 0.0f;
+float sprintBurnTime = 0.0f;
+int sprintBurnCarrots = 0;
 
 Shader* blinnPhongShader = nullptr;
 Shader* litPrograms[LIT_PROGRAM_COUNT] = {};

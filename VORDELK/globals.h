@@ -39,7 +39,7 @@ enum class GameEndCause : int;
 extern GLFWwindow* window;            // the only window
 extern int windowWidth;               // pixels, current framebuffer width (1280 before the command line)
 extern int windowHeight;              // pixels, current framebuffer height (768 before the command line)
-extern bool running;                  // the frame loop goes on; false once Escape is held
+extern bool running;                  // the frame loop goes on; false once Escape is pressed
 extern bool gameOver;                 // eaten, starved or won; the world is frozen while set
 extern bool paused;                   // P, or the window lost its focus: no step is taken, the frame still draws
 extern FixedStep dayClock;            // the day's game time in fixed 1/60 s steps: the rules, the HUD's clock, the end
@@ -56,14 +56,22 @@ extern bool debugShadowMap;           // draw the shadow map over the screen (fa
 extern int textureSamplingMode;       // 0..5 = filter * 3 + mipmap choice (5: trilinear)
 extern float textureAnisotropy;       // anisotropic filtering of mipmapped modes; 0: not offered (set at start), 1: off
 extern int cameraMode;                // 0 follows the skunk, 1 free camera
+extern bool cameraFollows;            // the skunk's camera comes along, round behind it as it walks (true); false: stays put
 extern bool useAdaptiveQuality;       // the render scale follows the frame time (true); off: scale 1
 extern bool useSound;                 // sound on (true); M toggles it
+extern bool showControls;             // F1: the controls list over the game in place of the day's lines (false)
 
 // ---- counters and input accumulators ----
 extern int drawnSurfaceCount;         // surfaces drawn by the last scene traversal
 extern double scrollAccumulator;      // wheel offsets not yet consumed by the player
 extern float renderScale;             // the 3D passes draw at this share of the window's size (1, 0.75, 0.5, 0.35)
 extern QualityController qualityController;   // picks renderScale from the frame times
+
+// ---- the display's moments: seconds left to show a notice, counted down by the HUD's frames ----
+extern float firstRunHintTime;        // s left of the first run's line of main keys (10 on a first run, else 0)
+extern float sprayRefusedTime;        // s left of "need 3 carrots to spray" (2 after F with too few carrots)
+extern float sprintBurnTime;          // s left of the counter's flash for carrots a sprint burned
+extern int sprintBurnCarrots;         // carrots that flash shows burned ("-1"), summed while it lasts
 
 // ---- world objects (raw owning pointers unless noted) ----
 extern Shader* blinnPhongShader;      // the lit program with every setting a uniform (occlusion geometry pass)
@@ -80,7 +88,7 @@ extern SSAOPostprocessor* ssaoPostprocessor;
 extern SceneTarget* sceneTarget;      // the 3D passes' multisampled target at renderScale, resolved into the window
 extern Light* light;                  // replaced on every restart; never released at exit
 extern Geometry* terrain;
-extern TerrainRenderer* terrainRenderer;   // draws the terrain at its levels of detail; null: drawn whole
+extern TerrainRenderer* terrainRenderer;   // draws the terrain (its only GPU copy) at its levels of detail; null: no terrain is drawn
 extern Geometry* cave;
 extern Camera* camera;                // owned by the player, which deletes it
 extern Player* player;

@@ -128,6 +128,12 @@ void runFrame(FrameClock& clock)
         clock.lastFrameTime = 0.0;
     const double dt = now - clock.lastFrameTime;
     clock.lastFrameTime = now;
+    // A day begun since the last frame began (a restart, in its events or between frames) has
+    // not been on the screen yet; in the game's loop its first frame plays none of its time.
+    if (std::any_of(frameEvents.begin(), frameEvents.end(),
+                    [](const GameEvent& event) { return event.type == GameEventType::DAY_STARTED; }))
+        clock.dayShown = false;
+    const bool dayFirstShown = clock.dayStartsWhenShown && !clock.dayShown;
     // This frame's events start afresh; the last frame's went to the sound at its end.
     frameEvents.clear();
 
@@ -141,7 +147,7 @@ void runFrame(FrameClock& clock)
     useLitProgram();
     const bool playing = !gameOver;
     if (playing && !paused)
-        playSteps(dt);
+        playSteps(dayFirstShown ? 0.0 : dt);
 
     // The frame's camera (it may orbit while paused) over the skunk as drawn between its last
     // two steps; the stepped poses come back once the frame is drawn.
@@ -162,6 +168,13 @@ void runFrame(FrameClock& clock)
     beginFramePass("swap");
     glfwSwapBuffers(window);
     beginFramePass(nullptr);
+    // The day's first frame is on the screen: its clock, and with it the sun's and the
+    // eagle's steps, start now, however long start-up and this frame took.
+    if (dayFirstShown) {
+        setClock(0.0);
+        clock.lastFrameTime = 0.0;
+        clock.dayShown = true;
+    }
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
@@ -171,6 +184,7 @@ void runFrame(FrameClock& clock)
     else
         glfwPollEvents();
     confirmFocusLoss(glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE);
+    // Escape held (its press ended the loop in the key callback already, however short).
     if (running)
         running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;
 

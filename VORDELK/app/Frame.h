@@ -8,6 +8,12 @@
 
 struct FrameClock {
     double lastFrameTime = 0.0;   // GLFW seconds of the previous frame
+    // The game's own loop: each day starts once its first frame has reached the screen. That
+    // frame plays no time and the clock goes back to 0 after its swap, so the seconds it took
+    // to draw (the driver compiles its programs in the game's first) are not played. Off for
+    // tools and tests that hand every frame its time.
+    bool dayStartsWhenShown = false;
+    bool dayShown = false;        // the running day's first frame has been swapped (new days: DAY_STARTED)
 };
 
 // One whole frame: clock, the fixed steps of the game its time calls for (none while paused

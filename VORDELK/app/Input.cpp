@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/HUD.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
 #include "game/GameEvents.h"
@@ -51,9 +52,14 @@ void restartCommand()
 }
 
 // Smoke costs sprayCost carrots and cannot start while a spray is running, nor while paused.
+// Too few carrots says so on the display for a moment (the console stays silent, as ever).
 void sprayCommand()
 {
-    if (paused || player->isSpraying || player->carrotsEaten < player->sprayCost) {
+    if (paused || player->isSpraying) {
+        return;
+    }
+    if (player->carrotsEaten < player->sprayCost) {
+        noteSprayRefused();
         return;
     }
     player->isSpraying = true;
@@ -144,6 +150,7 @@ const Command commands[] = {
     {GLFW_KEY_F12, toggleAdaptiveQuality, true},
     {GLFW_KEY_M, [] { toggle(useSound, "SOUND ENABLED", "SOUND DISABLED"); }, true},
     {GLFW_KEY_P, togglePause, true},
+    {GLFW_KEY_F1, [] { toggle(showControls, "CONTROLS SHOWN", "CONTROLS HIDDEN"); }, true},
 };
 
 } // namespace
@@ -152,6 +159,10 @@ void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods
 {
     (void)scancode;
     (void)mods;
+    // Escape's own press ends the loop, however short: a tap that is over before the frame's
+    // test of the key (between two slow frames) would be missed by that test alone.
+    if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
+        running = false;
     // The event only says that something changed: every held command key runs again,
     // so a held key repeats and a second key re-runs the first. The press-only commands
     // run on their own key's press alone.
@@ -222,19 +233,21 @@ void framebufferSizeCallback(GLFWwindow* window, int width, int height)
 
 void restartGame()
 {
-    // 1.-3. A new sun from its start, and the clock from 0 (the frame loop notices the reset),
-    // the day's steps too.
+    // A new sun from its start, and the clock from 0 (the frame loop notices the reset), the
+    // day's steps too. The sun's colour is the night the day begins with from now on, not only
+    // from the first step: a day restarted while paused shows its own sky at once.
     delete light;
     light = nullptr;
     setClock(0.0);
     dayClock.restart();
     light = new Light(glm::translate(glm::mat4(1.0f), lightStartPosition), lightNoonPosition,
                       glm::vec3(1.0f, 0.89f, 0.6f), glm::vec3(0.87f, 0.53f, 0.0f), 60.0f);
+    light->matchColorToCycle();
 
-    // 4. The skunk at its start.
+    // The skunk at its start.
     player->setModelMatrix(playerStartMatrix);
 
-    // 5.1 Its body half a unit above that, upright and at rest. The motion state is set too,
+    // Its body half a unit above that, upright and at rest. The motion state is set too,
     // since the controller reads it and it would otherwise lag until a full physics step.
     const glm::vec3 start = player->position();
     btTransform bodyTransform;
@@ -247,7 +260,7 @@ void restartGame()
     player->body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
     player->body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
 
-    // 5.2 Hunger, sprint and spray timers. Sprint is allowed again: a restart during the
+    // Hunger, sprint and spray timers. Sprint is allowed again: a restart during the
     // recovery would otherwise leave it barred for good (recovery only runs while the sprint
     // time is over its limit), and so would a carrot too many (overfull only clears through
     // sprinting, which overfull bars). The spray's timer starts again, so the spray ends.
@@ -262,14 +275,14 @@ void restartGame()
     player->isSpraying = false;
     player->isSprinting = false;
 
-    // 5.3 A carrot being eaten goes out of sight.
+    // A carrot being eaten goes out of sight.
     if (player->heldCarrot != nullptr) {
         player->heldCarrot->setModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(300.0f, -300.0f, 300.0f)));
         player->heldCarrot = nullptr;
         player->eatTimer = 0.0f;
     }
 
-    // 6. The eagle home and circling, as constructed.
+    // The eagle home and circling, as constructed.
     eagle->setModelMatrix(eagleStartMatrix);
     eagle->state = CIRCLING;
     eagle->circleTimer = 0.0f;
@@ -280,6 +293,7 @@ void restartGame()
 
     // The camera's boom at full length, as at the start of the first day.
     player->resetCameraBoom();
+    player->placeCameraBehind();   // and behind the skunk, facing the opening, as on the first day
 
     // The next game runs, with no ending and nothing broken in the record yet; its first
     // second is no measure for adaptive quality, and its sounds begin a new day.

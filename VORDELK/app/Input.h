@@ -5,8 +5,9 @@
 struct GLFWwindow;
 
 // On every key event, whatever the key and action: reads each command key through queryKey
-// and runs the command of every key held, in table order (Tab, Backspace, F, F2..F11). F12, M
-// and P run only on their own key's press, not on its repeats.
+// and runs the command of every key held, in table order (Tab, Backspace, F, F2..F11). F1,
+// F12, M and P run only on their own key's press, not on its repeats. Escape's press ends the frame
+// loop, however soon it is released.
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 
 // Holds the day (no step is taken, the day's sounds pause) or lets it go on, with the console

@@ -171,8 +171,11 @@ void init(std::vector<StartupStep>* timings)
     initPhysics();
     timer.lap("collision_world");
 
-    // Loading time does not count towards starvation: the day starts with no step taken.
+    // Loading time does not count towards starvation: the day starts with no step taken (the
+    // game's loop starts its clock again once the first frame is on the screen), and the sun
+    // shows the night it begins with until then.
     setClock(0.0);
     dayClock.restart();
+    light->matchColorToCycle();
     paused = false;
 }

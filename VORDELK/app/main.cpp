@@ -1,11 +1,13 @@
 // VORDELK: the entry point. Reads the command line, opens the window, builds the world and
-// opens the sound and runs the frame loop until Escape is held or the window is closed.
+// opens the sound and runs the frame loop until Escape is pressed or the window is closed.
 #include <GLFW/glfw3.h>
 
 #include "app/Frame.h"
+#include "app/HUD.h"
 #include "app/LeakCheck.h"
 #include "app/Startup.h"
 #include "app/World.h"
+#include "game/FirstRun.h"
 #include "game/RecordFile.h"
 #include "globals.h"
 #include "sound/SoundSystem.h"
@@ -26,10 +28,16 @@ int main(int argc, char** argv)
     init();
     startSound();
     recordFile.open(RecordFile::defaultFolder());
-    // Start-up is over once the sound is open: the first frame's time counts from here.
+    // A new player's first day opens with the main keys. The marker lies beside the record;
+    // a data folder the record could not use was reported by it, and the run counts as a first.
+    if (!recordFile.keeping() || markFirstRun(RecordFile::defaultFolder()))
+        showFirstRunHint();
+    // Start-up is over once the sound is open: the first frame's time counts from here. The
+    // day itself starts once that frame is on the screen.
     setClock(0.0);
 
     FrameClock clock;
+    clock.dayStartsWhenShown = true;
     if (running) {
         while (!glfwWindowShouldClose(window)) {
             runFrame(clock);

@@ -1,6 +1,6 @@
 // Player: the skunk's fixed step (the velocity commanded from the keys before it; eating,
 // turning, sprint stamina and hunger and the spray timer after it) and its frame's camera:
-// the two camera modes, orbiting and zooming, the view and projection.
+// the two camera modes, orbiting, following and zooming, the view and projection.
 #include "game/Player.h"
 
 #include <algorithm>
@@ -20,8 +20,12 @@ namespace {
 const float TURN_RATE = 3.4906585f;        // radians per second: 200 degrees
 const float MIN_FIELD_OF_VIEW = 0.5235988f;   // 30 degrees
 const float MAX_FIELD_OF_VIEW = 1.3962634f;   // 80 degrees
-const float MAX_ORBIT_PITCH = 1.4835299f;     // 85 degrees above or below the skunk's horizon
-const float MOUSE_SENSITIVITY = 0.01f;        // radians per cursor unit
+const float MAX_ORBIT_PITCH = FollowCamera::MAX_PITCH;   // 85 degrees above or below the skunk's horizon
+const float MAX_FREE_PITCH = 1.4835299f;      // 85 degrees: the free camera never looks straight up or down
+const float MOUSE_SENSITIVITY = FollowCamera::MOUSE_SENSITIVITY;   // radians per cursor unit
+// The free camera's start, parked while the skunk's camera runs: in front of the cave's
+// opening, looking into the cave at the skunk.
+const glm::vec3 FREE_CAMERA_START(0.0f, 2.0f, 6.0f);
 const glm::vec3 WORLD_UP(0.0f, 1.0f, 0.0f);
 
 bool pressed(GLFWwindow* window, int key) { return queryKey(window, key) == GLFW_PRESS; }
@@ -69,16 +73,17 @@ Player::Player(const glm::mat4& model, Camera* camera, GLFWwindow* window, const
       commandedSprint(false),
       commandedMove(false),
       focusedReadings(0),
-      lastViewDirection(glm::normalize(glm::vec3(0.0f, -2.0f, -6.0f)))
+      lastViewDirection(glm::normalize(glm::vec3(0.0f, -2.0f, 6.0f)))
 {
     if (window) {
         glfwSetScrollCallback(window, scrollCallback);
     }
 
-    // The camera object starts behind and above the skunk, in front of the cave's opening.
+    // The skunk's camera starts behind it, looking out of the cave's opening; the free camera
+    // waits in front of the opening.
     const glm::vec3 start = position();
-    camera->setModelMatrix(glm::translate(glm::mat4(1.0f), start + glm::vec3(0.0f, 2.0f, 6.0f)));
-    savedCameraMatrix = camera->modelMatrix;
+    savedCameraMatrix = glm::translate(glm::mat4(1.0f), start + FREE_CAMERA_START);
+    placeCameraBehind();
 
     // The sphere that carries the skunk; it joins the world in initPhysics.
     collisionShape = new btSphereShape(1);
@@ -216,7 +221,10 @@ void Player::placeCamera(float frameTime)
 
     // 2. Look over the skunk from 5 units towards the camera object, or through the free camera.
     if (cameraMode == 0) {
-        orbitCamera();
+        if (cameraFollows)
+            followSkunk(frameTime);
+        else
+            orbitCamera();
         applyZoom();
         const glm::vec3 p = position();
         const glm::vec3 c = camera->position();
@@ -267,9 +275,17 @@ void Player::moveWithKeys(float deltaTime)
         }
     }
 
-    // 3. The skunk is where its sphere's centre is after the step.
+    // 3. The skunk is where its sphere's centre is after the step. A following camera's anchor
+    //    comes along, keeping its offset; until the switch back to the skunk's camera in this
+    //    frame's placement it is the parked pose (the skunk catches up with its sphere, which
+    //    the free camera left alone).
+    const glm::vec3 before = position();
     const btVector3& origin = body->getCenterOfMassPosition();
     modelMatrix[3] = glm::vec4(origin.x(), origin.y(), origin.z(), 1.0f);
+    if (cameraFollows) {
+        glm::vec4& anchor = lastCameraMode == 0 ? camera->modelMatrix[3] : savedCameraMatrix[3];
+        anchor += glm::vec4(position() - before, 0.0f);
+    }
 
     // 4. Turning (the model only; the sphere does not turn); the next step's velocity follows.
     if (pressed(window, GLFW_KEY_A)) {
@@ -306,27 +322,41 @@ void Player::orbitCamera()
     const float sideLength = glm::length(side);
     const float distance = glm::length(v);
     if (distance > 1e-5f && sideLength > 1e-4f * distance) {
+        // Already steeper than the limit (the skunk walked under the anchor), it may only come
+        // back towards the horizon.
         const float elevation = std::asin(std::clamp(v.y / distance, -1.0f, 1.0f));
-        const float requested = mouse.y * MOUSE_SENSITIVITY;
-        float angle = 0.0f;
-        if (elevation > MAX_ORBIT_PITCH) {
-            angle = std::min(requested, 0.0f);   // already steeper (the skunk walked under it)
-        } else if (elevation < -MAX_ORBIT_PITCH) {
-            angle = std::max(requested, 0.0f);
-        } else {
-            angle = std::clamp(elevation + requested, -MAX_ORBIT_PITCH, MAX_ORBIT_PITCH) - elevation;
-        }
+        const float angle = FollowCamera::limitedPitchStep(elevation, mouse.y * MOUSE_SENSITIVITY, MAX_ORBIT_PITCH);
         pitch = glm::rotate(glm::mat4(1.0f), angle, side / sideLength);
     }
     const glm::vec3 orbited = glm::vec3(pitch * yaw * glm::vec4(v, 0.0f));
     camera->modelMatrix[3] = glm::vec4(p + orbited, 1.0f);
 }
 
+void Player::followSkunk(float frameTime)
+{
+    const glm::vec3 p = position();
+    const glm::vec3 offset = followCamera.follow(camera->position() - p, glm::vec3(modelMatrix[2]), commandedMove,
+                                                 mouseMovement(), frameTime);
+    camera->modelMatrix[3] = glm::vec4(p + offset, 1.0f);
+}
+
+void Player::placeCameraBehind()
+{
+    const glm::vec3 offset = followCamera.placeBehind(glm::vec3(modelMatrix[2]));
+    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), position() + offset);
+    if (lastCameraMode == 0)
+        camera->setModelMatrix(pose);
+    else
+        savedCameraMatrix = pose;
+    lastViewDirection = glm::normalize(-offset);
+    cameraBoom.reset();
+}
+
 void Player::moveFreeCamera(float deltaTime)
 {
-    // 1. Speed.
+    // Speed.
     const float speed = pressed(window, GLFW_KEY_LEFT_SHIFT) ? 50.0f : 10.0f;
-    // 2.-4. Fly along the camera's own axes, up and down along the world's.
+    // Fly along the camera's own axes, up and down along the world's.
     if (pressed(window, GLFW_KEY_W)) {
         camera->translate(glm::vec3(camera->modelMatrix[2]) * -deltaTime * speed, false);
     } else if (pressed(window, GLFW_KEY_S)) {
@@ -342,15 +372,18 @@ void Player::moveFreeCamera(float deltaTime)
     } else if (pressed(window, GLFW_KEY_E)) {
         camera->translate(glm::vec3(0.0f, -deltaTime * speed, 0.0f), false);
     }
-    // 5.-6. Look around: pitch about the camera's own x axis, then turn about the world
-    //       vertical through the camera.
+    // Look around: pitch about the camera's own x axis, never past 85 degrees up or down (one
+    // flick of the mouse would turn the world upside down), then turn about the world vertical
+    // through the camera. The cursor is put back by the reading.
     const glm::vec2 mouse = mouseMovement();
-    camera->rotateX(mouse.y * -MOUSE_SENSITIVITY);
+    const glm::vec3 forward = -glm::normalize(glm::vec3(camera->modelMatrix[2]));
+    const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
+    camera->rotateX(FollowCamera::limitedPitchStep(pitch, mouse.y * -MOUSE_SENSITIVITY, MAX_FREE_PITCH));
     const glm::vec3 c = camera->position();
     camera->translate(-c, false);
     camera->rotateY(mouse.x * -MOUSE_SENSITIVITY, false);
     camera->translate(c, false);
-    // 7. Zoom.
+    // Zoom.
     applyZoom();
 }
 

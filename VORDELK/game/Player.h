@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/CameraBoom.h"
+#include "game/FollowCamera.h"
 #include "scene/Geometry.h"
 
 struct GLFWwindow;
@@ -33,12 +34,17 @@ public:
     // After a fixed step: fullness, eating, the skunk drawn where its sphere is, turning,
     // sprint stamina, recovery and hunger, the spray, the carrot hovering over the skunk.
     void stepRules(float deltaTime);
-    // Once a frame, after the steps: the camera mode's pose, the orbit and zoom (or the free
-    // camera's flight over frameTime), the view and projection matrices of the frame.
+    // Once a frame, after the steps: the camera mode's pose, the orbit (or the follow) and zoom
+    // (or the free camera's flight over frameTime), the view and projection matrices of the frame.
     void placeCamera(float frameTime);
 
     // The camera's boom at full length at once: a new game starts with the eye the orbit wants.
     void resetCameraBoom() { cameraBoom.reset(); }
+    // The skunk's camera as a day starts it: the anchor behind the skunk's heading at the start
+    // distance and height (6 along the ground, 2 up), so the view looks over the skunk the way
+    // it faces, out of the cave's opening at the start; the boom at full length. While the free
+    // camera is active, the skunk camera's parked pose is set instead, resumed on the switch back.
+    void placeCameraBehind();
 
     void moveWithKeys(float deltaTime);   // the skunk's part of stepRules
     void moveFreeCamera(float deltaTime);
@@ -81,6 +87,9 @@ private:
     glm::vec2 mouseMovement();     // cursor offset since the last frame, 0 while unfocused
     void applyZoom();
     void orbitCamera();            // the camera object turned about the skunk with the mouse
+    // The camera object following the skunk (cameraFollows): orbited by the mouse, eased behind
+    // the heading while the skunk walks; it came along with the skunk in the steps.
+    void followSkunk(float frameTime);
     bool commandedSprint;          // the last commandMotion asked for sprint speed
     bool commandedMove;            // the last commandMotion moved the skunk (W or S)
     // The player camera's eye for this frame: where the orbit wants it, kept in the world.
@@ -88,6 +97,7 @@ private:
     int focusedReadings;           // cursor readings taken with focus since it was (re)gained
     glm::vec3 lastViewDirection;   // unit, camera object -> skunk; kept while that has no direction
     CameraBoom cameraBoom;         // keeps the player camera's eye out of the ground and walls
+    FollowCamera followCamera;     // the anchor's offset from the skunk while the camera follows
 };
 
 // GLFW scroll callback: collects the wheel's vertical offsets in scrollAccumulator, which the

@@ -1,6 +1,9 @@
-// Text renderer: FreeType glyph loading at start-up and the per-character quads of renderText.
+// Text renderer: FreeType glyph loading at start-up and the per-character quads of renderText,
+// each grown by its shadow's reach so that the text program draws glyph and shadow in one go.
 #include "render/TextRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include <ft2build.h>
@@ -11,17 +14,18 @@
 #include "scene/Shader.h"
 
 TextRenderer::TextRenderer(const std::string& fontPath, unsigned int width, unsigned int height)
+    : layoutWidth(width), layoutHeight(height)
 {
-    // 1. glyphs starts empty.
-    // 2. State the whole renderer relies on from here to the end of the run.
+    // The glyph table starts empty. The state the whole renderer relies on from here to the
+    // end of the run:
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    // 3. The program.
+    // The program.
     textShader = new Shader("../VORDELK/shaders/text.vert", "../VORDELK/shaders/text.frag");
 
-    // 4. Pixel projection, fixed for the run: columns (2/w,0,0,0) (0,2/h,0,0) (0,0,-1,0) (-1,-1,-1,1).
+    // The pixel projection, fixed for the run: columns (2/w,0,0,0) (0,2/h,0,0) (0,0,-1,0) (-1,-1,-1,1).
     const glm::mat4 projection =
         glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f) *
         glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 1.0f));
@@ -29,10 +33,10 @@ TextRenderer::TextRenderer(const std::string& fontPath, unsigned int width, unsi
     glUniformMatrix4fv(glGetUniformLocation(textShader->program, "projMat"), 1, GL_FALSE,
                        glm::value_ptr(projection));
 
-    // 5. The glyph table.
+    // The glyph table.
     loadGlyphs(fontPath);
 
-    // 6. One vertex array and one 96-byte buffer, rewritten for every character.
+    // One vertex array and one 96-byte buffer, rewritten for every character.
     glGenVertexArrays(1, &textVAO);
     glGenBuffers(1, &textVBO);
     glBindVertexArray(textVAO);
@@ -115,13 +119,24 @@ void TextRenderer::loadGlyphs(const std::string& fontPath)
 
 void TextRenderer::renderText(const std::string& text, float x, float y, float scale, const glm::vec3& colour)
 {
-    // 1.-3. currentShader is left alone: the text program is private to this renderer.
+    // The program, its colour and the glyphs' unit; currentShader is left alone: the text
+    // program is private to this renderer.
     glUseProgram(textShader->program);
     glUniform3f(glGetUniformLocation(textShader->program, "textColor"), colour.x, colour.y, colour.z);
+    // The shadow: offset right and down, widened by a pixel all round; in glyph texels (the
+    // glyphs are drawn scaled), since the program samples each glyph's own bitmap for it.
+    const float offset = shadowOffset(scale);
+    const float spread = 1.0f;   // pixels
+    const float texelsPerPixel = scale > 0.0f ? 1.0f / scale : 0.0f;
+    glUniform2f(glGetUniformLocation(textShader->program, "shadowOffset"), offset * texelsPerPixel,
+                offset * texelsPerPixel);
+    glUniform1f(glGetUniformLocation(textShader->program, "shadowSpread"), spread * texelsPerPixel);
+    glUniform4f(glGetUniformLocation(textShader->program, "shadowColor"), shadowColour.r, shadowColour.g,
+                shadowColour.b, shadowColour.a);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(textVAO);
 
-    // 4. One quad per byte; an unknown byte gets (and keeps) an all-zero record.
+    // One quad per byte; an unknown byte gets (and keeps) an all-zero record.
     float penX = x;
     for (const char character : text) {
         const GlyphRecord& glyph = glyphs[character];
@@ -129,14 +144,24 @@ void TextRenderer::renderText(const std::string& text, float x, float y, float s
         const float ypos = y - static_cast<float>(glyph.size.y - glyph.bearing.y) * scale;
         const float w = static_cast<float>(glyph.size.x) * scale;
         const float h = static_cast<float>(glyph.size.y) * scale;
-        // Bitmap rows are stored top row first, so v = 0 is the quad's top edge.
+        // The bitmap's quad grown by the shadow's reach: the spread on the left and top, offset
+        // and spread on the right and bottom; its texture coordinates run past 0..1 there,
+        // where the program finds no glyph. An empty bitmap keeps its quad of no area.
+        const bool drawn = w > 0.0f && h > 0.0f;
+        const float before = drawn ? spread : 0.0f;
+        const float after = drawn ? offset + spread : 0.0f;
+        const float u0 = drawn ? -before / w : 0.0f, u1 = drawn ? 1.0f + after / w : 1.0f;
+        const float v0 = drawn ? -before / h : 0.0f, v1 = drawn ? 1.0f + after / h : 1.0f;
+        const float left = xpos - before, right = xpos + w + after;
+        const float bottom = ypos - after, top = ypos + h + before;
+        // Bitmap rows are stored top row first, so v = 0 is the bitmap's top edge.
         const float vertices[6][4] = {
-            {xpos, ypos + h, 0.0f, 0.0f},
-            {xpos, ypos, 0.0f, 1.0f},
-            {xpos + w, ypos, 1.0f, 1.0f},
-            {xpos, ypos + h, 0.0f, 0.0f},
-            {xpos + w, ypos, 1.0f, 1.0f},
-            {xpos + w, ypos + h, 1.0f, 0.0f},
+            {left, top, u0, v0},
+            {left, bottom, u0, v1},
+            {right, bottom, u1, v1},
+            {left, top, u0, v0},
+            {right, bottom, u1, v1},
+            {right, top, u1, v0},
         };
         glBindTexture(GL_TEXTURE_2D, glyph.textureId);
         glBindBuffer(GL_ARRAY_BUFFER, textVBO);
@@ -147,7 +172,23 @@ void TextRenderer::renderText(const std::string& text, float x, float y, float s
         penX += static_cast<float>(glyph.advanceX >> 6) * scale;
     }
 
-    // 5.
+    // Nothing left bound.
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+float TextRenderer::textWidth(const std::string& text, float scale) const
+{
+    float width = 0.0f;
+    for (const char character : text) {
+        const auto found = glyphs.find(character);
+        if (found != glyphs.end())
+            width += static_cast<float>(found->second.advanceX >> 6) * scale;
+    }
+    return width;
+}
+
+float TextRenderer::shadowOffset(float scale)
+{
+    return std::max(1.0f, std::round(3.0f * scale));
 }

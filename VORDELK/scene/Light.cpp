@@ -31,34 +31,39 @@ void Light::advance(float deltaTime)
     const float quarter = cycleDuration * 0.25f;
     if (quarter <= 0.0f)
         return;   // a zero-length day never advances
-    const float t = phaseTime / quarter;
-    const bool switching = phaseTime > quarter;
+    currentColor = phaseColor(phaseTime / quarter);
 
-    switch (phase) {
-    case 0:
-        currentColor = (1.0f - t) * sunriseColor + t * noonColor;
-        if (switching) { phase = 1; phaseTime = 0.0f; }
-        break;
-    case 1:
-        currentColor = (1.0f - t) * noonColor + t * sunsetColor;
-        if (switching) { phase = 2; phaseTime = 0.0f; }
-        break;
-    case 2:
-        currentColor = (1.0f - t) * sunsetColor + t * nightColor;
-        if (switching) {
-            phase = 3;
-            phaseTime = 0.0f;
+    // Past its quarter the phase hands over to the next, without the time beyond; the
+    // evening's end also puts the sun back at the start of its path.
+    if (phaseTime > quarter) {
+        phaseTime = 0.0f;
+        phase = (phase + 1) % 4;
+        if (phase == 3) {
             modelMatrix[3] = glm::vec4(startPosition, 1.0f);
             inverseModelMatrix = glm::inverse(modelMatrix);
         }
-        break;
-    default:
-        currentColor = (1.0f - t) * nightColor + t * sunriseColor;
-        if (switching) { phase = 0; phaseTime = 0.0f; }
-        break;
     }
 
     translate(direction * (deltaTime / (2.0f * quarter)) * travelDistance, true);
+}
+
+void Light::matchColorToCycle()
+{
+    const float quarter = cycleDuration * 0.25f;
+    if (quarter > 0.0f)
+        currentColor = phaseColor(phaseTime / quarter);
+}
+
+glm::vec3 Light::phaseColor(float t) const
+{
+    // Morning: sunrise -> noon; afternoon: noon -> sunset; evening: sunset -> night; night:
+    // night -> sunrise.
+    switch (phase) {
+    case 0: return (1.0f - t) * sunriseColor + t * noonColor;
+    case 1: return (1.0f - t) * noonColor + t * sunsetColor;
+    case 2: return (1.0f - t) * sunsetColor + t * nightColor;
+    default: return (1.0f - t) * nightColor + t * sunriseColor;
+    }
 }
 
 float Light::dayFraction() const

@@ -12,6 +12,12 @@ public:
 
     virtual void advance(float deltaTime);   // one step of the light cycle
 
+    // Puts the colour of the cycle where it stands in place, without moving on. A new light
+    // holds the sunrise key until its first step, while its cycle begins in the night: a day
+    // shown before any of it has been played (its first frame, a restart while paused) shows
+    // the night it begins with through this.
+    void matchColorToCycle();
+
     // The time of day by the sun's colour: 0 at dawn (the sunrise colour, phase 0 begins),
     // 0.25 at noon, 0.5 at sunset, 0.75 in the darkest night (phase 3 begins, as a new game
     // does) and 1 at the next dawn.
@@ -29,4 +35,9 @@ public:
     float phaseTime;           // seconds spent in the current phase
     glm::vec3 noonColor;       // (0.51, 0.74, 0.96)
     glm::vec3 nightColor;      // (0.3, 0.3, 0.3)
+
+private:
+    // The colour of the current phase at t, its share of the quarter done (above 1 on the
+    // frame that switches: the colour then overshoots the key, unclamped).
+    glm::vec3 phaseColor(float t) const;
 };

@@ -1,4 +1,5 @@
 // The game as a process: the command line, window failures, the version lines and Escape.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,24 @@ TEST(Startup, WindowedGamePrintsVersionsAndEndsOnEscape)
     ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
     // Escape held until the game has gone, however long a software-rendered frame takes.
     EXPECT_EQ(game.quit(60.0), 0) << game.errors();
+    EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();
+}
+
+// A 20 ms tap of Escape quits, however slow the frames. The game is stopped (SIGSTOP) while the
+// key goes down and up again, so that both events wait for the same poll, as they do whenever a
+// frame's drawing outlasts the tap (at a few frames a second, any tap): the frame's own test of
+// the key then finds it up.
+TEST(Startup, ATwentyMillisecondTapOfEscapeQuits)
+{
+    if (!requireDisplay()) return;
+    GameProcess game({"320", "240", "0"});
+    ASSERT_TRUE(game.waitUntilFramesRun(120.0)) << game.errors();
+    ASSERT_FALSE(game.windowId().empty());
+    ASSERT_EQ(kill(game.pid, SIGSTOP), 0);
+    const bool tapped = game.keyEvents({"keydown Escape", "sleep 0.02", "keyup Escape"});
+    ASSERT_EQ(kill(game.pid, SIGCONT), 0);
+    ASSERT_TRUE(tapped);
+    EXPECT_EQ(game.waitForExit(60.0), 0) << "the tap did not end the game; " << game.errors();
     EXPECT_EQ(game.errors().find("ERROR"), std::string::npos) << game.errors();
 }
 }

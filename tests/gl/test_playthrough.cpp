@@ -78,7 +78,7 @@ bool gamePlayed = false;   // a game has been played in this process: restart be
 // game's drawing seam, the game's first frame, every frame in which something happened (an
 // event of the steps it took), every frame of an ended game, and one in DRAWN_EVERY between;
 // the others take the path of a minimised window's frames: the same steps, camera and events.
-const int DRAWN_EVERY = 30;   // frames
+const int DRAWN_EVERY = 60;   // frames: a second of a 60 fps game
 int frameOfGame = 0;          // the frame of the running game being played
 
 bool frameLookedAt()

@@ -408,6 +408,11 @@ TEST_F(World, RestartStartsANewGameInTheSameWorld)
     EXPECT_FALSE(player->isOverfull);
     EXPECT_FALSE(player->isSpraying);
 
+    // The skunk's camera behind the skunk at the start, facing the cave's opening (+z): on the
+    // camera object while it still holds that pose, else on the pose parked for the switch back.
+    const glm::mat4& skunkCamera = player->lastCameraMode == 0 ? camera->modelMatrix : player->savedCameraMatrix;
+    EXPECT_EQ(glm::vec3(skunkCamera[3]), glm::vec3(0.0f, 2.0f, -6.0f));
+
     // Kept: settings, camera mode, what the skunk gathered.
     EXPECT_FALSE(useSSAO);
     EXPECT_EQ(cameraMode, 1);

@@ -217,8 +217,9 @@ bool GameProcess::waitForFrames(int frames, double timeoutSeconds)
 
 int GameProcess::quit(double timeoutSeconds)
 {
-    // Escape is polled once a frame: held until the game has gone (a slow software-rendered
-    // frame may take a while), then let go without looking for the window, which is gone.
+    // Escape held until the game has gone (a slow software-rendered frame may take a while to
+    // reach its events), then let go without looking for the window, which is gone; pressed
+    // again if the window had not the focus when the first press came.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (running() && std::chrono::steady_clock::now() < deadline) {
         xdotool({"keydown", "Escape"});

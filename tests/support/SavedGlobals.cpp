@@ -5,7 +5,7 @@ SavedGlobals::SavedGlobals()
     : windowWidth_(windowWidth), windowHeight_(windowHeight), running_(running), gameOver_(gameOver),
       useSSAO_(useSSAO), showDebugInfo_(showDebugInfo), useShadows_(useShadows), useVSM_(useVSM),
       drawWireframe_(drawWireframe), useTransparency_(useTransparency), useFrustumCulling_(useFrustumCulling),
-      debugShadowMap_(debugShadowMap), useAdaptiveQuality_(useAdaptiveQuality), useSound_(useSound), textureSamplingMode_(textureSamplingMode), cameraMode_(cameraMode),
+      debugShadowMap_(debugShadowMap), useAdaptiveQuality_(useAdaptiveQuality), useSound_(useSound), showControls_(showControls), textureSamplingMode_(textureSamplingMode), cameraMode_(cameraMode),
       scrollAccumulator_(scrollAccumulator), currentShader_(currentShader), queryKey_(queryKey),
       queryCursorPos_(queryCursorPos), setCursorPos_(setCursorPos), queryClock_(queryClock), setClock_(setClock)
 {
@@ -27,6 +27,7 @@ void SavedGlobals::restore() const
     debugShadowMap = debugShadowMap_;
     useAdaptiveQuality = useAdaptiveQuality_;
     useSound = useSound_;
+    showControls = showControls_;
     textureSamplingMode = textureSamplingMode_;
     cameraMode = cameraMode_;
     scrollAccumulator = scrollAccumulator_;

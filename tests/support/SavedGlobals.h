@@ -15,6 +15,7 @@ private:
     bool running_, gameOver_;
     bool useSSAO_, showDebugInfo_, useShadows_, useVSM_, drawWireframe_, useTransparency_;
     bool useFrustumCulling_, debugShadowMap_, useAdaptiveQuality_, useSound_;
+    bool showControls_;
     int textureSamplingMode_, cameraMode_;
     double scrollAccumulator_;
     Shader* currentShader_;

@@ -2,6 +2,9 @@
 // with the orbit pitched 85 degrees down, the cave's pen, open ground. The ground collider lies
 // 1 unit under the ground as drawn, as the game's terrain does. The eye must never be inside a
 // solid or under the ground, and keeps the orbit's eye where nothing is in the way.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "game/CameraBoom.h"
+#include "game/FollowCamera.h"
 #include "game/StaticWorldObstacles.h"
 
 namespace {
@@ -193,6 +197,16 @@ TEST_P(CameraPlacement, EyeStaysOutOfSolidsAndOverTheGround)
 
     // Never inside a solid: the near plane's reach round the eye is clear.
     EXPECT_FALSE(world.insideSolid(eye, 0.38f)) << "eye " << eye.x << ", " << eye.y << ", " << eye.z;
+    // The swept sphere itself is clear, and an eye drawn in stops the margin short of the first
+    // touch: carried on along the boom by the margin (less the centimetre the sweep's own
+    // precision may take), its sphere still touches nothing.
+    EXPECT_FALSE(world.insideSolid(eye, CameraBoom::EYE_RADIUS));
+    if (boom.currentExtension() < 1.0f) {
+        const glm::vec3 along = glm::normalize(CameraBoom::liftOverGround(c.skunk, wanted, obstacles) - pivot);
+        const glm::vec3 carried = eye + (CameraBoom::MARGIN - 0.01f) * along;
+        EXPECT_FALSE(world.insideSolid(carried, CameraBoom::EYE_RADIUS))
+            << "carried on " << carried.x << ", " << carried.y << ", " << carried.z;
+    }
     // Never under the ground: the drawn ground under the eye is below it.
     float ground = 0.0f;
     ASSERT_TRUE(obstacles.groundHeight(eye.x, eye.z, ground));
@@ -321,6 +335,58 @@ TEST(CameraPlacement, TheReturnTakesAboutTheSameTimeAtEveryFrameRate)
             EXPECT_GE(elapsed, 0.1f);
         }
         EXPECT_EQ(boom.place(skunk, pivot, wanted, frame, obstacles), wanted);
+    }
+}
+
+TEST(CameraPlacement, WalkingOutOfTheCaveTheFollowingEyeLooksAheadOverTheSkunk)
+{
+    // The skunk walks out of the cave's pen at 8 units a second for three seconds, with the
+    // following camera's anchor behind it as a day starts, or in front of the opening (where the
+    // orbit used to start it); at 60, 20 and 4 frames a second. Every frame the boom keeps the
+    // eye out of the walls and the ground and the view never looks steeply down; at the end the
+    // eye is behind the skunk at the full 5 units, looking ahead over it.
+    struct Case {
+        std::string name;
+        glm::vec3 anchorOffset;
+        float framesPerSecond;
+    };
+    const std::vector<Case> cases = {
+        {"from the day's start, 60 fps", {0.0f, 2.0f, -6.0f}, 60.0f},
+        {"from the day's start, 4 fps", {0.0f, 2.0f, -6.0f}, 4.0f},
+        {"anchor in front of the opening, 60 fps", {0.0f, 2.0f, 6.0f}, 60.0f},
+        {"anchor in front of the opening, 20 fps", {0.0f, 2.0f, 6.0f}, 20.0f},
+        {"anchor in front of the opening, 4 fps", {0.0f, 2.0f, 6.0f}, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedWorld world;
+        world.box({-2, -2.4f, -2.65f}, {2, 1.6f, -2.35f});
+        world.box({1.85f, -2.4f, -2.25f}, {2.15f, 1.6f, 2.25f});
+        world.box({-2.15f, -2.4f, -2.25f}, {-1.85f, 1.6f, 2.25f});
+        const StaticWorldObstacles obstacles = world.obstacles();
+        CameraBoom boom;
+        FollowCamera follow;
+        const glm::vec3 heading(0.0f, 0.0f, 1.0f);
+        const float frame = 1.0f / c.framesPerSecond;
+        glm::vec3 skunk(0.0f);
+        glm::vec3 offset = c.anchorOffset;
+        glm::vec3 eye(0.0f);
+        float steepest = -90.0f;
+        for (int i = 0; i < static_cast<int>(3.0f * c.framesPerSecond); ++i) {
+            skunk.z += 8.0f * frame;
+            offset = follow.follow(offset, heading, true, glm::vec2(0.0f), frame);
+            const glm::vec3 pivot = skunk + glm::vec3(0.0f, 1.0f, 0.0f);
+            eye = boom.place(skunk, pivot, skunk + 5.0f * glm::normalize(offset), frame, obstacles);
+            const glm::vec3 view = glm::normalize(pivot - eye);
+            const float below = -std::asin(view.y) / DEGREE;
+            steepest = std::max(steepest, below);
+            ASSERT_LT(below, 60.0f) << "frame " << i;
+            ASSERT_FALSE(world.insideSolid(eye, 0.38f)) << "frame " << i << ", eye " << eye.x << ", " << eye.y << ", " << eye.z;
+            ASSERT_GT(eye.y, 0.3f) << "frame " << i;
+        }
+        EXPECT_LT(eye.z, skunk.z - 4.0f);
+        EXPECT_NEAR(glm::distance(eye, skunk), 5.0f, 1e-3f);
+        std::printf("%s: steepest view %.1f degrees below the horizon\n", c.name.c_str(), steepest);
     }
 }
 

@@ -49,11 +49,13 @@ protected:
         textureSamplingMode = 5;
         cameraMode = 0;
         paused = false;
+        running = true;
     }
     void TearDown() override
     {
         queryKey = glfwGetKey;
         paused = false;
+        running = true;
     }
 
     // One key event (its key and action do not matter) with these keys held; the output lines.
@@ -270,6 +272,41 @@ TEST_F(Commands, HoldingOneKeyWhilePressingAnother)
     EXPECT_EQ(event({GLFW_KEY_F6, GLFW_KEY_W}, GLFW_KEY_W), std::vector<std::string>{"SSAO ENABLED"});
     // Keys that are no command do nothing.
     EXPECT_TRUE(event({GLFW_KEY_W, GLFW_KEY_A, GLFW_KEY_ESCAPE, GLFW_KEY_F1}).empty());
+}
+
+// Escape's press ends the loop from its own event: a tap between two slow frames is over by the
+// time the frame looks at the key, which then finds it up. Nothing else ends the loop here, and
+// Escape says nothing.
+TEST_F(Commands, EscapesPressEndsTheLoopEvenWhenReleasedBeforeTheFrameLooks)
+{
+    struct KeyEvent {
+        int key;
+        int action;
+        std::set<int> held;   // the keys down as the event is handled
+    };
+    struct Case {
+        const char* name;
+        std::vector<KeyEvent> events;   // in one poll of events, before the frame's test
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a tap of Escape", {{GLFW_KEY_ESCAPE, GLFW_PRESS, {GLFW_KEY_ESCAPE}}, {GLFW_KEY_ESCAPE, GLFW_RELEASE, {}}}, true},
+        {"Escape pressed with W held", {{GLFW_KEY_ESCAPE, GLFW_PRESS, {GLFW_KEY_W, GLFW_KEY_ESCAPE}},
+                                        {GLFW_KEY_ESCAPE, GLFW_RELEASE, {GLFW_KEY_W}}}, true},
+        {"Escape's release alone", {{GLFW_KEY_ESCAPE, GLFW_RELEASE, {}}}, false},
+        {"a tap of W", {{GLFW_KEY_W, GLFW_PRESS, {GLFW_KEY_W}}, {GLFW_KEY_W, GLFW_RELEASE, {}}}, false},
+        {"a tap of Tab, a silent command", {{GLFW_KEY_TAB, GLFW_PRESS, {GLFW_KEY_TAB}}, {GLFW_KEY_TAB, GLFW_RELEASE, {}}}, false},
+    };
+    for (const Case& c : cases) {
+        running = true;
+        std::vector<std::string> printed;
+        for (const KeyEvent& e : c.events) {
+            const std::vector<std::string> lines = event(e.held, e.key, e.action);
+            printed.insert(printed.end(), lines.begin(), lines.end());
+        }
+        EXPECT_EQ(running, !c.ends) << c.name;
+        EXPECT_TRUE(printed.empty()) << c.name;
+    }
 }
 
 TEST_F(Commands, EveryCommandKeyIsReadFromTheEventsWindow)

@@ -1,8 +1,12 @@
 // The skunk's controller without a window: keys and the cursor come through the input seam,
 // the body is read back for the velocity the controller sets. No GL: the model path does not
 // exist, so the player has no surfaces.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -61,6 +65,7 @@ protected:
         queryCursorPos = fakeCursor;
         setCursorPos = fakeSetCursor;
         cameraMode = 0;
+        cameraFollows = true;
         scrollAccumulator = 0.0;
         player = new Player(playerStartMatrix, new Camera(glm::mat4(1.0f), 0.785398f, 1280.0f / 768.0f, 0.1f, 500.0f),
                             nullptr, NO_MODEL);
@@ -72,6 +77,7 @@ protected:
         queryCursorPos = glfwGetCursorPos;
         setCursorPos = glfwSetCursorPos;
         cameraMode = 0;
+        cameraFollows = true;
         scrollAccumulator = 0.0;
     }
     glm::vec3 velocity() const
@@ -87,14 +93,41 @@ protected:
         player->advance(0.01f);
         player->advance(0.01f);
     }
+    // One frame of frameTime as the game runs it, with the sphere carried along the ground at
+    // the velocity the keys command (there is no collision world here to move it).
+    void walkFrame(float frameTime)
+    {
+        player->commandMotion();
+        const btVector3 v = player->body->getLinearVelocity();
+        player->body->translate(btVector3(v.x(), 0, v.z()) * frameTime);
+        player->stepRules(frameTime);
+        player->placeCamera(frameTime);
+    }
+    // The frame's eye and unit view direction, from the view matrix.
+    glm::vec3 eye() const { return glm::vec3(glm::inverse(player->viewMatrix)[3]); }
+    glm::vec3 viewDirection() const { return -glm::normalize(glm::vec3(glm::inverse(player->viewMatrix)[2])); }
+    // Degrees the view looks below the horizon (negative: above it).
+    float degreesBelowHorizon() const { return -std::asin(std::clamp(viewDirection().y, -1.0f, 1.0f)) * 180.0f / 3.14159265f; }
+    glm::vec3 anchorOffset() const { return player->camera->position() - player->position(); }
+    // A new skunk at the start, for a case of a table (the fixture's settings stay).
+    void newPlayer()
+    {
+        delete player;
+        player = nullptr;
+        cursorX = cursorY = 0.0;
+        player = new Player(playerStartMatrix, new Camera(glm::mat4(1.0f), 1.3962634f, 1280.0f / 768.0f, 0.2f, 500.0f),
+                            nullptr, NO_MODEL);
+    }
 
     Player* player;
 };
 
 TEST_F(PlayerTest, ConstructionPlacesCameraAndBody)
 {
-    EXPECT_EQ(player->camera->position(), glm::vec3(0.0f, 2.0f, 6.0f));
-    EXPECT_EQ(player->savedCameraMatrix, player->camera->modelMatrix);
+    // The skunk's camera behind the skunk, which faces the cave's opening (+z); the free camera
+    // parked in front of the opening, looking into the cave.
+    EXPECT_EQ(player->camera->position(), glm::vec3(0.0f, 2.0f, -6.0f));
+    EXPECT_EQ(player->savedCameraMatrix, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 2.0f, 6.0f)));
     btTransform transform;
     player->motionState->getWorldTransform(transform);
     EXPECT_FLOAT_EQ(transform.getOrigin().y(), 0.5f);
@@ -328,19 +361,22 @@ TEST_F(PlayerTest, FirstTwoReadingsIgnoreTheCursorThenTheMouseOrbitsTheCamera)
 {
     // Where the cursor happened to be before the game took it over, and the jump the window
     // system gives it when it captures the cursor on the focus event.
+    // The anchor starts behind the skunk (0, 2, -6) and comes along as the skunk drops onto
+    // its sphere's centre, 0.5 up; the ignored readings leave it there.
+    const glm::vec3 start = anchorOffset();
     for (double jump : {100.0, 320.0}) {
         cursorX = jump;
         player->advance(0.01f);
-        EXPECT_NEAR(glm::length(player->camera->position() - glm::vec3(0, 2, 6)), 0.0f, 1e-5f) << jump;
+        EXPECT_NEAR(glm::length(anchorOffset() - start), 0.0f, 1e-5f) << jump;
         EXPECT_EQ(cursorX, 0.0);   // put back for the next reading
     }
 
     cursorX = 50.0;   // half a radian of yaw, to the right
     player->advance(0.01f);
-    const glm::vec3 v = player->camera->position() - player->position();
-    EXPECT_NEAR(v.x, 6.0f * std::sin(-0.5f), 1e-4f);
-    EXPECT_NEAR(v.z, 6.0f * std::cos(-0.5f), 1e-4f);
-    EXPECT_NEAR(v.y, 1.5f, 1e-4f);   // the skunk's sphere centre is at 0.5
+    const glm::vec3 v = anchorOffset();
+    EXPECT_NEAR(v.x, start.z * std::sin(-0.5f), 1e-4f);
+    EXPECT_NEAR(v.z, start.z * std::cos(-0.5f), 1e-4f);
+    EXPECT_NEAR(v.y, start.y, 1e-4f);
 }
 
 TEST_F(PlayerTest, OrbitPitchStaysWithinEightyFiveDegrees)
@@ -388,7 +424,7 @@ TEST_F(PlayerTest, SwitchingCameraModeTwiceRestoresBothPoses)
 
     cameraMode = 1;
     player->advance(0.01f);
-    // The free camera starts where the camera was at construction.
+    // The free camera starts where it was parked at construction, in front of the cave.
     EXPECT_NEAR(glm::length(player->camera->position() - glm::vec3(0, 2, 6)), 0.0f, 1e-5f);
     heldKeys = {GLFW_KEY_W, GLFW_KEY_Q};
     cursorX = 20.0;
@@ -460,6 +496,248 @@ TEST_F(PlayerTest, FullOnceEnoughCarrotsAndSprayWearsOff)
     player->carrotsEaten = 2;
     player->advance(0.1f);
     EXPECT_TRUE(player->isFull);   // never cleared by play
+}
+
+// ---- the follow camera ----
+
+TEST_F(PlayerTest, WalkingOutOfTheCaveLooksAheadOverTheSkunkEveryFrame)
+{
+    // Three seconds of W from the start, out through the opening (+z), at 60, 20 and 4 frames a
+    // second. From the day's start, and from an anchor left in front of the opening (where the
+    // orbit used to start it, and where a restart used to keep it): the skunk no longer passes
+    // under the anchor, so the view never swings down through the vertical; it comes round and
+    // looks ahead over the skunk.
+    struct Case {
+        std::string name;
+        bool anchorInFront;
+        float framesPerSecond;
+    };
+    const std::vector<Case> cases = {
+        {"from the day's start, 60 fps", false, 60.0f},
+        {"from the day's start, 20 fps", false, 20.0f},
+        {"from the day's start, 4 fps", false, 4.0f},
+        {"anchor in front of the opening, 60 fps", true, 60.0f},
+        {"anchor in front of the opening, 4 fps", true, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newPlayer();
+        if (c.anchorInFront)
+            player->camera->setModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 2.0f, 6.0f)));
+        heldKeys = {GLFW_KEY_W};
+        const float frame = 1.0f / c.framesPerSecond;
+        float steepest = -90.0f;
+        const int frames = static_cast<int>(3.0f * c.framesPerSecond);
+        for (int i = 0; i < frames; ++i) {
+            walkFrame(frame);
+            steepest = std::max(steepest, degreesBelowHorizon());
+            ASSERT_LT(degreesBelowHorizon(), 60.0f) << "frame " << i;
+            ASSERT_TRUE(finite(player->viewMatrix)) << "frame " << i;
+            // From the day's start the eye is behind the skunk and looks the way it walks,
+            // every frame.
+            if (!c.anchorInFront) {
+                ASSERT_LT(eye().z, player->position().z) << "frame " << i;
+                ASSERT_GT(viewDirection().z, 0.9f) << "frame " << i;
+            }
+        }
+        // Either way it ends behind the skunk, looking ahead over it.
+        EXPECT_GT(player->position().z, 20.0f);
+        EXPECT_LT(eye().z, player->position().z - 4.0f);
+        EXPECT_GT(viewDirection().z, 0.9f);
+        std::printf("%s: steepest view %.1f degrees below the horizon\n", c.name.c_str(), steepest);
+        heldKeys.clear();
+    }
+}
+
+TEST_F(PlayerTest, TurningWhileWalkingBringsTheEyeRoundBehindWithinASecond)
+{
+    // W held throughout; A for 0.45 s turns the skunk 90 degrees to the left. A second after
+    // the turn has ended, the eye is behind the new heading. While walking straight on the
+    // anchor comes along without turning.
+    for (const float framesPerSecond : {60.0f, 20.0f, 4.0f}) {
+        SCOPED_TRACE(framesPerSecond);
+        newPlayer();
+        const float frame = 1.0f / framesPerSecond;
+        heldKeys = {GLFW_KEY_W};
+        walkFrame(frame);
+        const glm::vec3 straight = anchorOffset();
+        for (int i = 0; i < 3; ++i)
+            walkFrame(frame);
+        EXPECT_NEAR(glm::distance(anchorOffset(), straight), 0.0f, 1e-4f) << "walking straight turned the anchor";
+
+        heldKeys = {GLFW_KEY_W, GLFW_KEY_A};
+        for (float t = 0.0f; t < 0.45f - 1e-4f; t += frame)
+            walkFrame(frame);
+        heldKeys = {GLFW_KEY_W};
+        for (float t = 0.0f; t < 1.0f - 1e-4f; t += frame)
+            walkFrame(frame);
+        const glm::vec3 h = heading();
+        const glm::vec3 toEye = eye() - player->position();
+        const glm::vec2 behind = -glm::normalize(glm::vec2(h.x, h.z));
+        const float degreesOff =
+            std::acos(std::clamp(glm::dot(glm::normalize(glm::vec2(toEye.x, toEye.z)), behind), -1.0f, 1.0f)) * 57.29578f;
+        EXPECT_LT(degreesOff, 15.0f);
+        // The anchor kept its distance and height over the skunk.
+        EXPECT_NEAR(glm::length(anchorOffset()), glm::length(straight), 1e-3f);
+        EXPECT_NEAR(anchorOffset().y, straight.y, 1e-3f);
+        heldKeys.clear();
+    }
+}
+
+TEST_F(PlayerTest, TheMouseOrbitsAtOnceWhileTheSkunkWalksAndTurns)
+{
+    // In the middle of a turn an ease is due; the mouse's half radian comes instead, whole, in
+    // the same frame.
+    primeCursor();
+    heldKeys = {GLFW_KEY_W, GLFW_KEY_A};
+    for (int i = 0; i < 10; ++i)
+        walkFrame(1.0f / 60.0f);
+    const glm::vec3 before = anchorOffset();
+    cursorX = 50.0;
+    walkFrame(1.0f / 60.0f);
+    const glm::vec3 after = anchorOffset();
+    const float turned = std::remainder(std::atan2(after.x, after.z) - std::atan2(before.x, before.z), 6.2831853f);
+    EXPECT_NEAR(turned, -0.5f, 1e-4f);
+    EXPECT_NEAR(after.y, before.y, 1e-4f);
+    heldKeys.clear();
+}
+
+TEST_F(PlayerTest, NeitherCameraLooksPastStraightUpOrDown)
+{
+    // A huge flick of the mouse, or a long drag, up or down, in the skunk's camera (following
+    // or staying) and in the free camera: the view stops short of the vertical, upright and
+    // still facing the way it did over the ground (past the vertical it would face back, the
+    // world upside down). The free camera stops 85 degrees from the horizon; the skunk's camera
+    // pitches its anchor 85 degrees, so its view, aimed over the skunk, stops at about that.
+    struct Case {
+        std::string name;
+        int mode;
+        bool follows;
+        double perFrame;   // cursor units down a frame
+        int frames;
+    };
+    const std::vector<Case> cases = {
+        {"skunk's camera, huge flick down", 0, true, 1e5, 1},
+        {"skunk's camera, huge flick up", 0, true, -1e5, 1},
+        {"skunk's camera, long drag down", 0, true, 25.0, 80},
+        {"skunk's camera staying, huge flick down", 0, false, 1e5, 1},
+        {"skunk's camera staying, huge flick up", 0, false, -1e5, 1},
+        {"free camera, huge flick down", 1, true, 1e5, 1},
+        {"free camera, huge flick up", 1, true, -1e5, 1},
+        {"free camera, four thousand down", 1, true, 4000.0, 1},
+        {"free camera, long drag up", 1, true, -25.0, 80},
+        {"free camera, long drag down", 1, true, 25.0, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cameraMode = c.mode;
+        cameraFollows = c.follows;
+        newPlayer();
+        primeCursor();
+        const glm::vec3 facing = viewDirection();
+        const glm::vec2 across = glm::normalize(glm::vec2(facing.x, facing.z));
+        const float steepest = c.mode == 1 ? 85.0f : 87.0f;
+        for (int i = 0; i < c.frames; ++i) {
+            cursorY = c.perFrame;
+            player->advance(1.0f / 60.0f);
+            ASSERT_TRUE(finite(player->viewMatrix)) << "frame " << i;
+            ASSERT_LE(std::fabs(degreesBelowHorizon()), steepest + 1e-2f) << "frame " << i;
+            ASSERT_GT(glm::inverse(player->viewMatrix)[1].y, 0.0f) << "upside down, frame " << i;
+            const glm::vec3 now = viewDirection();
+            ASSERT_GT(glm::dot(glm::vec2(now.x, now.z), across), 0.0f) << "turned over the top, frame " << i;
+        }
+        // Far enough to reach the limit: it stops there.
+        if (c.mode == 1) {
+            EXPECT_NEAR(std::fabs(degreesBelowHorizon()), 85.0f, 1e-2f);
+        } else {
+            EXPECT_GT(std::fabs(degreesBelowHorizon()), 80.0f);
+        }
+    }
+}
+
+TEST_F(PlayerTest, ARestartPutsTheCameraBehindTheSkunkFacingTheOpening)
+{
+    // The last day left the camera in front of the skunk, far from the start; the restart puts
+    // the skunk back (as restartGame does) and the camera behind it, whichever camera is active.
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        newPlayer();
+        primeCursor();
+        heldKeys = {GLFW_KEY_W, GLFW_KEY_D};
+        for (int i = 0; i < 60; ++i)
+            walkFrame(1.0f / 30.0f);
+        heldKeys.clear();
+        cursorX = 314.0;   // half a turn: the camera in front of the skunk
+        walkFrame(1.0f / 30.0f);
+        cameraMode = mode;
+        walkFrame(1.0f / 30.0f);
+        const glm::mat4 freePose = player->camera->modelMatrix;
+
+        player->setModelMatrix(playerStartMatrix);
+        btTransform start;
+        start.setIdentity();
+        start.setOrigin(btVector3(0.0f, 0.5f, 0.0f));
+        player->body->setCenterOfMassTransform(start);
+        player->placeCameraBehind();
+        if (mode == 1) {
+            // The free camera stays where it was; the skunk's camera is behind on the way back.
+            EXPECT_EQ(player->camera->modelMatrix, freePose);
+            cameraMode = 0;
+        }
+        walkFrame(1.0f / 30.0f);
+        EXPECT_NEAR(glm::distance(anchorOffset(), glm::vec3(0.0f, 2.0f, -6.0f)), 0.0f, 1e-4f);
+        EXPECT_LT(eye().z, -4.0f);
+        EXPECT_NEAR(eye().x, 0.0f, 1e-4f);
+        EXPECT_GT(viewDirection().z, 0.99f);   // out of the opening
+        EXPECT_LT(degreesBelowHorizon(), 10.0f);
+    }
+}
+
+TEST_F(PlayerTest, TheCameraBehindATurnedSkunk)
+{
+    // Behind whatever way the skunk faces, at the start distance and height.
+    struct Case {
+        std::string name;
+        float turn;   // radians to the left
+        glm::vec3 expected;
+    };
+    const std::vector<Case> cases = {
+        {"facing the opening", 0.0f, {0.0f, 2.0f, -6.0f}},
+        {"facing +x", 1.5707963f, {-6.0f, 2.0f, 0.0f}},
+        {"facing the back wall", 3.14159265f, {0.0f, 2.0f, 6.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->setModelMatrix(glm::rotate(playerStartMatrix, c.turn, glm::vec3(0.0f, 1.0f, 0.0f)));
+        player->placeCameraBehind();
+        EXPECT_NEAR(glm::distance(anchorOffset(), c.expected), 0.0f, 1e-4f);
+    }
+}
+
+TEST_F(PlayerTest, WithTheCameraStayingTheAnchorStaysPut)
+{
+    // The setting that keeps the orbit as it was: the anchor stays at its place in the world
+    // while the skunk walks and turns; following, it comes along.
+    for (const bool follows : {false, true}) {
+        SCOPED_TRACE(follows ? "follows" : "stays");
+        cameraFollows = follows;
+        newPlayer();
+        primeCursor();
+        const glm::vec3 anchor = player->camera->position();
+        heldKeys = {GLFW_KEY_W};
+        for (int i = 0; i < 30; ++i)
+            walkFrame(1.0f / 30.0f);
+        heldKeys = {GLFW_KEY_W, GLFW_KEY_A};
+        for (int i = 0; i < 15; ++i)
+            walkFrame(1.0f / 30.0f);
+        heldKeys.clear();
+        if (follows) {
+            EXPECT_GT(glm::distance(player->camera->position(), anchor), 5.0f);
+        } else {
+            EXPECT_NEAR(glm::distance(player->camera->position(), anchor), 0.0f, 1e-4f);
+        }
+        cameraFollows = true;
+    }
 }
 
 }   // namespace
