@@ -4,6 +4,8 @@
 #include "render/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include <GL/glew.h>
@@ -13,6 +15,7 @@
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/LitPrograms.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
@@ -57,12 +60,16 @@ TerrainDetail cameraTerrainDetail(const Camera* viewer)
     return TerrainDetail::fromCamera(eye, viewer->fieldOfView, static_cast<float>(windowHeight));
 }
 
+// What kind of world object an item is, for how the lit pass draws it.
+enum class ObjectKind { other, carrot, bush };
+
 // One thing the traversal draws: a world object or a piece of the terrain.
 struct DrawItem {
     float distance;    // from the eye, world units
     float shininess;   // the material's exponent
     Geometry* object;  // null for a terrain piece
     int piece;         // the terrain piece, for those
+    ObjectKind kind;
 };
 
 // The objects of the world in the order they have always been drawn, with their material's
@@ -70,20 +77,290 @@ struct DrawItem {
 std::vector<DrawItem> worldObjects()
 {
     std::vector<DrawItem> items;
-    const auto add = [&](Geometry* object, float shininess) {
+    const auto add = [&](Geometry* object, float shininess, ObjectKind kind) {
         if (object)
-            items.push_back({0.0f, shininess, object, -1});
+            items.push_back({0.0f, shininess, object, -1, kind});
     };
     for (const std::shared_ptr<Geometry>& carrot : carrots)
-        add(carrot.get(), 2.0f);
-    add(player, 16.0f);
+        add(carrot.get(), 2.0f, ObjectKind::carrot);
+    add(player, 16.0f, ObjectKind::other);
     for (const std::shared_ptr<Geometry>& shrub : shrubs)
-        add(shrub.get(), 16.0f);
-    add(cave, 16.0f);
+        add(shrub.get(), 16.0f, ObjectKind::bush);
+    add(cave, 16.0f, ObjectKind::other);
     for (const std::shared_ptr<Geometry>& tree : trees)
-        add(tree.get(), 16.0f);
-    add(eagle, 32.0f);
+        add(tree.get(), 16.0f, ObjectKind::other);
+    add(eagle, 32.0f, ObjectKind::other);
     return items;
+}
+
+// ---- How the lit pass draws carrots and bushes, so that a new player finds both ----
+
+// Carrots are small: 20 units away at the lowest render scale one covers a pixel or two, and
+// the skunk's body hides the one it is about to pass. As drawn (never their colliders, their
+// pickup or their matrices) the carrots on the ground float a little above where they lie,
+// bob and turn, keep a least size on the screen, and glow (the looks program). Their shadows
+// and the occlusion's positions stay those of the carrots where they lie.
+const float CARROT_HOVER = 0.3f;         // world units the drawn carrot floats above its place
+const float CARROT_BOB = 0.08f;          // world units up and down about that
+const float CARROT_BOB_PERIOD = 2.0f;    // seconds; divides the sun's 60 s cycle, so its wrap at dawn is no jump
+const float CARROT_TURN_PERIOD = 6.0f;   // seconds a full turn takes; divides the cycle likewise
+const float CARROT_MIN_PIXELS = 12.0f;   // the drawn carrot's bounding diameter, at least, in pixels of the pass's height
+const float CARROT_MAX_GROWTH = 2.5f;    // times its size, at most, for that
+const float TWO_PI = 6.2831853f;
+
+// Bushes: the skunk in or behind one is seen through it, within a cone from the eye whose
+// radius at the skunk is the skunk's bounding radius; and a bush that the eye is inside fades
+// out, from its bounding sphere inwards, gone by this share of its radius. Only the lit pass
+// sees through them: a bush still casts its shadow and is in the occlusion's positions.
+const float BUSH_FADE_DEPTH = 0.25f;
+
+// The sphere around every surface of an object, world space: about the mean of its surfaces'
+// centres, out to the farthest of their farthest vertices.
+struct Bounds {
+    glm::vec3 centre;
+    float radius;   // world units; 0 for an object without surfaces
+};
+
+Bounds worldBounds(const Geometry& object)
+{
+    Bounds bounds{object.position(), 0.0f};
+    if (object.surfaces.empty())
+        return bounds;
+    glm::vec3 sum(0.0f);
+    for (const std::shared_ptr<Surface>& surface : object.surfaces)
+        sum += glm::vec3(object.modelMatrix * glm::vec4(surface->center, 1.0f));
+    bounds.centre = sum / static_cast<float>(object.surfaces.size());
+    for (const std::shared_ptr<Surface>& surface : object.surfaces) {
+        const glm::vec3 centre = glm::vec3(object.modelMatrix * glm::vec4(surface->center, 1.0f));
+        const glm::vec3 farthest = glm::vec3(object.modelMatrix * glm::vec4(surface->boundPoint, 1.0f));
+        bounds.radius = std::max(bounds.radius, glm::length(centre - bounds.centre) + glm::length(farthest - centre));
+    }
+    return bounds;
+}
+
+// Whether a sphere reaches into the cone from the eye to the skunk's centre, in front of that
+// centre: the cone's radius grows from 0 at the eye to the skunk's bounding radius at its
+// centre, as the lit shader cuts it. Only a bush that does can hide the skunk.
+bool reachesSightCone(const Bounds& sphere, const glm::vec3& eye, const Bounds& skunk)
+{
+    const glm::vec3 axis = skunk.centre - eye;
+    const float length = glm::length(axis);
+    if (length <= 0.0f)
+        return false;
+    const glm::vec3 direction = axis / length;
+    const float along = glm::dot(sphere.centre - eye, direction);   // world units from the eye
+    if (along + sphere.radius <= 0.0f || along - sphere.radius >= length)
+        return false;
+    const float nearest = glm::clamp(along, 0.0f, length);
+    const float across = glm::length(sphere.centre - (eye + nearest * direction));
+    return across < sphere.radius + skunk.radius * nearest / length;
+}
+
+// How one object is drawn in the lit pass, in the looks program's terms: the default draws it
+// where and as it stands, with the lit pass's own program.
+struct ObjectLook {
+    glm::mat4 motion{0.0f};     // "drawnMotion": the drawn pose less the identity
+    float highlight = 0.0f;
+    float cutaway = 0.0f;
+    float fade = 0.0f;          // 1: not drawn at all
+    bool showInside = false;    // its inner faces are drawn too: the skunk is inside it
+
+    bool operator==(const ObjectLook& o) const
+    {
+        return motion == o.motion && highlight == o.highlight && cutaway == o.cutaway && fade == o.fade &&
+               showInside == o.showInside;
+    }
+    bool operator!=(const ObjectLook& o) const { return !(*this == o); }
+};
+
+// A rectangle of the pass's pixels, as glScissor takes it.
+struct PixelRect {
+    int x, y, width, height;
+};
+
+// What the looks of one lit pass are made from, read once per pass.
+struct LookInputs {
+    glm::mat4 view;
+    glm::vec3 eye;                // world space
+    float pixelsPerUnit;          // pixels of the pass's height one world unit covers, one unit ahead
+    float time;                   // seconds of the day's cycle, for the carrots' bob and turn
+    bool hasSkunk;
+    Bounds skunk;                 // world space
+    PixelRect viewport;           // the pass's
+    PixelRect sightCone;          // the pixels the cone from the eye to the skunk can cover
+};
+
+// The pixels the cone from the eye to the skunk's centre covers, and the inside of a bush seen
+// through it: no more than the skunk's bounding sphere covers (the cone's rays all pass through
+// that sphere's middle disc). The bounds of a view-space cube around the sphere, a pixel to
+// spare; the whole viewport when the cube reaches the eye's near side.
+PixelRect sightConeRect(const Bounds& skunk, const glm::mat4& view, const glm::mat4& projection, const PixelRect& viewport)
+{
+    const glm::vec3 centre = glm::vec3(view * glm::vec4(skunk.centre, 1.0f));
+    const float near = projection[3][2] / (projection[2][2] - 1.0f);   // of a perspective projection, positive
+    if (!(centre.z + skunk.radius < -near))
+        return viewport;
+    glm::vec2 low(1.0f), high(-1.0f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 offset((corner & 1) ? skunk.radius : -skunk.radius, (corner & 2) ? skunk.radius : -skunk.radius,
+                               (corner & 4) ? skunk.radius : -skunk.radius);
+        const glm::vec4 clip = projection * glm::vec4(centre + offset, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        low = glm::min(low, ndc);
+        high = glm::max(high, ndc);
+    }
+    const auto pixel = [&](float ndc, int origin, int size) {
+        return origin + static_cast<int>(std::floor((glm::clamp(ndc, -1.0f, 1.0f) * 0.5f + 0.5f) * static_cast<float>(size)));
+    };
+    const int x0 = std::max(viewport.x, pixel(low.x, viewport.x, viewport.width) - 1);
+    const int y0 = std::max(viewport.y, pixel(low.y, viewport.y, viewport.height) - 1);
+    const int x1 = std::min(viewport.x + viewport.width, pixel(high.x, viewport.x, viewport.width) + 2);
+    const int y1 = std::min(viewport.y + viewport.height, pixel(high.y, viewport.y, viewport.height) + 2);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+LookInputs lookInputs(const glm::mat4& view, const glm::mat4& projection)
+{
+    LookInputs inputs;
+    inputs.view = view;
+    inputs.eye = glm::vec3(glm::inverse(view)[3]);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    inputs.viewport = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    inputs.pixelsPerUnit = projection[1][1] * 0.5f * static_cast<float>(viewport[3]);
+    inputs.time = light ? light->dayFraction() * light->cycleDuration : 0.0f;
+    inputs.hasSkunk = player != nullptr;
+    inputs.skunk = player ? worldBounds(*player) : Bounds{glm::vec3(0.0f), 0.0f};
+    inputs.sightCone = inputs.hasSkunk ? sightConeRect(inputs.skunk, view, projection, inputs.viewport) : inputs.viewport;
+    return inputs;
+}
+
+// The parts of outer outside inner (both within the viewport): the rows below and above it,
+// and the columns left and right of it between them. Empty ones are left out.
+std::vector<PixelRect> around(const PixelRect& outer, const PixelRect& inner)
+{
+    std::vector<PixelRect> parts = {
+        {outer.x, outer.y, outer.width, inner.y - outer.y},
+        {outer.x, inner.y + inner.height, outer.width, outer.y + outer.height - (inner.y + inner.height)},
+        {outer.x, inner.y, inner.x - outer.x, inner.height},
+        {inner.x + inner.width, inner.y, outer.x + outer.width - (inner.x + inner.width), inner.height},
+    };
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const PixelRect& r) { return r.width <= 0 || r.height <= 0; }),
+                parts.end());
+    return parts;
+}
+
+ObjectLook carrotLook(const Geometry& carrot, const LookInputs& inputs)
+{
+    ObjectLook look;
+    // The carrot being eaten hovers over the skunk by the rules, the eaten ones are gone.
+    if (player && (player->heldCarrot == &carrot ||
+                   std::find(player->gatheredCarrots.begin(), player->gatheredCarrots.end(), &carrot) !=
+                       player->gatheredCarrots.end()))
+        return look;
+    const glm::vec3 base = carrot.position();
+    // Each carrot on a beat of its own, from where it lies.
+    const float beat = 0.37f * base.x + 0.61f * base.z;
+    const float lift = CARROT_HOVER + CARROT_BOB * std::sin(TWO_PI * inputs.time / CARROT_BOB_PERIOD + beat);
+    const float turn = TWO_PI * inputs.time / CARROT_TURN_PERIOD + beat;
+    // Grown about its base until it covers the least size on the screen.
+    float growth = 1.0f;
+    const Bounds bounds = worldBounds(carrot);
+    const float depth = -(inputs.view * glm::vec4(bounds.centre, 1.0f)).z;
+    if (depth > 0.0f && bounds.radius > 0.0f) {
+        const float pixels = 2.0f * bounds.radius * inputs.pixelsPerUnit / depth;
+        if (pixels > 0.0f)
+            growth = glm::clamp(CARROT_MIN_PIXELS / pixels, 1.0f, CARROT_MAX_GROWTH);
+    }
+    glm::mat4 pose = glm::translate(glm::mat4(1.0f), base + glm::vec3(0.0f, lift, 0.0f));
+    pose = glm::rotate(pose, turn, glm::vec3(0.0f, 1.0f, 0.0f));
+    pose = glm::scale(pose, glm::vec3(growth));
+    pose = glm::translate(pose, -base);
+    look.motion = pose - glm::mat4(1.0f);
+    look.highlight = 1.0f;
+    return look;
+}
+
+ObjectLook bushLook(const Geometry& bush, const LookInputs& inputs)
+{
+    ObjectLook look;
+    const Bounds bounds = worldBounds(bush);
+    if (bounds.radius <= 0.0f)
+        return look;
+    const float eyeDepth = 1.0f - glm::length(inputs.eye - bounds.centre) / bounds.radius;
+    look.fade = glm::clamp(eyeDepth / BUSH_FADE_DEPTH, 0.0f, 1.0f);
+    if (inputs.hasSkunk && reachesSightCone(bounds, inputs.eye, inputs.skunk)) {
+        look.cutaway = 1.0f;
+        // Its inside shows through the cut only around a skunk within it; a bush wholly in
+        // front of the skunk is only cut, its inner faces culled as ever.
+        look.showInside = glm::length(inputs.skunk.centre - bounds.centre) < bounds.radius;
+    }
+    return look;
+}
+
+// Every uniform of the program in use, to, that from has too, set to from's value: the looks
+// program takes what the frame and the pass set on the lit program. Single values of the types
+// the lit programs have.
+void copyUniforms(GLuint from, GLuint to)
+{
+    GLint count = 0;
+    glGetProgramiv(to, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint index = 0; index < count; ++index) {
+        char name[128];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(to, static_cast<GLuint>(index), sizeof name, &length, &size, &type, name);
+        const GLint source = glGetUniformLocation(from, name);
+        const GLint target = glGetUniformLocation(to, name);
+        if (source < 0 || target < 0 || size != 1)
+            continue;
+        float values[16];
+        GLint integer = 0;
+        switch (type) {
+        case GL_FLOAT:
+            glGetUniformfv(from, source, values);
+            glUniform1fv(target, 1, values);
+            break;
+        case GL_FLOAT_VEC2:
+            glGetUniformfv(from, source, values);
+            glUniform2fv(target, 1, values);
+            break;
+        case GL_FLOAT_VEC3:
+            glGetUniformfv(from, source, values);
+            glUniform3fv(target, 1, values);
+            break;
+        case GL_FLOAT_VEC4:
+            glGetUniformfv(from, source, values);
+            glUniform4fv(target, 1, values);
+            break;
+        case GL_FLOAT_MAT3:
+            glGetUniformfv(from, source, values);
+            glUniformMatrix3fv(target, 1, GL_FALSE, values);
+            break;
+        case GL_FLOAT_MAT4:
+            glGetUniformfv(from, source, values);
+            glUniformMatrix4fv(target, 1, GL_FALSE, values);
+            break;
+        case GL_INT:
+        case GL_BOOL:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW:
+            glGetUniformiv(from, source, &integer);
+            glUniform1i(target, integer);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void setLook(GLuint program, const ObjectLook& look)
+{
+    glUniformMatrix4fv(glGetUniformLocation(program, "drawnMotion"), 1, GL_FALSE, glm::value_ptr(look.motion));
+    glUniform1f(glGetUniformLocation(program, "highlight"), look.highlight);
+    glUniform1f(glGetUniformLocation(program, "cutaway"), look.cutaway);
+    glUniform1f(glGetUniformLocation(program, "fade"), look.fade);
 }
 }
 
@@ -112,11 +389,11 @@ void drawScene()
     // camera's view are left out whatever the setting, which changes no pixel.
     const bool culling = useFrustumCulling && viewer;
     const unsigned int samplingMode = static_cast<unsigned int>(textureSamplingMode);
-    const auto drawObject = [&](Geometry* object) {
+    const auto drawObject = [&](Geometry* object, Shader* shader) {
         if (object == player)
-            player->drawWithOwnCamera(currentShader, culling && player->camera, samplingMode, view);
+            player->drawWithOwnCamera(shader, culling && player->camera, samplingMode, view);
         else
-            object->draw(currentShader, viewer, culling && object != cave, samplingMode, view);
+            object->draw(shader, viewer, culling && object != cave, samplingMode, view);
     };
 
     // The terrain's pieces at the levels the pass needs. The terrain renderer holds the terrain's
@@ -138,7 +415,7 @@ void drawScene()
             item.distance = glm::length(glm::vec3(item.object->modelMatrix[3]) - eye);
         std::vector<DrawItem> terrainItems;
         for (const TerrainRenderer::VisiblePiece& piece : pieces)
-            terrainItems.push_back({piece.distance, 64.0f, nullptr, piece.piece});
+            terrainItems.push_back({piece.distance, 64.0f, nullptr, piece.piece, ObjectKind::other});
         if (useTransparency) {
             std::stable_sort(items.begin(), items.end(),
                              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
@@ -151,14 +428,112 @@ void drawScene()
     } else {
         std::vector<DrawItem> terrainItems;
         for (const TerrainRenderer::VisiblePiece& piece : pieces)
-            terrainItems.push_back({0.0f, 64.0f, nullptr, piece.piece});
+            terrainItems.push_back({0.0f, 64.0f, nullptr, piece.piece, ObjectKind::other});
         items.insert(items.begin(), terrainItems.begin(), terrainItems.end());
     }
 
+    // A lit pass's program has a looks program beside it, which draws the carrots and the
+    // bushes that must look otherwise (the occlusion's geometry program has none: it draws
+    // everything where it stands). It takes the lit program's inputs of this frame and pass
+    // when it is first needed. A bush keeps its place in the order, since a near one hides
+    // much from the depth test; the carrots, small, come after the rest, so that the program
+    // changes twice for all of them. A bush all around the eye is not drawn at all; a cut bush
+    // with the skunk inside shows its inner faces through the cut.
+    Shader* const looksProgram = looksProgramFor(currentShader);
+    Shader* const insideProgram = looksProgram ? bushInsideProgramFor(currentShader) : nullptr;
+    LookInputs inputs{};
+    if (looksProgram)
+        inputs = lookInputs(view, sceneProjectionMatrix());
+    float shininess = -1.0f;   // the lit program's, as last set
+    bool cullingFaces = false;
+    // A looks program in use, with the lit program's inputs of this pass (taken when first
+    // needed), the skunk's and the object's shininess.
+    struct Prepared {
+        bool ready = false;
+        float shininess = -1.0f;
+    };
+    Prepared looksState, insideState;
+    const auto use = [&](Shader* looks, Prepared& state, float objectShininess) {
+        const GLuint name = looks->program;
+        glUseProgram(name);
+        if (!state.ready) {
+            state.ready = true;
+            copyUniforms(program, name);
+            glUniform3f(glGetUniformLocation(name, "seeThroughTarget"), inputs.skunk.centre.x, inputs.skunk.centre.y,
+                        inputs.skunk.centre.z);
+            glUniform1f(glGetUniformLocation(name, "seeThroughRadius"), inputs.skunk.radius);
+            GLint culledFaces = GL_BACK;
+            glGetIntegerv(GL_CULL_FACE_MODE, &culledFaces);
+            cullingFaces = glIsEnabled(GL_CULL_FACE) == GL_TRUE && culledFaces == GL_BACK;
+        }
+        if (objectShininess != state.shininess) {
+            state.shininess = objectShininess;
+            setShininess(name, objectShininess);
+        }
+    };
+    const auto drawLooked = [&](const DrawItem& item, const ObjectLook& look) {
+        // A cut bush that the eye is not inside differs from the plain one only where the cone
+        // can reach: around that, the lit pass's own program draws it, at its own cost, the
+        // looks program only within (scissored). Its surfaces count once.
+        const bool confined = look.cutaway > 0.0f && look.fade <= 0.0f &&
+                              (inputs.sightCone.width < inputs.viewport.width ||
+                               inputs.sightCone.height < inputs.viewport.height);
+        const int drawnBefore = drawnSurfaceCount;
+        if (confined) {
+            if (item.shininess != shininess) {
+                shininess = item.shininess;
+                setShininess(program, shininess);
+            }
+            glEnable(GL_SCISSOR_TEST);
+            for (const PixelRect& part : around(inputs.viewport, inputs.sightCone)) {
+                glScissor(part.x, part.y, part.width, part.height);
+                drawnSurfaceCount = drawnBefore;
+                drawObject(item.object, currentShader);
+            }
+            const PixelRect& cone = inputs.sightCone;
+            glScissor(cone.x, cone.y, cone.width, cone.height);
+        }
+        use(looksProgram, looksState, item.shininess);
+        setLook(looksProgram->program, look);
+        drawnSurfaceCount = drawnBefore;
+        drawObject(item.object, looksProgram);
+        // The inner faces after the outer ones, so that the depth test passes them only where
+        // the cut left the outer faces out: nowhere else are they shaded. Lit evenly, they need
+        // neither the shadow map nor the occlusion: the program without them draws them.
+        if (look.showInside && cullingFaces) {
+            Shader* const inside = insideProgram ? insideProgram : looksProgram;
+            use(inside, inside == looksProgram ? looksState : insideState, item.shininess);
+            setLook(inside->program, look);
+            const int drawnOnce = drawnSurfaceCount;
+            glCullFace(GL_FRONT);
+            drawObject(item.object, inside);
+            glCullFace(GL_BACK);
+            drawnSurfaceCount = drawnOnce;
+        }
+        if (confined)
+            glDisable(GL_SCISSOR_TEST);
+    };
+    std::vector<std::pair<const DrawItem*, ObjectLook>> lookedCarrots;
+
     // In that order; the terrain's state is made current again after any object.
-    float shininess = -1.0f;
     bool terrainBound = false;
     for (const DrawItem& item : items) {
+        if (looksProgram && item.kind != ObjectKind::other) {
+            const ObjectLook look = item.kind == ObjectKind::carrot ? carrotLook(*item.object, inputs)
+                                                                    : bushLook(*item.object, inputs);
+            if (look != ObjectLook()) {
+                if (item.kind == ObjectKind::carrot) {
+                    lookedCarrots.emplace_back(&item, look);
+                } else if (look.fade < 1.0f) {
+                    if (terrainBound)
+                        terrainRenderer->endPieces();
+                    terrainBound = false;
+                    drawLooked(item, look);
+                    glUseProgram(program);
+                }
+                continue;
+            }
+        }
         if (item.shininess != shininess) {
             shininess = item.shininess;
             setShininess(program, shininess);
@@ -166,7 +541,7 @@ void drawScene()
         if (item.object) {
             if (terrainBound)
                 terrainRenderer->endPieces();
-            drawObject(item.object);
+            drawObject(item.object, currentShader);
             terrainBound = false;
             continue;
         }
@@ -178,6 +553,10 @@ void drawScene()
     }
     if (terrainBound)
         terrainRenderer->endPieces();
+    for (const auto& [item, look] : lookedCarrots)
+        drawLooked(*item, look);
+    if (!lookedCarrots.empty())
+        glUseProgram(program);
     glBindVertexArray(0);
 
     // Filled polygons again for whatever is drawn next.

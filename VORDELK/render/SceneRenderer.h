@@ -13,6 +13,12 @@
 // and the terrain's pieces are drawn nearest first (the terrain first and the objects farthest
 // first while texture alpha reaches blending). Without a camera (a partial world) nothing is
 // culled and the terrain is drawn at its full detail, in the objects' fixed order.
+// With a lit pass's program, so that a new player finds them, the carrots on the ground are
+// drawn floating, bobbing and turning, at a least size on the screen and glowing (after the
+// rest), and the bushes open where they would hide the skunk and fade out around an eye inside
+// them: with that program's looks program (LitPrograms), which takes its uniforms. Only as
+// drawn: no matrix, collider or other game state changes, and the occlusion's geometry program
+// draws every object where it stands. The program in currentShader is in use again afterwards.
 void drawScene();
 // The lit pass into the bound (default) framebuffer, cleared to the light's colour.
 void renderScene();

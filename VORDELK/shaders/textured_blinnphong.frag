@@ -9,6 +9,10 @@
 // they turn off. A software rasteriser runs
 // both sides of a branch on uniforms for every block of pixels, so a switched-off shadow or
 // occlusion lookup would otherwise still be paid for.
+// With LOOKS defined as well, the looks program of those settings: the carrots' glow and the
+// bushes that open for the skunk and fade around the eye, drawn with it alone, so that the
+// program of every other pixel has no such work (nor the discard, which costs the rasteriser
+// its early depth writes).
 #version 330 core
 // Where the driver has it, the variance lookup gathers four texels of one channel in a single
 // fetch; without it the same texels are fetched one by one.
@@ -48,6 +52,17 @@ ON_UNIT(2) uniform sampler2D ssaoTexture;       // 1 = open, 0 = fully occluded,
 ON_UNIT(3) uniform sampler2D shadowMoments;     // depth and depth squared, blurred
 ON_UNIT(4) uniform sampler2D ssaoPositionTexture;   // the positions the occlusion was made from
 uniform vec2 ssaoScale;                         // occlusion pixels per window pixel along x and y
+#ifdef LOOKS
+// What the traversal sets per object so that the player can find the skunk and the carrots
+// (0, the default, draws the object plainly):
+uniform float highlight;          // 1: a carrot on the ground, glowing and rimmed in orange
+uniform float cutaway;            // 1: a bush reaching into the cone below; what of it lies in front
+                                  // of the skunk within the cone is left out, and of its inner faces
+                                  // (drawn when the skunk is inside it) only those behind the skunk show
+uniform float fade;               // share of this object's pixels left out everywhere (the eye in a bush)
+uniform vec3 seeThroughTarget;    // the skunk's centre, world space
+uniform float seeThroughRadius;   // the cone's radius at the skunk, world units; it narrows to the eye
+#endif
 #ifdef LIT_VARIANT
 const bool useShadows = SHADOWS != 0;
 const bool useVSM = SHADOWS == 2;
@@ -128,6 +143,50 @@ float sunlightAt(vec3 p)
     return clamp((bound - VSM_BLEEDING_CUT) / (1.0 - VSM_BLEEDING_CUT), 0.0, 1.0);
 }
 
+#ifdef LOOKS
+// A bush's inside, seen through the cutaway, lies in the shade of its own leaves: the ambient
+// light and this share of the sun's, from no direction, so that the black skunk stands out.
+const float BUSH_INSIDE_LIGHT = 0.5;
+// Share of the cone's radius, at its wall, over which the cut bush thins out into leaves.
+const float CUTAWAY_EDGE = 0.4;
+// A carrot glows with this share of its texture's colour over its lit colour, its silhouette
+// more, in its own orange; ambient occlusion dims the glow as it does the light.
+const float CARROT_GLOW = 0.8;
+const vec3 CARROT_RIM = vec3(1.0, 0.55, 0.12) * 0.7;
+
+// This pixel's threshold in a 4 x 4 ordered dither, 1/32 .. 31/32: a share s of the pixels
+// of a surface is left out where s exceeds it, evenly spread and without sorting or blending.
+float ditherThreshold()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+    int a = p.x ^ p.y;
+    int rank = ((a & 1) << 3) | ((p.y & 1) << 2) | (a & 2) | ((p.y & 2) >> 1);
+    return (float(rank) + 0.5) / 16.0;
+}
+
+// Whether this pixel of the object is left out so that the skunk shows: all of it as fade
+// says, and for a cut bush its surfaces in front of the skunk inside the cone from the eye to
+// the skunk's centre (thinning out towards the cone's wall), and its inner faces except where
+// the cone, behind the skunk, looks into the bush.
+bool seeThrough()
+{
+    float threshold = ditherThreshold();
+    if (fade > threshold)
+        return true;
+    if (cutaway <= 0.0)
+        return false;
+    vec3 axis = seeThroughTarget - cameraPos;
+    vec3 fromEye = worldPosition - cameraPos;
+    float along = dot(fromEye, axis) / max(dot(axis, axis), 1e-6);   // 0 at the eye, 1 at the skunk
+    float across = length(fromEye - along * axis) / max(along * seeThroughRadius, 1e-6);   // 1 at the wall
+    bool inCone = along > 0.0 && across < 1.0;
+    if (!gl_FrontFacing)
+        return !(inCone && along >= 1.0);
+    float opening = clamp((1.0 - across) / CUTAWAY_EDGE, 0.0, 1.0);
+    return inCone && along < 1.0 && opening > threshold;
+}
+#endif
+
 // Depth difference, relative to this pixel's distance, at which an occlusion pixel's weight
 // has fallen to a half; it falls with the eighth power beyond (a tenth at 13 %, a thousandth
 // at 24 %), steep enough that a pixel at a silhouette's corner, with only a sixteenth of the
@@ -178,6 +237,12 @@ float occlusionOpenness()
 
 void main()
 {
+#ifdef LOOKS
+    // First, so that a pixel left out costs no texture fetch.
+    if ((fade > 0.0 || cutaway > 0.0) && seeThrough())
+        discard;
+#endif
+
     vec4 texel = texture(material.diffuse, uv);
     vec3 n = dot(worldNormal, worldNormal) > 0.0 ? normalize(worldNormal) : vec3(0.0);
     vec3 toLight = normalize(light.position - worldPosition);
@@ -201,6 +266,16 @@ void main()
     vec3 direct = light.diffuse * diffuse * texel.rgb + light.specular * material.specular * specular;
     // Occlusion darkens the sunlit part too, by half, so contacts still read in full sun.
     vec3 color = ambient + sunlight * direct * mix(1.0, occlusion, 0.5);
+#ifdef LOOKS
+    // An inner face (only a cut bush shows any) is in the even, dim light under the leaves.
+    if (!gl_FrontFacing)
+        color = texel.rgb * (light.ambient + BUSH_INSIDE_LIGHT * light.diffuse);
+
+    // A carrot glows, in shade and at dusk too, its outline most: a few pixels of it still read
+    // as a bright orange point.
+    float rim = 1.0 - abs(dot(n, toEye));
+    color += highlight * occlusion * (CARROT_GLOW * texel.rgb + CARROT_RIM * rim * rim);
+#endif
 
     fragColor = vec4(color, useAlpha > 0.5 ? texel.a : 1.0);
 }

@@ -20,6 +20,11 @@ uniform Light light;
 // World units this surface may lie below the ground the shadow map holds: a terrain piece
 // drawn at a coarser level than the map's full grid; 0 for everything else.
 uniform float shadowLift;
+// How this object is drawn away from where it stands, world space, as its matrix less the
+// identity: a carrot's hover, bob, turn and growth, set on the looks program, so that it
+// catches the eye (its collider and its matrices stay where they are). 0, the default, for
+// everything else: the lit pass's own programs never set it and draw the world as it stands.
+uniform mat4 drawnMotion;
 
 out vec3 worldPosition;
 out vec3 worldNormal;
@@ -32,8 +37,10 @@ const float SHADOW_TEXEL = 200.0 / 2048.0;
 void main()
 {
     vec4 world = modelMat * vec4(position, 1.0);
+    world.xyz += (drawnMotion * world).xyz;
     worldPosition = world.xyz;
     worldNormal = normalMat * normal;
+    worldNormal += mat3(drawnMotion) * worldNormal;
     uv = texCoord;
     gl_Position = viewProjMat * world;
 
