@@ -14,31 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "game/DataFolder.h"
 #include "globals.h"
 
 namespace {
-
-std::string systemError() { return std::strerror(errno); }
-
-// Makes a folder and any missing parents (as mkdir -p); false with errno set when it cannot.
-bool makeFolders(const std::string& path)
-{
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        const std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
-}
 
 // The whole file; false with errno set when it cannot be read.
 bool readWhole(const std::string& path, std::string& text)
@@ -69,30 +48,6 @@ bool readWhole(const std::string& path, std::string& text)
     return true;
 }
 
-bool writeWhole(const RecordFile::SystemCalls& calls, int file, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = calls.write(file, text.data() + done, text.size() - done);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(count);
-    }
-    return true;
-}
-
-void syncFolder(const RecordFile::SystemCalls& calls, const std::string& folder)
-{
-    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        calls.fsync(directory);
-        ::close(directory);
-    }
-}
-
 std::string timeStamp()
 {
     char text[32] = "unknown-time";
@@ -107,7 +62,7 @@ std::string timeStamp()
 
 RecordFile::SystemCalls RecordFile::systemCalls()
 {
-    return SystemCalls{::write, ::fsync, std::rename};
+    return systemFileCalls();
 }
 
 std::string RecordFile::defaultFolder()
@@ -205,34 +160,12 @@ RecordUpdate RecordFile::keepDay(const DayResult& day)
 
 bool RecordFile::save()
 {
-    // The new record in a file of its own in the same folder (so the rename stays within one
-    // file system), on the disk before it takes the record's name.
-    std::string temporary = path() + ".new-XXXXXX";
-    const int file = mkstemp(temporary.data());
-    if (file < 0) {
+    // The new record written whole beside the old and renamed over it: a crash leaves one of
+    // the two. A crash the tests stand in for before the rename says nothing.
+    const FileWrite result = writeFileWhole(folder, path(), formatRecord(best), calls, beforeRename);
+    if (result == FileWrite::FAILED)
         std::cerr << "ERROR in RecordFile: cannot write " << path() << " (" << systemError() << ")" << std::endl;
-        return false;
-    }
-    fchmod(file, 0644);
-    const bool written = writeWhole(calls, file, formatRecord(best)) && calls.fsync(file) == 0;
-    const std::string error = systemError();
-    ::close(file);
-    if (!written) {
-        ::unlink(temporary.c_str());
-        std::cerr << "ERROR in RecordFile: cannot write " << path() << " (" << error << ")" << std::endl;
-        return false;
-    }
-    if (beforeRename && !beforeRename(temporary))
-        return false;
-    if (calls.rename(temporary.c_str(), path().c_str()) != 0) {
-        const std::string renameError = systemError();
-        ::unlink(temporary.c_str());
-        std::cerr << "ERROR in RecordFile: cannot write " << path() << " (" << renameError << ")" << std::endl;
-        return false;
-    }
-    // The rename itself on the disk.
-    syncFolder(calls, folder);
-    return true;
+    return result == FileWrite::WRITTEN;
 }
 
 // The record of this run, opened by main (declared with the other globals in globals.h).

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include "game/DataFolder.h"
 #include "game/DayRecord.h"
 
 class RecordFile {
@@ -50,11 +51,7 @@ public:
     // writes, its flush to the disk, its rename over the old record, the folder's flush (which
     // puts the rename itself on the disk). The system's own; a test puts its own in to see the
     // order, or to make one of them fail.
-    struct SystemCalls {
-        ssize_t (*write)(int file, const void* data, size_t size);
-        int (*fsync)(int file);
-        int (*rename)(const char* from, const char* to);
-    };
+    using SystemCalls = FileSystemCalls;
     static SystemCalls systemCalls();
     SystemCalls calls = systemCalls();
 

@@ -71,17 +71,6 @@ AtSwap frameAfter(double seconds)
     return frameTaking(0.0);
 }
 
-// A command key pressed and released between frames, as GLFW calls back; what it printed.
-std::string pressCommand(int key)
-{
-    heldKeys = {key};
-    testing::internal::CaptureStdout();
-    keyCallback(window, key, 0, GLFW_PRESS, 0);
-    heldKeys.clear();
-    keyCallback(window, key, 0, GLFW_RELEASE, 0);
-    return testing::internal::GetCapturedStdout();
-}
-
 // The first day as the game starts it, right after init: the rest of start-up takes SLOW
 // seconds on the clock, then the first frame SLOW more to draw, then the next comes a step later.
 struct FirstDay {
@@ -115,7 +104,7 @@ protected:
         framePassHook = nullptr;
         heldKeys.clear();
         if (paused)
-            pressCommand(GLFW_KEY_P);
+            commandPrints(GLFW_KEY_P);
     }
 };
 
@@ -160,16 +149,16 @@ TEST_F(FirstFrame, ARestartsDayStartsWhenItsFirstFrameIsShown)
         ASSERT_GT(frameAfter(0.5).steps, 0);
         ASSERT_FALSE(gameOver);
         if (c.paused) {
-            ASSERT_EQ(pressCommand(GLFW_KEY_P), "GAME PAUSED\n");
+            ASSERT_EQ(commandPrints(GLFW_KEY_P), "GAME PAUSED\n");
         }
-        ASSERT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
+        ASSERT_EQ(commandPrints(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
         // The rest of the frame the restart came in (the sound) before the next begins.
         worldClock += 0.01;
         const AtSwap first = frameTaking(c.firstFrameSeconds);
         const double clockAfterFirst = worldClock;
         if (c.paused) {
             EXPECT_EQ(frameAfter(SLOW).steps, 0) << "a paused day played";
-            ASSERT_EQ(pressCommand(GLFW_KEY_P), "GAME RESUMED\n");
+            ASSERT_EQ(commandPrints(GLFW_KEY_P), "GAME RESUMED\n");
         }
         expectDayStartsAtTheSwap(first, clockAfterFirst, frameAfter(FRAME));
     }
@@ -196,7 +185,7 @@ int pixelsNotOfColour(const Pixels& pixels, const glm::vec3& colour)
 // dawn that the day then plays on from, not the old day's sky nor another colour until P.
 TEST_F(FirstFrame, ARestartWhilePausedShowsTheNewDaysSkyAtOnce)
 {
-    ASSERT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
+    ASSERT_EQ(commandPrints(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
     showDebugInfo = false;
     cameraMode = 1;
     // The day to dusk (the skunk waits in its cave, out of the eagle's reach), its frames not drawn.
@@ -218,8 +207,8 @@ TEST_F(FirstFrame, ARestartWhilePausedShowsTheNewDaysSkyAtOnce)
     ASSERT_GT(glm::distance(duskSky, light->nightColor), 0.3f) << "dusk's sky is the new day's already";
 
     // Paused, restarted, one frame.
-    ASSERT_EQ(pressCommand(GLFW_KEY_P), "GAME PAUSED\n");
-    ASSERT_EQ(pressCommand(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
+    ASSERT_EQ(commandPrints(GLFW_KEY_P), "GAME PAUSED\n");
+    ASSERT_EQ(commandPrints(GLFW_KEY_BACKSPACE), "GAME RESTARTED\n");
     frameAfter(FRAME);
     const Pixels restarted = readFramebuffer(windowWidth, windowHeight);
     EXPECT_TRUE(writePng(testOutputPath("first_frame/restarted_while_paused.png"), restarted));
@@ -227,7 +216,7 @@ TEST_F(FirstFrame, ARestartWhilePausedShowsTheNewDaysSkyAtOnce)
     EXPECT_EQ(pixelsNotOfColour(restarted, light->nightColor), 0) << "the sky is not the new day's";
 
     // P: the day goes on from that sky, without a jump of colour.
-    ASSERT_EQ(pressCommand(GLFW_KEY_P), "GAME RESUMED\n");
+    ASSERT_EQ(commandPrints(GLFW_KEY_P), "GAME RESUMED\n");
     frameAfter(FRAME);
     ASSERT_EQ(dayClock.steps(), 1);
     const Pixels resumed = readFramebuffer(windowWidth, windowHeight);

@@ -106,17 +106,6 @@ int brightness(const Pixels& pixels, int x, int y)
     return pixels.at(x, y, 0) + pixels.at(x, y, 1) + pixels.at(x, y, 2);
 }
 
-// A command key pressed and released as GLFW calls back on a key event; what it printed.
-std::string pressCommand(int key)
-{
-    heldKeys = {key};
-    testing::internal::CaptureStdout();
-    keyCallback(window, key, 0, GLFW_PRESS, 0);
-    heldKeys.clear();
-    keyCallback(window, key, 0, GLFW_RELEASE, 0);
-    return testing::internal::GetCapturedStdout();
-}
-
 // Where a world point lands in the window (pixels, bottom row 0) and how far in front of the
 // camera it is.
 struct Projected {
@@ -615,7 +604,7 @@ TEST_F(Frame, SmokeShowsWhereTheCloudIsAtFullAndHalfScale)
     // A running game; three carrots pay for the spray, and the cloud rises for 2/3 s.
     gameOver = false;
     player->carrotsEaten = player->sprayCost;
-    EXPECT_EQ(pressCommand(GLFW_KEY_F), "PARTICLE SYSTEM RESPAWNED\n");
+    EXPECT_EQ(commandPrints(GLFW_KEY_F), "PARTICLE SYSTEM RESPAWNED\n");
     for (int i = 0; i < 40; ++i)
         frame();
     ASSERT_GE(particleSystem->particles.size(), 20u);
@@ -778,9 +767,9 @@ TEST_F(Frame, F11ShowsTheShadowMapOverTheWindow)
     const glm::vec3 tree = firstTreeBase();
     lookFrom(tree + glm::vec3(2.0f, 9.0f, 14.0f), tree + glm::vec3(3.0f, 0.0f, 0.0f));
     const Pixels scene = framePicture("shadow_map_view_off");
-    EXPECT_EQ(pressCommand(GLFW_KEY_F11), "DEBUG DRAW SHADOW MAP ENABLED\n");
+    EXPECT_EQ(commandPrints(GLFW_KEY_F11), "DEBUG DRAW SHADOW MAP ENABLED\n");
     const Pixels view = framePicture("shadow_map_view");
-    EXPECT_EQ(pressCommand(GLFW_KEY_F11), "DEBUG DRAW SHADOW MAP DISABLED\n");
+    EXPECT_EQ(commandPrints(GLFW_KEY_F11), "DEBUG DRAW SHADOW MAP DISABLED\n");
 
     std::vector<float> depths(static_cast<size_t>(SHADOW_MAP_SIZE) * SHADOW_MAP_SIZE);
     glBindTexture(GL_TEXTURE_2D, shadowMapTexture);

@@ -82,22 +82,7 @@ std::string writeGroundGrid(int cells)
 {
     const std::string path = testOutputPath("ground_grid.obj");
     std::ofstream obj(path);
-    for (int row = 0; row <= cells; ++row)
-        for (int column = 0; column <= cells; ++column) {
-            obj << "v " << -30.0f + 60.0f * float(column) / float(cells) << " 0 " << -30.0f + 60.0f * float(row) / float(cells) << "\n";
-            obj << "vt " << float(column) / float(cells) << " " << float(row) / float(cells) << "\n";
-        }
-    obj << "vn 0 1 0\n";
-    const auto corner = [&](int column, int row) {
-        const int index = row * (cells + 1) + column + 1;
-        return std::to_string(index) + "/" + std::to_string(index) + "/1";
-    };
-    for (int row = 0; row < cells; ++row)
-        for (int column = 0; column < cells; ++column) {
-            obj << "f " << corner(column, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row) << "\n";
-            obj << "f " << corner(column + 1, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row + 1)
-                << "\n";
-        }
+    writeGroundGridObj(obj, cells, 60.0f);
     return path;
 }
 

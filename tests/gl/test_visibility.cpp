@@ -62,23 +62,7 @@ std::string writeGrass()
     const std::string path = testOutputPath("visibility/grass.obj");
     std::ofstream obj(path);
     obj << "mtllib grass.mtl\nusemtl grass\n";
-    const int cells = 8;
-    for (int row = 0; row <= cells; ++row)
-        for (int column = 0; column <= cells; ++column) {
-            obj << "v " << -100.0f + 200.0f * float(column) / cells << " 0 " << -100.0f + 200.0f * float(row) / cells << "\n";
-            obj << "vt " << float(column) / cells << " " << float(row) / cells << "\n";
-        }
-    obj << "vn 0 1 0\n";
-    const auto corner = [&](int column, int row) {
-        const int index = row * (cells + 1) + column + 1;
-        return std::to_string(index) + "/" + std::to_string(index) + "/1";
-    };
-    for (int row = 0; row < cells; ++row)
-        for (int column = 0; column < cells; ++column) {
-            obj << "f " << corner(column, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row) << "\n";
-            obj << "f " << corner(column + 1, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row + 1)
-                << "\n";
-        }
+    writeGroundGridObj(obj, 8, 200.0f);
     return path;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -172,4 +173,35 @@ std::vector<float> readLitShadowMap()
     glReadPixels(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, useVSM ? GL_RG : GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return texels;
+}
+
+int errorLineCount(const std::string& text)
+{
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+void writeGroundGridObj(std::ostream& obj, int cells, float width)
+{
+    const float half = 0.5f * width;
+    for (int row = 0; row <= cells; ++row)
+        for (int column = 0; column <= cells; ++column) {
+            obj << "v " << -half + width * float(column) / float(cells) << " 0 " << -half + width * float(row) / float(cells)
+                << "\n";
+            obj << "vt " << float(column) / float(cells) << " " << float(row) / float(cells) << "\n";
+        }
+    obj << "vn 0 1 0\n";
+    const auto corner = [&](int column, int row) {
+        const int index = row * (cells + 1) + column + 1;
+        return std::to_string(index) + "/" + std::to_string(index) + "/1";
+    };
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column) {
+            obj << "f " << corner(column, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row) << "\n";
+            obj << "f " << corner(column + 1, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row + 1)
+                << "\n";
+        }
 }

@@ -2,6 +2,7 @@
 // with a 3.3 core context on the (virtual) display, opened on first use and kept until exit.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ std::string binaryPath(const std::string& relative);
 // models): build/test-output/<relative>, its folders made. The capture tool's review pictures
 // are in build/review/, apart from these.
 std::string testOutputPath(const std::string& relative);
+
+// Flat ground at height 0, width units square and centred on the origin, as the vertex, texture
+// coordinate, normal and face lines of an OBJ model: a grid of cells x cells cells, each cell's
+// diagonal as the terrain's generator lays it, so the terrain renderer draws it in pieces.
+void writeGroundGridObj(std::ostream& obj, int cells, float width);
+
+// How many lines of a console text begin with "ERROR".
+int errorLineCount(const std::string& text);
 
 // Reads back the default framebuffer's RGB pixels (bottom row first) of the current context.
 struct Pixels {

@@ -3,7 +3,13 @@
 
 #include <cstdlib>
 
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
 #include "GLTestContext.h"
+#include "app/Input.h"
+#include "globals.h"
 
 bool testWorld(const SeededWorldOptions& options, const std::function<void()>& setUp)
 {
@@ -20,4 +26,14 @@ bool testWorld(const SeededWorldOptions& options, const std::function<void()>& s
             setUp();
     }
     return true;
+}
+
+std::string commandPrints(int key)
+{
+    heldKeys = {key};
+    testing::internal::CaptureStdout();
+    keyCallback(window, key, 0, GLFW_PRESS, 0);
+    heldKeys.clear();
+    keyCallback(window, key, 0, GLFW_RELEASE, 0);
+    return testing::internal::GetCapturedStdout();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "SeededWorld.h"
 
@@ -10,3 +11,7 @@
 // a window size, a first frame); false without a GL context (after recording why), so a test
 // stops at once:  if (!testWorld(options)) return;
 bool testWorld(const SeededWorldOptions& options, const std::function<void()>& setUp = nullptr);
+
+// A command key pressed and released between frames, as GLFW calls back on a key event, with
+// only that key held; what the command printed.
+std::string commandPrints(int key);

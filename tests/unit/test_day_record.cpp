@@ -152,15 +152,6 @@ std::vector<std::string> entries(const std::string& folder, const std::string& p
     return names;
 }
 
-int errorLines(const std::string& text)
-{
-    int count = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
-    return count;
-}
-
 // A fresh scratch folder under the build directory, removed with its contents afterwards.
 class RecordFileTest : public testing::Test {
 protected:
@@ -365,7 +356,7 @@ TEST_F(RecordFileTest, AFlushThatFailsLeavesTheOldRecordAndSaysSo)
     file.keepDay({GameEndCause::WON, 35.0, 14});
     const std::string errors = testing::internal::GetCapturedStderr();
     failingFlushError = 0;
-    EXPECT_EQ(errorLines(errors), 1) << errors;
+    EXPECT_EQ(errorLineCount(errors), 1) << errors;
     EXPECT_NE(errors.find(std::strerror(EIO)), std::string::npos) << errors;
     EXPECT_EQ(readFile(path), old);
     EXPECT_TRUE(entries(folder, "record.txt.new-").empty());
@@ -400,7 +391,7 @@ TEST_F(RecordFileTest, DamagedEmptyAndUnreadableFilesGiveOneLineAndAreMovedAside
 
         RecordFile file;
         const std::string errors = openCapturingErrors(file, folder);
-        EXPECT_EQ(errorLines(errors), 1) << errors;
+        EXPECT_EQ(errorLineCount(errors), 1) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_NE(errors.find(c.words), std::string::npos) << errors;
         // Kept under a name of its own; no record; the game keeps records from here.
@@ -451,7 +442,7 @@ TEST_F(RecordFileTest, NoWritableDataFolderGivesOneLineAndNoRecordsAreKept)
         SCOPED_TRACE(where);
         RecordFile file;
         const std::string errors = openCapturingErrors(file, where);
-        EXPECT_EQ(errorLines(errors), 1) << errors;
+        EXPECT_EQ(errorLineCount(errors), 1) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_FALSE(file.keeping());
         // The day still ends, and nothing is written or said.

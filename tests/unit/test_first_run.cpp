@@ -41,15 +41,6 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-int errorLines(const std::string& text)
-{
-    int count = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
-    return count;
-}
-
 // A fresh scratch folder under the build directory, removed with its contents afterwards.
 class FirstRunTest : public testing::Test {
 protected:
@@ -146,7 +137,7 @@ TEST_F(FirstRunTest, AFolderThatCannotBeMadeOrWrittenGivesOneLineAndCountsAsTheF
         SCOPED_TRACE(c.where);
         std::string errors;
         EXPECT_TRUE(markCapturingErrors(c.where, errors)) << "the key line is shown when nothing can be known";
-        EXPECT_EQ(errorLines(errors), 1) << errors;
+        EXPECT_EQ(errorLineCount(errors), 1) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(errors.rfind("ERROR in FirstRun: ", 0), 0u) << errors;
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
