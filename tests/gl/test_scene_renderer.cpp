@@ -95,11 +95,7 @@ protected:
         if (!requireGL())
             GTEST_SKIP();
         saved.emplace();
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        useRunWideGlState();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         windowWidth = kWidth;
         windowHeight = kHeight;

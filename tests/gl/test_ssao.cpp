@@ -119,11 +119,7 @@ protected:
         if (!requireGL())
             GTEST_SKIP();
         glViewport(0, 0, width, height);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        useRunWideGlState();
     }
     void TearDown() override { glViewport(0, 0, 320, 240); }
 

@@ -111,11 +111,7 @@ public:
         if (!requireGL())
             GTEST_SKIP();
         saved.emplace();
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        useRunWideGlState();
         useShadows = useSSAO = useVSM = false;
         drawWireframe = useTransparency = useFrustumCulling = false;
         textureSamplingMode = 5;

@@ -205,3 +205,12 @@ void writeGroundGridObj(std::ostream& obj, int cells, float width)
                 << "\n";
         }
 }
+
+void useRunWideGlState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}

@@ -36,6 +36,10 @@ std::string testOutputPath(const std::string& relative);
 // diagonal as the terrain's generator lays it, so the terrain renderer draws it in pieces.
 void writeGroundGridObj(std::ostream& obj, int cells, float width);
 
+// The GL state the game keeps for its whole run, on the current context: depth testing, back-face
+// culling, blending by source alpha, unpack alignment 1.
+void useRunWideGlState();
+
 // How many lines of a console text begin with "ERROR".
 int errorLineCount(const std::string& text);
 
