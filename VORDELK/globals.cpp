@@ -30,6 +30,7 @@ bool cameraFollows = true;
 bool useAdaptiveQuality = true;
 bool useSound = true;
 bool showControls = false;
+bool fullScreen = false;
 
 int drawnSurfaceCount = 0;
 double scrollAccumulator = 0.0;
@@ -110,6 +111,7 @@ bool inCaveThisStep = false;
 
 KeyQuery queryKey = glfwGetKey;
 CursorQuery queryCursorPos = glfwGetCursorPos;
+GamepadQuery queryGamepad = glfwGetGamepadState;
 CursorSetter setCursorPos = glfwSetCursorPos;
 
 ClockQuery queryClock = glfwGetTime;

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 struct GLFWwindow;
+struct GLFWgamepadstate;
 class btCollisionObject;
 class Shader;
 class TextRenderer;
@@ -60,6 +61,7 @@ extern bool cameraFollows;            // the skunk's camera comes along, round b
 extern bool useAdaptiveQuality;       // the render scale follows the frame time (true); off: scale 1
 extern bool useSound;                 // sound on (true); M toggles it
 extern bool showControls;             // F1: the controls list over the game in place of the day's lines (false)
+extern bool fullScreen;               // the window covers the monitor now (Alt+Enter switches; the command line starts it)
 
 // ---- counters and input accumulators ----
 extern int drawnSurfaceCount;         // surfaces drawn by the last scene traversal
@@ -157,6 +159,9 @@ using CursorSetter = void (*)(GLFWwindow*, double, double);
 extern KeyQuery queryKey;            // glfwGetKey
 extern CursorQuery queryCursorPos;   // glfwGetCursorPos
 extern CursorSetter setCursorPos;    // glfwSetCursorPos
+// The gamepad's state: true with state filled when joystick is a gamepad GLFW has a mapping for.
+using GamepadQuery = int (*)(int joystick, GLFWgamepadstate* state);
+extern GamepadQuery queryGamepad;    // glfwGetGamepadState
 
 // ---- clock seam: GLFW's clock, replaceable by tests and tools that own game time ----
 // Every reading of the game clock (the frame time, the end-of-game test, the display) and every

@@ -9,9 +9,11 @@
 #include <GLFW/glfw3.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "app/Gamepad.h"
 #include "app/GameSteps.h"
 #include "app/HUD.h"
 #include "app/Input.h"
+#include "app/Screenshot.h"
 #include "game/Contacts.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
@@ -160,9 +162,14 @@ void runFrame(FrameClock& clock)
     // thousands of frames and look at a few). The game's state is the same either way: the
     // rules ran in the steps above, and drawing only reads them.
     const bool minimised = windowWidth <= 0 || windowHeight <= 0 || glfwGetWindowAttrib(window, GLFW_ICONIFIED);
-    if (!minimised && (frameDrawFilter == nullptr || frameDrawFilter()))
+    const bool drawn = !minimised && (frameDrawFilter == nullptr || frameDrawFilter());
+    if (drawn)
         drawFrame(dt);
     restoreSteppedPoses();
+    // A screenshot asked for is this frame as drawn, read before the swap leaves the back
+    // buffer undefined; one asked for during frames that draw nothing waits for a drawn one.
+    if (drawn)
+        takeRequestedScreenshot(windowWidth, windowHeight);
 
     // Present, report one pending GL error, run the callbacks, test Escape.
     beginFramePass("swap");
@@ -184,6 +191,8 @@ void runFrame(FrameClock& clock)
     else
         glfwPollEvents();
     confirmFocusLoss(glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE);
+    // The pad's buttons pressed since the last frame (its sticks are read by the skunk's steps).
+    pollGamepadButtons();
     // Escape held (its press ended the loop in the key callback already, however short).
     if (running)
         running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;

@@ -9,7 +9,9 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/FullScreen.h"
 #include "app/HUD.h"
+#include "app/Screenshot.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
 #include "game/GameEvents.h"
@@ -158,11 +160,16 @@ const Command commands[] = {
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
     (void)scancode;
-    (void)mods;
     // Escape's own press ends the loop, however short: a tap that is over before the frame's
     // test of the key (between two slow frames) would be missed by that test alone.
     if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
         running = false;
+    // Alt+Enter: onto the whole screen, or back to the window.
+    if (key == GLFW_KEY_ENTER && action == GLFW_PRESS && (mods & GLFW_MOD_ALT) != 0)
+        toggleFullScreen();
+    // Print Screen: the next frame drawn is kept as a picture.
+    if (key == GLFW_KEY_PRINT_SCREEN && action == GLFW_PRESS)
+        requestScreenshot();
     // The event only says that something changed: every held command key runs again,
     // so a held key repeats and a second key re-runs the first. The press-only commands
     // run on their own key's press alone.
@@ -303,3 +310,7 @@ void restartGame()
     qualityController.holdJudgement();
     recordEvent(GameEventType::DAY_STARTED);
 }
+
+void runSprayCommand() { sprayCommand(); }
+
+void runRestartCommand() { restartCommand(); }

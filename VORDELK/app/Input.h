@@ -7,7 +7,8 @@ struct GLFWwindow;
 // On every key event, whatever the key and action: reads each command key through queryKey
 // and runs the command of every key held, in table order (Tab, Backspace, F, F2..F11). F1,
 // F12, M and P run only on their own key's press, not on its repeats. Escape's press ends the frame
-// loop, however soon it is released.
+// loop, however soon it is released. Alt+Enter's press switches full screen (app/FullScreen) and
+// Print Screen's asks for a screenshot of the next frame (app/Screenshot).
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 
 // Holds the day (no step is taken, the day's sounds pause) or lets it go on, with the console
@@ -29,3 +30,7 @@ void framebufferSizeCallback(GLFWwindow* window, int width, int height);
 // A new game in the same world: a new sun, the clock at 0, the skunk back at its start with
 // its food reset (gathered carrots stay gathered), the eagle back to circling, gameOver false.
 void restartGame();
+
+// F's and Backspace's commands for other inputs (the gamepad's A and Back).
+void runSprayCommand();
+void runRestartCommand();

@@ -10,6 +10,8 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include "app/FullScreen.h"
+#include "app/Gamepad.h"
 #include "app/Input.h"
 #include "app/LeakCheck.h"
 #include "globals.h"
@@ -130,6 +132,9 @@ int openWindow(bool fullscreen)
     }
     if (mode)
         glfwSetWindowPos(window, mode->width / 2 - windowWidth / 2, mode->height / 2 - windowHeight / 2);
+    // Where the window comes back to from full screen: centred at the asked size.
+    noteWindowOpened(fullscreen, mode ? mode->width / 2 - windowWidth / 2 : 0,
+                     mode ? mode->height / 2 - windowHeight / 2 : 0, windowWidth, windowHeight);
 
     glfwMakeContextCurrent(window);
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
@@ -162,5 +167,6 @@ int openWindow(bool fullscreen)
     glfwSetKeyCallback(window, keyCallback);
     glfwSetWindowFocusCallback(window, windowFocusCallback);
     glfwSetWindowIconifyCallback(window, windowIconifyCallback);
+    startGamepads();
     return 0;
 }

@@ -140,6 +140,9 @@ void Player::commandMotion()
     }
     // Sprint speed while Shift is held and sprinting is allowed.
     commandedSprint = pressed(window, GLFW_KEY_LEFT_SHIFT) && !isOverfull && canSprint;
+    // The pad's trigger sprints as Shift does.
+    stepPad = readGamepadMotion();
+    commandedSprint = commandedSprint || (stepPad.sprint && !isOverfull && canSprint);
     const float speed = commandedSprint ? 16.0f : 8.0f;
 
     // Along the heading, the model's local z axis. The downward part keeps the sphere on the
@@ -160,6 +163,15 @@ void Player::commandMotion()
     } else {
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    // With no key walking, the pad's left stick walks, at its deflection's share of the speed
+    // (the downward part stays whole, so the sphere keeps to the ground as it does for a key).
+    if (!commandedMove && stepPad.walk != 0.0f) {
+        const float along = stepPad.walk * speed;
+        body->setLinearFactor(btVector3(1, 1, 1));
+        body->setAngularFactor(1);
+        body->setLinearVelocity(btVector3(f.x * along, -speed, f.z * along));
+        commandedMove = true;
     }
 }
 
@@ -209,6 +221,10 @@ void Player::stepRules(float deltaTime)
 
 void Player::placeCamera(float frameTime)
 {
+    // The pad's right stick looks over this frame's time, as the mouse does (see mouseMovement).
+    framePad = readGamepadMotion();
+    lookSeconds = frameTime;
+
     // 1. Each camera mode resumes its own camera pose.
     if (cameraMode != lastCameraMode) {
         const glm::mat4 current = camera->modelMatrix;
@@ -293,6 +309,9 @@ void Player::moveWithKeys(float deltaTime)
     } else if (pressed(window, GLFW_KEY_D)) {
         rotateY(deltaTime * -TURN_RATE, true);
     }
+    // The pad's left stick turns too, at its deflection's share of the rate.
+    if (stepPad.turn != 0.0f)
+        rotateY(deltaTime * TURN_RATE * stepPad.turn, true);
 
     // 5. Sprint hunger: one carrot per second of moving sprint. What runs past the second
     //    counts towards the next, so steps of any length burn one a second.
@@ -409,6 +428,10 @@ glm::vec2 Player::mouseMovement()
     double my = 0.0;
     queryCursorPos(window, &mx, &my);
     setCursorPos(window, 0.0, 0.0);
+    // The pad's right stick moves the view as the cursor would have.
+    const glm::vec2 padLook = gamepadLookOffset(framePad, lookSeconds);
+    mx += static_cast<double>(padLook.x);
+    my += static_cast<double>(padLook.y);
     // The window system reports focus before GLFW has handled the focus event, on which it
     // captures the cursor and the cursor position can jump to the pointer's place in the
     // window: the first two readings with focus only re-centre.

@@ -9,6 +9,7 @@
 
 #include "game/CameraBoom.h"
 #include "game/FollowCamera.h"
+#include "game/GamepadMotion.h"
 #include "scene/Geometry.h"
 
 struct GLFWwindow;
@@ -98,6 +99,9 @@ private:
     glm::vec3 lastViewDirection;   // unit, camera object -> skunk; kept while that has no direction
     CameraBoom cameraBoom;         // keeps the player camera's eye out of the ground and walls
     FollowCamera followCamera;     // the anchor's offset from the skunk while the camera follows
+    GamepadMotion stepPad;         // the pad as the last commandMotion read it (walk, turn, sprint)
+    GamepadMotion framePad;        // the pad as this frame's placeCamera read it (look)
+    float lookSeconds = 0.0f;      // this frame's time, over which the pad's stick looks
 };
 
 // GLFW scroll callback: collects the wheel's vertical offsets in scrollAccumulator, which the

@@ -1,0 +1,52 @@
+// Full screen and back.
+#include "app/FullScreen.h"
+
+#include <iostream>
+
+#include <GLFW/glfw3.h>
+
+#include "globals.h"
+
+namespace {
+
+// Where the window was last as a window: its place and size come back with it.
+struct WindowedPlace {
+    int x = 0;
+    int y = 0;
+    int width = 1280;
+    int height = 768;
+};
+WindowedPlace windowed;
+
+} // namespace
+
+void noteWindowOpened(bool onMonitor, int x, int y, int width, int height)
+{
+    fullScreen = onMonitor;
+    windowed = {x, y, width, height};
+}
+
+void toggleFullScreen()
+{
+    if (!window)
+        return;
+    if (!fullScreen) {
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+        if (!mode) {
+            std::cerr << "ERROR: full screen: no monitor to cover" << std::endl;
+            return;
+        }
+        // Where the window is now is where it comes back to.
+        glfwGetWindowPos(window, &windowed.x, &windowed.y);
+        glfwGetWindowSize(window, &windowed.width, &windowed.height);
+        // At the monitor's own mode: no mode switch, so the switch is quick and the desktop
+        // keeps its resolution.
+        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    } else {
+        glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, windowed.width, windowed.height, GLFW_DONT_CARE);
+    }
+    fullScreen = glfwGetWindowMonitor(window) != nullptr;
+    // (The settings keep fullScreen from here once they are saved.)
+    std::cout << (fullScreen ? "FULL SCREEN ENABLED" : "FULL SCREEN DISABLED") << std::endl;
+}
