@@ -197,7 +197,13 @@ void addControlsLines(const HudState& state, double, std::vector<HudLine>& lines
         {"F8 / F9", "culling / transparency"},
         {"F10 / F11", "physics note / shadow map"},
         {"F12", "adaptive quality"},
+        {"Alt+Enter", "full screen / window"},
+        {"PrtSc", "screenshot"},
         {"Esc", "quit"},
+        {"pad sticks", "walk and turn / orbit"},
+        {"pad RT / A", "sprint / spray"},
+        {"pad Start", "pause / go on"},
+        {"pad Back", "restart the day"},
     };
     const glm::vec3 title(1.0f, 0.85f, 0.3f);
     const glm::vec3 keyColour(1.0f, 0.8f, 0.45f);
@@ -210,10 +216,15 @@ void addControlsLines(const HudState& state, double, std::vector<HudLine>& lines
     lines.push_back({"CONTROLS", left, y, 0.6f, title});
     lines.push_back({"F1 closes this list", left, y - 25.0f, 0.35f, hintWhite});
     y -= 62.0f;
+    // A low window (600 pixels) has the rows closer together and a little smaller, so the last
+    // stays above the window's bottom edge.
+    const int rowCount = static_cast<int>(sizeof rows / sizeof rows[0]);
+    const float rowStep = std::min(60.0f * rowScale, (y - 16.0f) / static_cast<float>(rowCount - 1));
+    const float textScale = std::min(rowScale, rowStep / 55.0f);
     for (const ControlRow& row : rows) {
-        lines.push_back({row.keys, left, y, rowScale, keyColour});
-        lines.push_back({row.action, actionColumn, y, rowScale, white});
-        y -= 60.0f * rowScale;
+        lines.push_back({row.keys, left, y, textScale, keyColour});
+        lines.push_back({row.action, actionColumn, y, textScale, white});
+        y -= rowStep;
     }
 }
 

@@ -648,7 +648,9 @@ TEST(HudControls, TheControlsScreenListsEveryKeyInPlaceOfTheDaysLines)
         {"M", "sound off / on"}, {"F1", "this list"}, {"F2 / F3", "debug lines / wireframe"},
         {"F4 / F5", "texture filter / mipmaps"}, {"F6 / F7", "occlusion / shadows"},
         {"F8 / F9", "culling / transparency"}, {"F10 / F11", "physics note / shadow map"},
-        {"F12", "adaptive quality"}, {"Esc", "quit"},
+        {"F12", "adaptive quality"}, {"Alt+Enter", "full screen / window"}, {"PrtSc", "screenshot"},
+        {"Esc", "quit"}, {"pad sticks", "walk and turn / orbit"}, {"pad RT / A", "sprint / spray"},
+        {"pad Start", "pause / go on"}, {"pad Back", "restart the day"},
     };
     float lastY = 600.0f;
     const HudLine* firstKey = nullptr;
@@ -690,6 +692,15 @@ TEST(HudControls, TheControlsScreenListsEveryKeyInPlaceOfTheDaysLines)
     EXPECT_GT(title->x, 600.0f);
     EXPECT_LT(title->x, 960.0f);
     EXPECT_GT(title->y, 900.0f);
+
+    // At 800 x 600, where the rows are larger than in a narrow window, the last stays inside too.
+    state.screenWidth = 800.0f;
+    state.screenHeight = 600.0f;
+    const std::vector<HudLine> low = hudLines(state, 1.0 / 60.0);
+    const HudLine* last = findLine(low, "pad Back");
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(last->y, 0.0f);
+    EXPECT_LT(last->y + 18.0f, findLine(low, "pad Start")->y);
 }
 
 // A first run's line of the main keys, for its first ten seconds only.
