@@ -4,11 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <GLFW/glfw3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "app/Input.h"
@@ -38,6 +37,27 @@ const MenuButton menuButtons[] = {
 
 std::string textOr(const char* text, const char* otherwise) { return text ? text : otherwise; }
 
+// The whole of a file, read through interruptions; false with errno set (a folder, say).
+bool readWholeFile(const std::string& path, std::string& text)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = errno;
+            ::close(file);
+            errno = error;
+            return count == 0;
+        }
+        text.append(buffer, static_cast<size_t>(count));
+    }
+}
+
 } // namespace
 
 std::string gamepadMappingsPath()
@@ -56,11 +76,8 @@ bool loadGamepadMappings(const std::string& path)
 {
     if (path.empty() || (access(path.c_str(), F_OK) != 0 && errno == ENOENT))
         return true;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (file)
-        text << file.rdbuf();
-    if (!file || file.bad()) {
+    std::string text;
+    if (!readWholeFile(path, text)) {
         std::cerr << "ERROR in Gamepad: the mappings file " << path << " cannot be read: " << std::strerror(errno)
                   << std::endl;
         return false;
@@ -68,7 +85,7 @@ bool loadGamepadMappings(const std::string& path)
     // GLFW takes the lines it can parse and notes a refused line as its last error, which is
     // cleared first so that an earlier error is not taken for the file's.
     glfwGetError(nullptr);
-    glfwUpdateGamepadMappings(text.str().c_str());
+    glfwUpdateGamepadMappings(text.c_str());
     const char* description = nullptr;
     if (glfwGetError(&description) != GLFW_NO_ERROR) {
         std::cerr << "ERROR in Gamepad: the mappings file " << path << " has lines GLFW refuses ("

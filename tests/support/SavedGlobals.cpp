@@ -7,7 +7,7 @@ SavedGlobals::SavedGlobals()
       drawWireframe_(drawWireframe), useTransparency_(useTransparency), useFrustumCulling_(useFrustumCulling),
       debugShadowMap_(debugShadowMap), useAdaptiveQuality_(useAdaptiveQuality), useSound_(useSound), showControls_(showControls), textureSamplingMode_(textureSamplingMode), cameraMode_(cameraMode),
       scrollAccumulator_(scrollAccumulator), currentShader_(currentShader), queryKey_(queryKey),
-      queryCursorPos_(queryCursorPos), setCursorPos_(setCursorPos), queryClock_(queryClock), setClock_(setClock)
+      queryCursorPos_(queryCursorPos), setCursorPos_(setCursorPos), queryGamepad_(queryGamepad), queryClock_(queryClock), setClock_(setClock)
 {
 }
 
@@ -35,6 +35,7 @@ void SavedGlobals::restore() const
     queryKey = queryKey_;
     queryCursorPos = queryCursorPos_;
     setCursorPos = setCursorPos_;
+    queryGamepad = queryGamepad_;
     queryClock = queryClock_;
     setClock = setClock_;
 }

@@ -22,6 +22,7 @@ private:
     KeyQuery queryKey_;
     CursorQuery queryCursorPos_;
     CursorSetter setCursorPos_;
+    GamepadQuery queryGamepad_;
     ClockQuery queryClock_;
     ClockSetter setClock_;
 };
