@@ -422,7 +422,8 @@ glm::vec2 Player::mouseMovement()
     const bool focused = window == nullptr || glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
     if (!focused) {
         focusedReadings = 0;
-        return glm::vec2(0.0f);
+        // The pad's right stick looks all the same: it needs no cursor.
+        return gamepadLookOffset(framePad, lookSeconds);
     }
     double mx = 0.0;
     double my = 0.0;
