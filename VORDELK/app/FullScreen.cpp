@@ -47,6 +47,16 @@ void toggleFullScreen()
         glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, windowed.width, windowed.height, GLFW_DONT_CARE);
     }
     fullScreen = glfwGetWindowMonitor(window) != nullptr;
-    // (The settings keep fullScreen from here once they are saved.)
+    // The settings' save hooks in here: fullScreen (and lastWindowedSize) are what they keep.
     std::cout << (fullScreen ? "FULL SCREEN ENABLED" : "FULL SCREEN DISABLED") << std::endl;
+}
+
+void lastWindowedSize(int& width, int& height)
+{
+    if (window && !fullScreen) {
+        glfwGetWindowSize(window, &width, &height);
+        return;
+    }
+    width = windowed.width;
+    height = windowed.height;
 }
