@@ -9,8 +9,8 @@
 // opened windowed is measured instead when it first leaves for the monitor.
 void noteWindowOpened(bool onMonitor, int x, int y, int width, int height);
 
-// Onto the primary monitor at its current video mode, or back to the last windowed size and
-// place; prints "FULL SCREEN ENABLED" or "FULL SCREEN DISABLED".
+// Onto the monitor under the window's middle (else the primary) at its current video mode, or
+// back to the last windowed size and place; prints "FULL SCREEN ENABLED" or "FULL SCREEN DISABLED".
 void toggleFullScreen();
 
 // The window's size as a window: its size now when windowed, else the size it comes back to.
