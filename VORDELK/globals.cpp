@@ -55,6 +55,7 @@ Light* light = nullptr;
 Geometry* terrain = nullptr;
 TerrainRenderer* terrainRenderer = nullptr;
 Geometry* cave = nullptr;
+Geometry* boundaryRocks = nullptr;
 Camera* camera = nullptr;
 Player* player = nullptr;
 Eagle* eagle = nullptr;
