@@ -8,12 +8,14 @@
 
 namespace {
 
-// The rocks: spaced along the wall a little closer than they are long, so neighbours overlap
-// into one row; as high as a grown skunk and then some, so the row reads as a barrier from
-// the skunk's camera and as a line along the rim from a hilltop.
-const float ROCK_SPACING = 2.6f;                            // world units between centres, on average
-const float ROCK_LENGTH_MIN = 1.5f, ROCK_LENGTH_MAX = 2.1f;   // radius along the wall
-const float ROCK_HEIGHT_MIN = 1.1f, ROCK_HEIGHT_MAX = 1.9f;   // radius upwards
+// The rocks: spaced along the wall closer than they are long, so neighbours overlap into one
+// row; as high as a grown skunk and then some, so the row reads as a barrier from the skunk's
+// camera and as a line along the rim from a hilltop.
+const float ROCK_LENGTH_MIN = 1.8f, ROCK_LENGTH_MAX = 2.4f;   // radius along the wall
+// Centres this share of the two rocks' radii apart: a lumpy rock reaches at least 0.7 of its
+// radius along the wall, so two neighbours always overlap.
+const float ROCK_STEP_MIN = 0.55f, ROCK_STEP_MAX = 0.65f;
+const float ROCK_HEIGHT_MIN = 1.3f, ROCK_HEIGHT_MAX = 2.0f;   // radius upwards
 const float ROCK_DEPTH_MIN = 1.3f, ROCK_DEPTH_MAX = 1.8f;     // radius across the wall
 const float ROCK_LUMPINESS = 0.35f;   // each corner pushed out or in by up to half of this
 const float ROCK_SINK = 0.35f;        // share of its height a rock stands in the ground
@@ -88,20 +90,28 @@ void addRock(const Rock& rock, BoundaryPiece& piece)
 }
 
 // The rocks along one wall: from one corner of the boundary to the next, the first and last
-// reaching past the corner so the rows of two walls meet.
+// standing on the corners so the rows of two walls meet.
 void rocksAlong(const glm::vec3& from, const glm::vec3& to, const glm::vec3& across,
                 const std::function<float(float, float)>& groundHeight, std::mt19937& engine,
                 std::vector<Rock>& rocks)
 {
     const glm::vec3 along = glm::normalize(to - from);
     const float length = glm::distance(from, to);
-    for (float at = 0.0f; at < length; at += ROCK_SPACING * between(engine, 0.85f, 1.15f)) {
+    float at = 0.0f;
+    float lastLength = 0.0f;   // the radius along the wall of the rock before
+    while (true) {
         Rock rock;
         rock.along = along;
         rock.across = across;
         rock.radii = glm::vec3(between(engine, ROCK_LENGTH_MIN, ROCK_LENGTH_MAX),
                                between(engine, ROCK_HEIGHT_MIN, ROCK_HEIGHT_MAX),
                                between(engine, ROCK_DEPTH_MIN, ROCK_DEPTH_MAX));
+        if (lastLength > 0.0f)
+            at += between(engine, ROCK_STEP_MIN, ROCK_STEP_MAX) * (lastLength + rock.radii.x);
+        // The last one stands on the next corner.
+        if (at > length)
+            at = length;
+        lastLength = rock.radii.x;
         for (float& factor : rock.lump)
             factor = 1.0f + ROCK_LUMPINESS * (unitDraw(engine) - 0.5f);
         const glm::vec3 foot = from + along * at + across * (ROCK_OUTSET * rock.radii.z);
@@ -112,6 +122,8 @@ void rocksAlong(const glm::vec3& from, const glm::vec3& to, const glm::vec3& acr
             ground = std::min(ground, groundHeight(foot.x + side.x, foot.z + side.z));
         rock.centre = glm::vec3(foot.x, ground + (1.0f - 2.0f * ROCK_SINK) * rock.radii.y, foot.z);
         rocks.push_back(rock);
+        if (at >= length)
+            break;
     }
 }
 
