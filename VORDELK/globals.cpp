@@ -56,6 +56,7 @@ Light* light = nullptr;
 Geometry* terrain = nullptr;
 TerrainRenderer* terrainRenderer = nullptr;
 Geometry* cave = nullptr;
+Geometry* boundaryRocks = nullptr;
 Camera* camera = nullptr;
 Player* player = nullptr;
 Eagle* eagle = nullptr;

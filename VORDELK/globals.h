@@ -92,6 +92,7 @@ extern Light* light;                  // replaced on every restart; never releas
 extern Geometry* terrain;
 extern TerrainRenderer* terrainRenderer;   // draws the terrain (its only GPU copy) at its levels of detail; null: no terrain is drawn
 extern Geometry* cave;
+extern Geometry* boundaryRocks;       // the rocks along the world's boundary (made in code); null: no boundary
 extern Camera* camera;                // owned by the player, which deletes it
 extern Player* player;
 extern Eagle* eagle;

@@ -236,6 +236,7 @@ void cleanup()
     release(terrainRenderer);
     release(terrain);
     release(cave);
+    release(boundaryRocks);
 
     if (physicsWorld)
         destroyPhysics();

@@ -1,7 +1,12 @@
 // The game's fixed steps within a frame and the poses the frame draws between them.
 #include "app/GameSteps.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "game/Contacts.h"
 #include "game/DayEnd.h"
@@ -28,11 +33,17 @@ struct SavedPose {
     glm::mat4 inverse{1.0f};
 };
 
+// No rule turns anything by more than a few degrees in one step (the skunk turns 3.3, the
+// eagle's circle half of one): a larger turn between two steps is a new pose, such as the eagle
+// facing the skunk as its dive begins, and is drawn at once rather than swung through.
+const float LARGE_TURN = 0.7853982f;   // radians: 45 degrees
+
 // The poses before the last step, and the step they were taken before.
 struct StepPoses {
     long step = -1;   // dayClock's count before that step
     glm::mat4 skunk{1.0f};
     glm::mat4 eagle{1.0f};
+    EagleState eagleState = CIRCLING;
     Geometry* carrot = nullptr;   // the carrot being eaten then
     glm::mat4 carrotModel{1.0f};
 };
@@ -46,23 +57,64 @@ void rememberPosesBeforeStep()
     before.step = dayClock.steps();
     before.skunk = player->modelMatrix;
     before.eagle = eagle->modelMatrix;
+    before.eagleState = eagle->state;
     before.carrot = player->heldCarrot;
     before.carrotModel = player->heldCarrot ? player->heldCarrot->modelMatrix : glm::mat4(1.0f);
 }
 
-// Column by column: for the small turns of one step this stays a rotation to the eye.
-glm::mat4 poseBetween(const glm::mat4& from, const glm::mat4& to, float t)
+// A pose taken apart: where it stands, how it is turned, and its size along each of its axes.
+struct PoseParts {
+    glm::vec3 translation;
+    glm::quat rotation;
+    glm::vec3 scale;
+};
+
+// False for a pose with an axis of no length, which has no turn to take apart.
+bool takeApart(const glm::mat4& pose, PoseParts& parts)
 {
-    glm::mat4 pose;
-    for (int column = 0; column < 4; ++column)
-        pose[column] = from[column] + t * (to[column] - from[column]);
-    return pose;
+    glm::mat3 turn;
+    for (int axis = 0; axis < 3; ++axis) {
+        parts.scale[axis] = glm::length(glm::vec3(pose[axis]));
+        if (!(parts.scale[axis] > 1e-6f))
+            return false;
+        turn[axis] = glm::vec3(pose[axis]) / parts.scale[axis];
+    }
+    parts.rotation = glm::normalize(glm::quat_cast(turn));
+    parts.translation = glm::vec3(pose[3]);
+    return true;
 }
 
+// The pose a share t of the way from one step's pose to the next: the position along the
+// straight line, the turn along the shortest arc (a matrix blended column by column would
+// shrink on the way, to 71 % of its size half-way through a quarter turn and to nothing through
+// a half turn), the size the step left. False, with nothing written, when the two poses are no
+// step's flight apart: turned by more than LARGE_TURN, or not taken apart.
+bool poseBetween(const glm::mat4& from, const glm::mat4& to, float t, glm::mat4& pose)
+{
+    PoseParts a, b;
+    if (!takeApart(from, a) || !takeApart(to, b))
+        return false;
+    // q and -q are the same turn: take the one nearer the start, for the shorter way.
+    if (glm::dot(a.rotation, b.rotation) < 0.0f)
+        b.rotation = -b.rotation;
+    const float turned = 2.0f * std::acos(std::min(1.0f, glm::dot(a.rotation, b.rotation)));
+    if (turned > LARGE_TURN)
+        return false;
+    const glm::quat rotation = glm::slerp(a.rotation, b.rotation, t);
+    pose = glm::translate(glm::mat4(1.0f), glm::mix(a.translation, b.translation, t)) * glm::mat4_cast(rotation)
+           * glm::scale(glm::mat4(1.0f), b.scale);
+    return true;
+}
+
+// The object drawn between its pose before the step and its stepped pose, or left at the
+// stepped pose when the two are no step's flight apart.
 void drawBetween(SceneObject* object, const glm::mat4& from, float t)
 {
+    glm::mat4 pose;
+    if (!poseBetween(from, object->modelMatrix, t, pose))
+        return;
     saved[savedCount++] = SavedPose{object, object->modelMatrix, object->inverseModelMatrix};
-    object->setModelMatrix(poseBetween(from, object->modelMatrix, t));
+    object->setModelMatrix(pose);
 }
 
 bool eagleHasCaught()
@@ -135,7 +187,9 @@ void placeForDrawing()
         return;
     const float t = dayClock.betweenSteps();
     drawBetween(player, before.skunk, t);
-    if (glm::distance(glm::vec3(before.eagle[3]), eagle->position()) < EAGLE_JUMP)
+    // The eagle changed its state in the step (a dive began, a retreat ended at home): drawn
+    // at its new pose, as after a jump.
+    if (eagle->state == before.eagleState && glm::distance(glm::vec3(before.eagle[3]), eagle->position()) < EAGLE_JUMP)
         drawBetween(eagle, before.eagle, t);
     if (player->heldCarrot != nullptr && player->heldCarrot == before.carrot)
         drawBetween(player->heldCarrot, before.carrotModel, t);

@@ -22,7 +22,10 @@ void endOfGameTest();
 int playSteps(double frameTime);
 
 // The skunk, the eagle and the carrot being eaten put between their last two steps, where the
-// frame stands between them, for drawing; restoreSteppedPoses puts their stepped poses back,
+// frame stands between them, for drawing: the position along the line between the two, the
+// turn along the shortest arc, the stepped size. A turn larger than any step's (the eagle
+// facing the skunk), the eagle's change of state (a dive begun, a retreat ended at home) and
+// its jump home are drawn at the new pose at once. restoreSteppedPoses puts their stepped poses back,
 // so the rules and everything read after the frame see the game's own state. Nothing moves
 // while the game is over or before a step of this day has been taken.
 void placeForDrawing();

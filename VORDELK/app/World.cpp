@@ -15,6 +15,8 @@
 #include "game/FixedStep.h"
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
+#include "game/StaticWorldObstacles.h"
+#include "game/WorldBoundary.h"
 #include "globals.h"
 #include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
@@ -82,6 +84,27 @@ void buildTerrainLevels()
         delete terrainRenderer;
         terrainRenderer = nullptr;
     }
+}
+
+void buildBoundaryRocks()
+{
+    delete boundaryRocks;
+    boundaryRocks = nullptr;
+    if (!physicsWorld || physicsWorld->boundary.empty())
+        return;
+    // On the drawn ground, as the camera's boom reads it; the cave's stone for their texture.
+    const StaticWorldObstacles ground(*physicsWorld);
+    const auto heightAt = [&ground](float x, float z) {
+        float height = 0.0f;
+        return ground.groundHeight(x, z, height) ? height : 0.0f;
+    };
+    std::shared_ptr<Texture> stone;
+    if (cave && !cave->surfaces.empty())
+        stone = cave->surfaces.front()->diffuseTexture;
+    std::vector<std::shared_ptr<Surface>> pieces;
+    for (const BoundaryPiece& piece : boundaryRockPieces(physicsWorld->boundary, heightAt))
+        pieces.push_back(std::make_shared<Surface>(piece.vertices, piece.indices, stone, nullptr, nullptr));
+    boundaryRocks = new Geometry(glm::mat4(1.0f), std::move(pieces));
 }
 
 void init(std::vector<StartupStep>* timings)
@@ -167,8 +190,10 @@ void init(std::vector<StartupStep>* timings)
     eagle = new Eagle(eagleStartMatrix, "../data/models/eagle/eagle.dae");
     timer.lap("import_eagle");
 
-    // The collision world from every object above.
+    // The collision world from every object above, with the boundary's walls, and the rocks
+    // that show them.
     initPhysics();
+    buildBoundaryRocks();
     timer.lap("collision_world");
 
     // Loading time does not count towards starvation: the day starts with no step taken (the

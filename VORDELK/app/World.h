@@ -18,6 +18,9 @@ void init(std::vector<StartupStep>* timings = nullptr);
 // detail, or the whole surface as one piece when it is no regular grid; none while the terrain
 // is missing. Part of init, after the terrain's import.
 void buildTerrainLevels();
+// The rocks along the collision world's boundary (boundaryRocks), one surface per stretch of
+// the row, on the drawn ground; none without a boundary. Part of init, after initPhysics.
+void buildBoundaryRocks();
 
 // Starts reading the terrain model (the largest file of the world, about a quarter of a
 // second) on a worker thread; init takes the result. Called before the window opens, the

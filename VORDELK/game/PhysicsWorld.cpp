@@ -81,6 +81,8 @@ PhysicsWorld::~PhysicsWorld()
     gatheredCarrotBodies.shrink_to_fit();
     bushBodies.clear();
     bushBodies.shrink_to_fit();
+    boundaryBodies.clear();
+    boundaryBodies.shrink_to_fit();
     carrotBodies.clear();
     carrotBodies.shrink_to_fit();
     collisionShapes.clear();
@@ -209,6 +211,29 @@ void PhysicsWorld::addCaveColliders()
     addSensorBody(caveBody);
 }
 
+void PhysicsWorld::addBoundaryColliders()
+{
+    if (!terrainBody)
+        return;
+    // The terrain's extent as its collider has it (the collider is only moved up or down).
+    btVector3 low, high;
+    terrainBody->getCollisionShape()->getAabb(terrainBody->getWorldTransform(), low, high);
+    boundary = WorldBoundary::insideTerrain(static_cast<float>(low.x()), static_cast<float>(high.x()),
+                                            static_cast<float>(low.z()), static_cast<float>(high.z()));
+    for (const BoundaryWall& wall : boundaryWalls(boundary)) {
+        btCollisionShape* shape = new btBoxShape(toBullet(wall.halfExtents));
+        collisionShapes.push_back(shape);
+        btRigidBody* body = createBody(shape, toBullet(wall.centre));
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        // Friction 0: the contact's friction is the product of the two bodies', so the sphere
+        // pressed against a wall at an angle keeps its way along it instead of sticking.
+        body->setFriction(0);
+        dynamicsWorld->addRigidBody(body, btBroadphaseProxy::StaticFilter | BOUNDARY_FILTER,
+                                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        boundaryBodies.push_back(body);
+    }
+}
+
 void initPhysics()
 {
     physicsWorld = new PhysicsWorld(player);
@@ -228,6 +253,7 @@ void initPhysics()
     }
     physicsWorld->addTerrainCollider();
     physicsWorld->addCaveColliders();
+    physicsWorld->addBoundaryColliders();
 }
 
 namespace {
@@ -287,6 +313,7 @@ void destroyPhysics()
     world->collisionShapes.clear();
     world->carrotBodies.clear();
     world->bushBodies.clear();
+    world->boundaryBodies.clear();
     world->terrainBody = nullptr;
     world->caveBody = nullptr;
     world->caveAreaBody = nullptr;

@@ -1,5 +1,6 @@
 // PhysicsWorld: the Bullet world and every collider in it (the skunk's sphere, the terrain
-// mesh, tree cylinders, cave walls, and the sensor spheres of carrots, bushes and the cave),
+// mesh, tree cylinders, cave walls, the walls of the world's boundary, and the sensor spheres
+// of carrots, bushes and the cave),
 // with the lists of sensor bodies the per-frame contact tests walk.
 // Owns the Bullet world objects, every shape in collisionShapes, the terrain's triangle mesh,
 // every body in the world with its motion state, and the gathered carrot bodies. From
@@ -11,9 +12,15 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "game/WorldBoundary.h"
+
 class Player;
 class Geometry;
 class SimpleDebugDrawer;
+
+// The collision filter group of the boundary's walls (beside Bullet's own groups): they stop
+// the skunk, and the camera's boom passes through them (StaticWorldObstacles leaves them out).
+constexpr int BOUNDARY_FILTER = 64;
 
 class PhysicsWorld {
 public:
@@ -28,11 +35,17 @@ public:
     void addBushCollider(float radius, Geometry* shrub);
     void addTerrainCollider();   // reads the global terrain
     void addCaveColliders();     // reads the global cave
+    // The boundary a little inside the terrain collider's x/z extent and its four walls: static
+    // boxes without friction (the skunk's sphere slides along them), in BOUNDARY_FILTER. None
+    // without a terrain collider.
+    void addBoundaryColliders();
 
     Player* player;                  // not owned; its body is the second body of every pair test
     btRigidBody* terrainBody;        // null when the terrain is no single list of whole triangles
     btRigidBody* caveBody;           // inner sensor sphere, radius 1.5
     btRigidBody* caveAreaBody;       // area sensor sphere, radius 3
+    WorldBoundary boundary;          // empty until addBoundaryColliders finds a terrain
+    std::vector<btRigidBody*> boundaryBodies;         // its walls
     btDefaultCollisionConfiguration* collisionConfiguration;
     btCollisionDispatcher* dispatcher;
     btDbvtBroadphase* broadphase;

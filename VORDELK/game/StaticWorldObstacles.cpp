@@ -29,6 +29,9 @@ struct StaticSweepResult : btCollisionWorld::ClosestConvexResultCallback {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
+        // The world's boundary stops the skunk, not the eye: the boom swings over it freely.
+        if (proxy->m_collisionFilterGroup & BOUNDARY_FILTER)
+            return false;
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return (object == ground) == groundOnly && isSolidStatic(object);
     }

@@ -1,6 +1,7 @@
 // Static-world obstacles: the camera boom's questions answered by Bullet over the solid,
 // unmoving colliders of a collision world (terrain, cave walls, tree trunks). Sensors (carrots,
-// bushes, the cave's areas) and moving bodies (the skunk) are not obstacles. The ground
+// bushes, the cave's areas), moving bodies (the skunk) and the walls of the world's boundary
+// (collision filter group BOUNDARY_FILTER) are not obstacles. The ground
 // collider may lie below the ground as drawn (the game's terrain collider lies 1 unit lower,
 // so the skunk's sphere rests with its centre on the drawn surface): the query raises it by
 // groundRaise. Owns nothing; the world and its objects must outlive it.

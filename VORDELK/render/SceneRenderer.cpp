@@ -89,6 +89,7 @@ std::vector<DrawItem> worldObjects()
     add(cave, 16.0f, ObjectKind::other);
     for (const std::shared_ptr<Geometry>& tree : trees)
         add(tree.get(), 16.0f, ObjectKind::other);
+    add(boundaryRocks, 4.0f, ObjectKind::other);
     add(eagle, 32.0f, ObjectKind::other);
     return items;
 }

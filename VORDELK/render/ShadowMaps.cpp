@@ -401,7 +401,7 @@ void clearStillMap()
 }
 
 // What never moves, in the scene traversal's order: the terrain, the carrots still on the
-// ground, the shrubs, the cave and the trees; into the mode's still map, only into the texels
+// ground, the shrubs, the cave, the trees and the boundary's rocks; into the mode's still map, only into the texels
 // of viewed, and only what reaches them. The texels of viewed must hold nothing yet (cleared).
 void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
 {
@@ -447,6 +447,7 @@ void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
     drawIfViewed(cave);
     for (const std::shared_ptr<Geometry>& tree : trees)
         drawIfViewed(tree.get());
+    drawIfViewed(boundaryRocks);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_SCISSOR_TEST);
 }

@@ -168,6 +168,11 @@ Geometry::Geometry(const glm::mat4& model, const std::string& path, SurfaceStora
     importModel(path);
 }
 
+Geometry::Geometry(const glm::mat4& model, std::vector<std::shared_ptr<Surface>> madeSurfaces)
+    : SceneObject(model), surfaces(std::move(madeSurfaces))
+{
+}
+
 Geometry::~Geometry() = default;
 
 namespace {

@@ -72,6 +72,8 @@ class Geometry : public SceneObject {
 public:
     // storage: where every surface of the import is kept (see SurfaceStorage).
     Geometry(const glm::mat4& model, const std::string& path, SurfaceStorage storage = SurfaceStorage::gpu);
+    // A geometry made in code, not imported: these surfaces, no model file.
+    Geometry(const glm::mat4& model, std::vector<std::shared_ptr<Surface>> madeSurfaces);
     ~Geometry() override;
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;

@@ -132,6 +132,7 @@ public:
     {
         add(terrain);
         add(cave);
+        add(boundaryRocks);
         add(player);
         add(eagle);
         for (const auto* list : {&carrots, &trees, &shrubs})
@@ -468,6 +469,9 @@ TEST_F(Frame, OcclusionDarkensTheBaseOfABush)
         for (const std::shared_ptr<Geometry>& object : *list)
             standing.push_back(object->position());
     auto inTheOpen = [&standing](const glm::vec3& point) {
+        // The rocks along the world's boundary stand just outside its square.
+        if (boundaryRocks && std::max(std::fabs(point.x), std::fabs(point.z)) > 96.0f - 4.0f)
+            return false;
         for (const glm::vec3& object : standing)
             if (glm::length(glm::vec2(point.x - object.x, point.z - object.z)) < 4.0f)
                 return false;

@@ -21,6 +21,7 @@
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "game/SimpleDebugDrawer.h"
+#include "game/StaticWorldObstacles.h"
 #include "globals.h"
 #include "scene/Camera.h"
 
@@ -210,10 +211,14 @@ TEST_F(PhysicsWorldTest, ATerrainThatIsNoTriangleListGivesNoGroundAsAMissingOne)
             EXPECT_NE(physicsWorld->terrainBody, nullptr);
             EXPECT_NE(physicsWorld->terrainMesh, nullptr);
             EXPECT_EQ(errors.find(noGround), std::string::npos) << errors;
-            EXPECT_EQ(bodyCount(), missingBodies + 1);
+            // The ground, and the boundary's four walls inside its edge.
+            EXPECT_EQ(physicsWorld->boundaryBodies.size(), 4u);
+            EXPECT_EQ(bodyCount(), missingBodies + 1 + 4);
         } else {
             EXPECT_EQ(physicsWorld->terrainBody, nullptr);
             EXPECT_EQ(physicsWorld->terrainMesh, nullptr);
+            EXPECT_TRUE(physicsWorld->boundary.empty());
+            EXPECT_TRUE(physicsWorld->boundaryBodies.empty());
             EXPECT_NE(errors.find(noGround), std::string::npos) << errors;
             if (missingBodies < 0)
                 missingBodies = bodyCount();
@@ -233,7 +238,7 @@ TEST_F(PhysicsWorldTest, InitPhysicsBuildsEveryColliderWithItsFlags)
     build(spec);
     PhysicsWorld& world = *physicsWorld;
 
-    EXPECT_EQ(bodyCount(), 1 + 2 + 3 + 2 + 1 + 5);
+    EXPECT_EQ(bodyCount(), 1 + 2 + 3 + 2 + 1 + 5 + 4);
     ASSERT_EQ(world.carrotBodies.size(), 3u);
     ASSERT_EQ(world.bushBodies.size(), 2u);
     EXPECT_TRUE(world.gatheredCarrotBodies.empty());
@@ -252,6 +257,8 @@ TEST_F(PhysicsWorldTest, InitPhysicsBuildsEveryColliderWithItsFlags)
     sensors.insert(world.bushBodies.begin(), world.bushBodies.end());
     sensors.insert(world.caveBody);
     sensors.insert(world.caveAreaBody);
+    const std::set<btCollisionObject*> boundaryWalls(world.boundaryBodies.begin(), world.boundaryBodies.end());
+    EXPECT_EQ(boundaryWalls.size(), 4u);
     int statics = 0;
     int treeCount = 0;
     std::vector<glm::vec3> wallOrigins;
@@ -268,6 +275,20 @@ TEST_F(PhysicsWorldTest, InitPhysicsBuildsEveryColliderWithItsFlags)
         EXPECT_TRUE(object->getCollisionFlags() & btCollisionObject::CF_STATIC_OBJECT);
         ++statics;
         const btVector3& o = object->getWorldTransform().getOrigin();
+        if (boundaryWalls.count(object)) {
+            // A box from 4 inside the terrain's edge (x, z +-100) outwards, without friction,
+            // in the boundary's filter group.
+            ASSERT_EQ(object->getCollisionShape()->getShapeType(), BOX_SHAPE_PROXYTYPE);
+            btVector3 low, high;
+            object->getCollisionShape()->getAabb(object->getWorldTransform(), low, high);
+            const int across = std::fabs(o.x()) > std::fabs(o.z()) ? 0 : 2;   // the axis the wall faces along
+            const float innerFace = std::min(std::fabs(low[across]), std::fabs(high[across]));
+            EXPECT_NEAR(innerFace, 96.0f, 0.1f);
+            EXPECT_GT(std::max(std::fabs(low[across]), std::fabs(high[across])), 100.0f);
+            EXPECT_EQ(object->getFriction(), 0.0f);
+            EXPECT_TRUE(object->getBroadphaseHandle()->m_collisionFilterGroup & BOUNDARY_FILTER);
+            continue;
+        }
         const int shapeType = object->getCollisionShape()->getShapeType();
         if (shapeType == CYLINDER_SHAPE_PROXYTYPE) {
             // Centred at the radius, whatever the ground under the tree.
@@ -281,7 +302,7 @@ TEST_F(PhysicsWorldTest, InitPhysicsBuildsEveryColliderWithItsFlags)
             wallOrigins.emplace_back(o.x(), o.y(), o.z());
         }
     }
-    EXPECT_EQ(statics, 2 + 1 + 3);
+    EXPECT_EQ(statics, 2 + 1 + 3 + 4);
     EXPECT_EQ(treeCount, 2);
     const std::set<std::vector<float>> expectedWalls = {{20, 0, -22.5f}, {22, 0, -20}, {18, 0, -20}};
     std::set<std::vector<float>> walls;
@@ -382,6 +403,59 @@ TEST_F(PhysicsWorldTest, SolidCollidersStopTheSkunkSensorsDoNot)
         EXPECT_GE(coordinate, c.low);
         EXPECT_LE(coordinate, c.high);
         EXPECT_NEAR(player->position().y, 0.0f, 0.1f);   // not pushed over the obstacle
+        tearDownWorld();
+    }
+}
+
+// The boundary's walls stand 4 inside the fixture terrain's edge (x, z +-100). The skunk's
+// sphere, driven at a wall 30 degrees off straight, stops against it (its centre 1 short of
+// the inner face at 96) and keeps its way along it; pressed there, it is neither hidden nor in
+// the cave. The camera's boom sweeps through the wall, while a tree still stops it.
+TEST_F(PhysicsWorldTest, TheBoundaryStopsTheSkunkWhichSlidesAlongItAndNotTheCamerasBoom)
+{
+    const float pi = static_cast<float>(M_PI);
+    struct Case {
+        const char* name;
+        glm::vec3 start;
+        float yaw;        // heading (sin yaw, 0, cos yaw)
+        int across;       // the axis the wall stops
+        float limit;      // where the sphere's centre stops on it
+        int along;        // the axis it slides on
+        float direction;  // +1 or -1 along it
+    };
+    const Case cases[] = {
+        {"+x wall, sliding to +z", {88, 0, 0}, pi / 3, 0, 95.0f, 2, 1.0f},
+        {"-z wall, sliding to -x", {0, 0, -88}, pi + pi / 6, 2, -95.0f, 0, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldSpec spec;
+        spec.playerStart = c.start;
+        spec.playerYaw = c.yaw;
+        spec.trees = {{0, 0, 90}};
+        build(spec);
+        heldKeys = {GLFW_KEY_W};
+        frames(90);   // 1.5 s: at the wall since about 1 s
+        const float pressedAt = player->position()[c.along];
+        EXPECT_NEAR(player->position()[c.across], c.limit, 0.1f) << "against the wall";
+        for (int second = 0; second < 3; ++second) {
+            const float before = player->position()[c.along];
+            for (int i = 0; i < 60; ++i) {
+                frame();
+                EXPECT_FALSE(player->isHidden);
+                EXPECT_FALSE(player->isInCave);
+            }
+            // 8 units a second at 30 degrees off straight: 4 along the wall, friction-free.
+            EXPECT_GT(c.direction * (player->position()[c.along] - before), 3.0f) << "second " << second;
+            EXPECT_LE(std::fabs(player->position()[c.across]), std::fabs(c.limit) + 0.05f) << "second " << second;
+        }
+        EXPECT_GT(c.direction * (player->position()[c.along] - pressedAt), 9.0f);
+
+        // The eye's sphere out through the wall: free all the way; through a trunk it is not.
+        const StaticWorldObstacles obstacles(*physicsWorld);
+        EXPECT_EQ(obstacles.freeFraction({90, 3, 0}, {110, 3, 0}, 0.4f), 1.0f);
+        EXPECT_EQ(obstacles.freeFraction({0, 3, -90}, {0, 3, -110}, 0.4f), 1.0f);
+        EXPECT_LT(obstacles.freeFraction({-10, 3, 90}, {10, 3, 90}, 0.4f), 0.6f);
         tearDownWorld();
     }
 }

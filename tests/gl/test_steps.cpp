@@ -1,7 +1,9 @@
 // The drawing between the game's fixed steps, on the seeded world: after a step the skunk, the
 // eagle and the carrot being eaten are drawn where the frame stands between that step and the
 // one before (a quarter of the way when a quarter of the next step's time has gone by), the
-// eagle's jump home is drawn at once, the stepped poses come back for whatever reads the game
+// eagle's jump home is drawn at once, a turn is drawn as a turn at the stepped size (and a
+// larger turn than any step's, or the eagle's change of state, at the new pose), the stepped
+// poses come back for whatever reads the game
 // after the frame, and nothing moves while the game is over or before the day's first step.
 // Each step is taken from known poses and leaves known poses, so every drawn pose is a figure.
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "SavedGlobals.h"
@@ -213,6 +216,129 @@ TEST_F(Steps, NothingMovesWhileTheGameIsOverOrBeforeTheDaysFirstStep)
     expectStepped(start);
     restoreSteppedPoses();
     expectStepped(start);
+}
+
+// The axes' lengths of a pose: its size along each of them.
+glm::vec3 sizeOf(const glm::mat4& model)
+{
+    return glm::vec3(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2])));
+}
+
+// The drawn eagle is whole: its size that of its stepped pose, and the normal matrix the draw
+// makes of it (the transposed inverse's upper 3 x 3) finite.
+void expectWhole(const glm::mat4& stepped, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    const glm::vec3 drawn = sizeOf(eagle->modelMatrix);
+    const glm::vec3 own = sizeOf(stepped);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(drawn[axis], own[axis], 1e-4f) << "axis " << axis;
+    const glm::mat3 normalMatrix = glm::transpose(glm::mat3(eagle->inverseModelMatrix));
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_TRUE(std::isfinite(normalMatrix[c][r]) && std::fabs(normalMatrix[c][r]) < 10.0f)
+                << "normal matrix " << c << " " << r << ": " << normalMatrix[c][r];
+}
+
+// A dive in the real hunt. The skunk stands in the open, the eagle circles with its dive due,
+// the skunk 60 units away on the side its beak faces away from. In the step the dive begins (its state
+// changes) the eagle is drawn at its new pose; in the next it turns half round to face the
+// skunk, too large a turn for one step's flight: drawn at its new pose too. Home again after
+// a retreat, it is drawn at home at once. Whole in every one of these frames.
+TEST_F(Steps, TheEagleIsDrawnWholeInTheStepsItsDiveBeginsAndItComesHome)
+{
+    const glm::vec3 skunkAt(30.0f, 3.0f, 30.0f);
+    btTransform open;
+    open.setIdentity();
+    open.setOrigin(btVector3(skunkAt.x, skunkAt.y, skunkAt.z));
+    player->body->setWorldTransform(open);
+    player->body->getMotionState()->setWorldTransform(open);
+    player->setModelMatrix(glm::translate(glm::mat4(1.0f), skunkAt) * playerStartMatrix);
+    player->heldCarrot = nullptr;
+    eagle->setModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(-30.0f, 30.0f, 30.0f)));
+    eagle->state = CIRCLING;
+    eagle->circleTimer = eagle->circleDuration;
+
+    struct Step {
+        const char* name;
+        EagleState before, after;
+    };
+    const Step steps[] = {{"the dive begins", CIRCLING, ATTACKING}, {"the turn to face the skunk", ATTACKING, ATTACKING}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(eagle->state, step.before);
+        gameStep();
+        ASSERT_FALSE(gameOver);
+        ASSERT_EQ(eagle->state, step.after) << "the skunk was hidden";
+        const glm::mat4 stepped = eagle->modelMatrix;
+        // A quarter and half of the next step's time on.
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_EQ(dayClock.addFrame(0.25 * FixedStep::STEP), 0);
+            placeForDrawing();
+            EXPECT_EQ(eagle->modelMatrix, stepped) << "drawn at the step's pose";
+            expectWhole(stepped, step.name);
+            restoreSteppedPoses();
+        }
+        dayClock.addFrame(0.5 * FixedStep::STEP);   // on to the next step's time
+    }
+    // It faces the skunk: local -x along the way to it.
+    const glm::vec3 minusX = -glm::normalize(glm::vec3(eagle->modelMatrix[0]));
+    EXPECT_GT(glm::dot(minusX, glm::vec3(1.0f, 0.0f, 0.0f)), 0.95f);
+
+    // A retreat that has climbed far enough: the next step ends it at home.
+    eagle->state = RETREATING;
+    glm::mat4 far = eagle->modelMatrix;
+    far[3] = glm::vec4(skunkAt + glm::vec3(0.0f, 45.0f, 0.0f), 1.0f);
+    eagle->setModelMatrix(far);
+    gameStep();
+    ASSERT_EQ(eagle->state, CIRCLING);
+    ASSERT_EQ(dayClock.addFrame(0.5 * FixedStep::STEP), 0);
+    placeForDrawing();
+    EXPECT_EQ(eagle->modelMatrix, eagle->homeMatrix) << "drawn at home at once";
+    expectWhole(eagle->homeMatrix, "home");
+    restoreSteppedPoses();
+}
+
+// Between two steps of one flight a turn is drawn as a turn, at its share of the way round,
+// with the stepped size: a dive's facing narrows the eagle (columns shorter than 1), a turn
+// of 29 degrees is drawn a quarter of the way round, a turn of 172 degrees (larger than any
+// step's) at the new pose at once.
+TEST_F(Steps, ATurnBetweenTwoStepsIsDrawnAsATurnWithTheSteppedSize)
+{
+    const auto narrowed = [](glm::mat4 model, float share) {
+        model[0] *= share;
+        model[2] *= share;
+        return model;
+    };
+    struct Case {
+        const char* name;
+        glm::mat4 eagleFrom, eagleTo;
+        bool blended;
+        float drawnHeading;
+    };
+    const glm::vec3 a(5.0f, 20.0f, -3.0f), b(5.3f, 20.1f, -3.4f);
+    const Case cases[] = {
+        {"29 degrees", pose(a, 0.0f), pose(b, 0.5f), true, 0.125f},
+        {"29 degrees, narrowed by the dive", narrowed(pose(a, 0.0f), 0.8f), narrowed(pose(b, 0.5f), 0.7f), true, 0.125f},
+        {"172 degrees", pose(a, 0.0f), pose(b, 3.0f), false, 3.0f},
+    };
+    ASSERT_EQ(dayClock.addFrame(0.25 * FixedStep::STEP), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Poses from{pose({10.0f, 2.0f, 5.0f}, 0.0f), c.eagleFrom, pose({10.0f, 4.0f, 5.0f}, 0.0f)};
+        const Poses to{pose({10.4f, 2.0f, 5.0f}, 0.0f), c.eagleTo, pose({10.4f, 4.0f, 5.0f}, 0.0f)};
+        stepBetween(from, to);
+        ASSERT_NEAR(dayClock.betweenSteps(), 0.25f, 1e-5f);
+        placeForDrawing();
+        expectWhole(c.eagleTo, c.name);
+        EXPECT_NEAR(headingOf(eagle->modelMatrix), c.drawnHeading, 1e-4f);
+        const glm::vec3 at = c.blended ? a + 0.25f * (b - a) : b;
+        EXPECT_NEAR(glm::distance(eagle->position(), at), 0.0f, 1e-4f);
+        // The axes stay square to one another.
+        EXPECT_NEAR(glm::dot(glm::vec3(eagle->modelMatrix[0]), glm::vec3(eagle->modelMatrix[2])), 0.0f, 1e-4f);
+        restoreSteppedPoses();
+        expectStepped(to);
+    }
 }
 
 } // namespace
