@@ -16,7 +16,9 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/LitPrograms.h"
+#include "render/ObjectLevels.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/SceneTarget.h"
 #include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
@@ -515,9 +517,18 @@ void drawScene()
     };
     std::vector<std::pair<const DrawItem*, ObjectLook>> lookedCarrots;
 
+    // Trees and bushes at the level of detail whose error the lit pass's pixels cannot show
+    // (the same in both camera passes of a frame); a change of level fades through a dither
+    // of the two in the lit pass, in the looks program.
+    const DetailView detail = DetailView::perspective(sceneProjectionMatrix()[1][1],
+                                                      static_cast<float>(sceneTarget && sceneTarget->built() ? sceneTarget->height : windowHeight));
+    const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
+    const double now = queryClock();
+
     // In that order; the terrain's state is made current again after any object.
     bool terrainBound = false;
     for (const DrawItem& item : items) {
+        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now) : CameraLevel{};
         if (looksProgram && item.kind != ObjectKind::other) {
             const ObjectLook look = item.kind == ObjectKind::carrot ? carrotLook(*item.object, inputs)
                                                                     : bushLook(*item.object, inputs);
@@ -541,8 +552,20 @@ void drawScene()
         if (item.object) {
             if (terrainBound)
                 terrainRenderer->endPieces();
-            drawObject(item.object, currentShader);
             terrainBound = false;
+            if (looksProgram && level.fadingFrom >= 0) {
+                // The level left drawn where the dither leaves it in, the new one exactly elsewhere.
+                ObjectLook outgoing, incoming;
+                outgoing.fade = std::max(level.progress, 1e-4f);
+                incoming.fade = -outgoing.fade;
+                item.object->drawnLevel = level.fadingFrom;
+                drawLooked(item, outgoing);
+                item.object->drawnLevel = level.level;
+                drawLooked(item, incoming);
+                glUseProgram(program);
+                continue;
+            }
+            drawObject(item.object, currentShader);
             continue;
         }
         if (!terrainBound) {
@@ -558,6 +581,9 @@ void drawScene()
     if (!lookedCarrots.empty())
         glUseProgram(program);
     glBindVertexArray(0);
+    for (const DrawItem& item : items)
+        if (item.object)
+            item.object->drawnLevel = 0;
 
     // Filled polygons again for whatever is drawn next.
     if (drawWireframe)

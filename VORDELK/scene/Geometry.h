@@ -13,6 +13,7 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
+#include "scene/ModelLevels.h"
 #include "scene/SceneObject.h"
 
 struct aiNode;
@@ -99,6 +100,17 @@ public:
 
     std::vector<std::shared_ptr<Surface>> surfaces;   // one per mesh, import order
     std::string directory;                            // model path up to its last "/"
+
+    // A tree's or bush's levels of detail (null: the model alone, always drawn whole); the level
+    // that draw uses (0, the full model, unless the pass drawing it set another and sets it back
+    // after); and the camera passes' choice over time (the traversal's).
+    std::shared_ptr<const ModelLevels> levels;
+    int drawnLevel = 0;
+    LevelChoice cameraLevel;
+    // The surfaces draw uses: those of drawnLevel, or the model's own.
+    const std::vector<std::shared_ptr<Surface>>& drawnSurfaces() const;
+    // The model file this object was made from.
+    const std::string& getModelPath() const { return modelPath; }
 
 protected:
     void importModel(const std::string& path);

@@ -1,0 +1,30 @@
+// ObjectLevels: the level of detail each pass draws a tree or bush at (see scene/DetailLevels):
+// the camera passes (the occlusion's geometry and the lit pass) from the object's nearest point
+// to the eye at the lit pass's resolution, coarsest while the object is well outside the view,
+// with the choice kept in the object over the frames; the sun's pass at its map's texel size.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "scene/DetailLevels.h"
+
+class Camera;
+class Geometry;
+
+// The camera passes' level of an object this frame, and the level it fades from.
+struct CameraLevel {
+    int level = 0;
+    int fadingFrom = -1;   // -1: no fade; else the lit pass dithers from it to level
+    float progress = 1.0f; // of the fade, 0 to 1
+};
+
+// Chooses the object's camera level at now (seconds of the game clock) and sets its drawnLevel
+// to it; an object without levels keeps level 0. The eye at eye, the pass seen through viewer with
+// view (no viewer: every object counts as seen), view the detail of the lit pass. Choosing again
+// in the same frame (the second camera pass) gives the same level.
+CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const glm::vec3& eye, const Camera* viewer,
+                              const glm::mat4& view, double now);
+
+// The level of the object in the sun's map drawn with lightVP, mapSize texels square: the coarsest
+// whose error stays within a texel. 0 for an object without levels.
+int shadowLevel(const Geometry& object, const glm::mat4& lightVP, int mapSize);
