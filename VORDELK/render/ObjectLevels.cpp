@@ -38,8 +38,24 @@ void worldSphere(const Geometry& object, glm::vec3& centre, float& radius)
 
 } // namespace
 
+bool ViewCut::jumped(const glm::mat4& view, double now)
+{
+    if (known && now == time)
+        return cut;   // the frame's second camera pass
+    const glm::mat4 eyeToWorld = glm::inverse(view);
+    const glm::vec3 eye = glm::vec3(eyeToWorld[3]);
+    const glm::vec3 forward = -glm::vec3(eyeToWorld[2]);
+    cut = !known || now < time || glm::distance(eye, lastEye) > CUT_DISTANCE ||
+          glm::dot(glm::normalize(forward), glm::normalize(lastForward)) < CUT_COSINE;
+    known = true;
+    time = now;
+    lastEye = eye;
+    lastForward = forward;
+    return cut;
+}
+
 CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const glm::vec3& eye, const Camera* viewer,
-                              const glm::mat4& view, double now)
+                              const glm::mat4& view, double now, bool cut)
 {
     CameraLevel result;
     if (!object.levels) {
@@ -60,6 +76,8 @@ CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const 
     const int wanted = chooseLevel(object.levels->errors(largestScale(object.modelMatrix)), pixelsPerUnit,
                                    object.cameraLevel.level);
     object.cameraLevel.take(wanted, now);
+    if (cut)
+        object.cameraLevel.fadingFrom = -1;
     // A change that nobody can see (the object wholly outside the view) needs no fade.
     if (viewer && object.cameraLevel.fadingFrom >= 0 && !viewer->isInViewFrustum(centre, centre + glm::vec3(radius, 0.0f, 0.0f), view))
         object.cameraLevel.fadingFrom = -1;

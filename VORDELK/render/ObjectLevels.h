@@ -18,12 +18,29 @@ struct CameraLevel {
     float progress = 1.0f; // of the fade, 0 to 1
 };
 
+// Whether the camera passes' view jumped since the frame before (a restart, a camera switch, a
+// tool or test that puts the camera elsewhere): then the picture changes whole, and levels are
+// taken without a fade. Asked again at the same time (the frame's second camera pass), the
+// same answer.
+struct ViewCut {
+    static constexpr float CUT_DISTANCE = 4.0f;   // world units the eye moved in one frame
+    static constexpr float CUT_COSINE = 0.866f;   // the view turned by over 30 degrees in one frame
+    bool jumped(const glm::mat4& view, double now);
+
+    bool known = false;
+    bool cut = true;
+    double time = 0.0;
+    glm::vec3 lastEye{0.0f};
+    glm::vec3 lastForward{0.0f, 0.0f, -1.0f};
+};
+
 // Chooses the object's camera level at now (seconds of the game clock) and sets its drawnLevel
 // to it; an object without levels keeps level 0. The eye at eye, the pass seen through viewer with
-// view (no viewer: every object counts as seen), view the detail of the lit pass. Choosing again
-// in the same frame (the second camera pass) gives the same level.
+// view (no viewer: every object counts as seen), view the detail of the lit pass; after a cut the
+// level is taken without a fade. Choosing again in the same frame (the second camera pass) gives
+// the same level.
 CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const glm::vec3& eye, const Camera* viewer,
-                              const glm::mat4& view, double now);
+                              const glm::mat4& view, double now, bool cut);
 
 // The level of the object in the sun's map drawn with lightVP, mapSize texels square: the coarsest
 // whose error stays within a texel. 0 for an object without levels.

@@ -524,11 +524,13 @@ void drawScene()
                                                       static_cast<float>(sceneTarget && sceneTarget->built() ? sceneTarget->height : windowHeight));
     const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
     const double now = queryClock();
+    static ViewCut viewCut;
+    const bool cut = viewCut.jumped(view, now);
 
     // In that order; the terrain's state is made current again after any object.
     bool terrainBound = false;
     for (const DrawItem& item : items) {
-        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now) : CameraLevel{};
+        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now, cut) : CameraLevel{};
         if (looksProgram && item.kind != ObjectKind::other) {
             const ObjectLook look = item.kind == ObjectKind::carrot ? carrotLook(*item.object, inputs)
                                                                     : bushLook(*item.object, inputs);
