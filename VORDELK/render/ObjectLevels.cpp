@@ -55,13 +55,14 @@ bool ViewCut::jumped(const glm::mat4& view, double now)
 }
 
 CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const glm::vec3& eye, const Camera* viewer,
-                              const glm::mat4& view, double now, bool cut)
+                              const glm::mat4& view, double now, bool cut, bool occlusionPass)
 {
     CameraLevel result;
     if (!object.levels) {
         object.drawnLevel = 0;
         return result;
     }
+    LevelChoice& choice = occlusionPass ? object.occlusionLevel : object.cameraLevel;
     glm::vec3 centre;
     float radius = 0.0f;
     worldSphere(object, centre, radius);
@@ -74,16 +75,17 @@ CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const 
     }
     const float pixelsPerUnit = seen ? detail.pixelsPerUnit(distance - radius) : 0.0f;
     const int wanted = chooseLevel(object.levels->errors(largestScale(object.modelMatrix)), pixelsPerUnit,
-                                   object.cameraLevel.level);
-    object.cameraLevel.take(wanted, now);
-    if (cut)
-        object.cameraLevel.fadingFrom = -1;
+                                   choice.level);
+    choice.take(wanted, now);
+    // The occlusion's positions change level at once: the lit pass's fade hides the change.
+    if (cut || occlusionPass)
+        choice.fadingFrom = -1;
     // A change that nobody can see (the object wholly outside the view) needs no fade.
-    if (viewer && object.cameraLevel.fadingFrom >= 0 && !viewer->isInViewFrustum(centre, centre + glm::vec3(radius, 0.0f, 0.0f), view))
-        object.cameraLevel.fadingFrom = -1;
+    if (viewer && choice.fadingFrom >= 0 && !viewer->isInViewFrustum(centre, centre + glm::vec3(radius, 0.0f, 0.0f), view))
+        choice.fadingFrom = -1;
     result.level = wanted;
-    result.progress = object.cameraLevel.fadeProgress(now);
-    result.fadingFrom = object.cameraLevel.fadingFrom;
+    result.progress = choice.fadeProgress(now);
+    result.fadingFrom = choice.fadingFrom;
     object.drawnLevel = wanted;
     return result;
 }

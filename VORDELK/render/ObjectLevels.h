@@ -1,7 +1,7 @@
 // ObjectLevels: the level of detail each pass draws a tree or bush at (see scene/DetailLevels):
 // the camera passes (the occlusion's geometry and the lit pass) from the object's nearest point
-// to the eye at the lit pass's resolution, coarsest while the object is well outside the view,
-// with the choice kept in the object over the frames; the sun's pass at its map's texel size.
+// to the eye at each pass's resolution, coarsest while the object is well outside the view,
+// with each pass's choice kept in the object over the frames; the sun's pass at its map's texel size.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -34,13 +34,14 @@ struct ViewCut {
     glm::vec3 lastForward{0.0f, 0.0f, -1.0f};
 };
 
-// Chooses the object's camera level at now (seconds of the game clock) and sets its drawnLevel
-// to it; an object without levels keeps level 0. The eye at eye, the pass seen through viewer with
-// view (no viewer: every object counts as seen), view the detail of the lit pass; after a cut the
-// level is taken without a fade. Choosing again in the same frame (the second camera pass) gives
-// the same level.
+// Chooses the object's level in a camera pass at now (seconds of the game clock) and sets its
+// drawnLevel to it; an object without levels keeps level 0. The eye at eye, the pass seen through
+// viewer with view (no viewer: every object counts as seen), detail that of the pass's own
+// resolution; after a cut the level is taken without a fade. Each pass keeps its own choice
+// (the occlusion's, at half the lit pass's resolution, never fades); choosing again with the
+// same figures keeps the level.
 CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const glm::vec3& eye, const Camera* viewer,
-                              const glm::mat4& view, double now, bool cut);
+                              const glm::mat4& view, double now, bool cut, bool occlusionPass);
 
 // The level of the object in the sun's map drawn with lightVP, mapSize texels square: the coarsest
 // whose error stays within a texel. 0 for an object without levels.

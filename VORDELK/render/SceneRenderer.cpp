@@ -18,7 +18,6 @@
 #include "render/LitPrograms.h"
 #include "render/ObjectLevels.h"
 #include "render/SSAOPostprocessor.h"
-#include "render/SceneTarget.h"
 #include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
@@ -517,11 +516,12 @@ void drawScene()
     };
     std::vector<std::pair<const DrawItem*, ObjectLook>> lookedCarrots;
 
-    // Trees and bushes at the level of detail whose error the lit pass's pixels cannot show
-    // (the same in both camera passes of a frame); a change of level fades through a dither
-    // of the two in the lit pass, in the looks program.
-    const DetailView detail = DetailView::perspective(sceneProjectionMatrix()[1][1],
-                                                      static_cast<float>(sceneTarget && sceneTarget->built() ? sceneTarget->height : windowHeight));
+    // Trees and bushes at the level of detail whose error this pass's pixels cannot show; a
+    // change of level fades through a dither of the two in the lit pass, in the looks program.
+    GLint passViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, passViewport);
+    const DetailView detail = DetailView::perspective(sceneProjectionMatrix()[1][1], static_cast<float>(passViewport[3]));
+    const bool occlusionPass = ssaoPostprocessor && currentShader == ssaoPostprocessor->geometryShader;
     const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
     const double now = queryClock();
     static ViewCut viewCut;
@@ -530,7 +530,7 @@ void drawScene()
     // In that order; the terrain's state is made current again after any object.
     bool terrainBound = false;
     for (const DrawItem& item : items) {
-        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now, cut) : CameraLevel{};
+        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now, cut, occlusionPass) : CameraLevel{};
         if (looksProgram && item.kind != ObjectKind::other) {
             const ObjectLook look = item.kind == ObjectKind::carrot ? carrotLook(*item.object, inputs)
                                                                     : bushLook(*item.object, inputs);

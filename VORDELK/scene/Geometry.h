@@ -103,10 +103,11 @@ public:
 
     // A tree's or bush's levels of detail (null: the model alone, always drawn whole); the level
     // that draw uses (0, the full model, unless the pass drawing it set another and sets it back
-    // after); and the camera passes' choice over time (the traversal's).
+    // after); and the lit pass's and the occlusion's choices over time (the traversal's).
     std::shared_ptr<const ModelLevels> levels;
     int drawnLevel = 0;
     LevelChoice cameraLevel;
+    LevelChoice occlusionLevel;
     // The surfaces draw uses: those of drawnLevel, or the model's own.
     const std::vector<std::shared_ptr<Surface>>& drawnSurfaces() const;
     // The model file this object was made from.

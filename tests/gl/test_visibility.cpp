@@ -667,8 +667,6 @@ TEST_F(VisibilityTest, ATreeChangingItsLevelFadesThroughBothWithoutHoles)
     ASSERT_TRUE(tree->levels);
     queryClock = scriptedClock;
     scriptedNow = 1.0;
-    // Without the game's scene target the levels follow the window's height: the pass's here.
-    windowHeight = LOW_HEIGHT;
     const glm::vec3 target(0.0f, 5.0f, 0.0f);
 
     // Away from the tree, a little at a time and a second apart (every fade over), until its
