@@ -110,8 +110,6 @@ public:
     LevelChoice occlusionLevel;
     // The surfaces draw uses: those of drawnLevel, or the model's own.
     const std::vector<std::shared_ptr<Surface>>& drawnSurfaces() const;
-    // The model file this object was made from.
-    const std::string& getModelPath() const { return modelPath; }
 
 protected:
     void importModel(const std::string& path);
