@@ -285,6 +285,11 @@ struct TriangleCounter {
     bool used[PASS_COUNT] = {};
     unsigned long long terrain[PASS_COUNT] = {};
     unsigned long long terrainAtStart = 0;
+    // The trees' and bushes' triangles, and their draws per level of detail, as they count them.
+    unsigned long long levelled[PASS_COUNT] = {};
+    unsigned long long levelledAtStart = 0;
+    unsigned long long levelDraws[PASS_COUNT][COUNTED_LEVELS] = {};
+    LevelCounters levelsAtStart;
     TriangleCounter() { glGenQueries(PASS_COUNT, queries); }
     ~TriangleCounter() { glDeleteQueries(PASS_COUNT, queries); }
     TriangleCounter(const TriangleCounter&) = delete;
@@ -294,16 +299,23 @@ struct TriangleCounter {
     {
         std::fill(std::begin(used), std::end(used), false);
         std::fill(std::begin(terrain), std::end(terrain), 0ull);
+        std::fill(std::begin(levelled), std::end(levelled), 0ull);
+        for (auto& draws : levelDraws)
+            std::fill(std::begin(draws), std::end(draws), 0ull);
     }
     void begin(int pass)
     {
         terrainAtStart = terrainSent();
+        levelsAtStart = levelCounters;
         glBeginQuery(GL_PRIMITIVES_GENERATED, queries[pass]);
     }
     void end(int pass)
     {
         glEndQuery(GL_PRIMITIVES_GENERATED);
         terrain[pass] = terrainSent() - terrainAtStart;
+        levelled[pass] = levelCounters.triangles - levelsAtStart.triangles;
+        for (int level = 0; level < COUNTED_LEVELS; ++level)
+            levelDraws[pass][level] = levelCounters.draws[level] - levelsAtStart.draws[level];
         used[pass] = true;
     }
     double sent(int pass) const
@@ -423,6 +435,8 @@ struct FrameBreakdown {
     double submit = 0.0;    // every pass up to the swap
     double triangles[PASS_COUNT] = {};          // primitives each pass sent
     double terrainTriangles[PASS_COUNT] = {};   // the terrain's among them
+    double levelledTriangles[PASS_COUNT] = {};  // the trees' and bushes' among them
+    double levelDraws[PASS_COUNT][COUNTED_LEVELS] = {};   // their draws at each level of detail
 };
 
 // One frame of the game (runFrame itself) with each part timed through the pass hook.
@@ -443,6 +457,9 @@ FrameBreakdown timedFrame(PassTimer& timer, FrameClock& clock, bool readResults)
             breakdown.queries[pass] = timer.queryMilliseconds(pass);
             breakdown.triangles[pass] = timer.triangles.sent(pass);
             breakdown.terrainTriangles[pass] = static_cast<double>(timer.triangles.terrain[pass]);
+            breakdown.levelledTriangles[pass] = static_cast<double>(timer.triangles.levelled[pass]);
+            for (int level = 0; level < COUNTED_LEVELS; ++level)
+                breakdown.levelDraws[pass][level] = static_cast<double>(timer.triangles.levelDraws[pass][level]);
         }
     return breakdown;
 }
@@ -487,7 +504,9 @@ struct ConfigurationResult {
 // The median and the most of each pass's triangle counts over the flight (passes that did
 // not run are left out).
 std::map<std::string, double> triangleFigures(const std::vector<std::vector<double>>& triangles,
-                                              const std::vector<std::vector<double>>& terrainTriangles)
+                                              const std::vector<std::vector<double>>& terrainTriangles,
+                                              const std::vector<std::vector<double>>& levelledTriangles,
+                                              const std::vector<std::vector<double>>& levelDraws)
 {
     std::map<std::string, double> figures;
     for (int pass = 0; pass < PASS_COUNT; ++pass) {
@@ -498,6 +517,15 @@ std::map<std::string, double> triangleFigures(const std::vector<std::vector<doub
         figures[name + "_most"] = *std::max_element(triangles[pass].begin(), triangles[pass].end());
         figures[name + "_terrain_median"] = figuresOf(terrainTriangles[pass]).median;
         figures[name + "_terrain_most"] = *std::max_element(terrainTriangles[pass].begin(), terrainTriangles[pass].end());
+        figures[name + "_trees_bushes_median"] = figuresOf(levelledTriangles[pass]).median;
+        figures[name + "_trees_bushes_most"] = *std::max_element(levelledTriangles[pass].begin(), levelledTriangles[pass].end());
+        // The level mix: each level's share of the trees' and bushes' draws over the flight.
+        double total = 0.0;
+        for (double draws : levelDraws[pass])
+            total += draws;
+        for (int level = 0; level < COUNTED_LEVELS && total > 0.0; ++level)
+            if (levelDraws[pass][static_cast<size_t>(level)] > 0.0)
+                figures[name + "_level" + std::to_string(level) + "_share"] = levelDraws[pass][static_cast<size_t>(level)] / total;
     }
     return figures;
 }
@@ -508,7 +536,8 @@ std::string jsonNumber(double value);
 // share beside it.
 void printTriangleCounts(const std::vector<ConfigurationResult>& results)
 {
-    std::cout << "\ntriangles sent per frame (median / most over the flight's views; terrain's share)\n";
+    std::cout << "\ntriangles sent per frame (median / most over the flight's views; terrain's share; trees' and bushes' share "
+                 "and their draws' shares at levels of detail 0, 1, ...)\n";
     for (const ConfigurationResult& result : results) {
         std::cout << "  " << std::left << std::setw(19) << result.name << std::right;
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
@@ -518,7 +547,19 @@ void printTriangleCounts(const std::vector<ConfigurationResult>& results)
             std::cout << "  " << name << " " << jsonNumber(result.triangles.at(name + "_median")) << " / "
                       << jsonNumber(result.triangles.at(name + "_most")) << " (terrain "
                       << jsonNumber(result.triangles.at(name + "_terrain_median")) << " / "
-                      << jsonNumber(result.triangles.at(name + "_terrain_most")) << ")";
+                      << jsonNumber(result.triangles.at(name + "_terrain_most")) << "; trees and bushes "
+                      << jsonNumber(result.triangles.at(name + "_trees_bushes_median")) << " / "
+                      << jsonNumber(result.triangles.at(name + "_trees_bushes_most"));
+            const char* separator = ", levels ";
+            for (int level = 0; level < COUNTED_LEVELS; ++level) {
+                const std::string share = name + "_level" + std::to_string(level) + "_share";
+                if (result.triangles.count(share)) {
+                    std::cout << separator << level << ": " << std::fixed << std::setprecision(2) << result.triangles.at(share)
+                              << std::defaultfloat;
+                    separator = " ";
+                }
+            }
+            std::cout << ")";
         }
         std::cout << "\n";
     }
@@ -607,7 +648,8 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     }
     PassTimer timer;
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
-    std::vector<std::vector<double>> triangles(PASS_COUNT), terrainTriangles(PASS_COUNT);
+    std::vector<std::vector<double>> triangles(PASS_COUNT), terrainTriangles(PASS_COUNT), levelledTriangles(PASS_COUNT);
+    std::vector<std::vector<double>> levelDraws(PASS_COUNT, std::vector<double>(COUNTED_LEVELS, 0.0));
     std::vector<double> games, submits;
     std::vector<bool> stillRedraws, stillGrowths;
     std::vector<double> viewedShares;
@@ -633,6 +675,9 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
             queryTimes[pass].push_back(breakdown.queries[pass]);
             triangles[pass].push_back(breakdown.triangles[pass]);
             terrainTriangles[pass].push_back(breakdown.terrainTriangles[pass]);
+            levelledTriangles[pass].push_back(breakdown.levelledTriangles[pass]);
+            for (int level = 0; level < COUNTED_LEVELS; ++level)
+                levelDraws[pass][static_cast<size_t>(level)] += breakdown.levelDraws[pass][level];
         }
         games.push_back(breakdown.game);
         submits.push_back(breakdown.submit);
@@ -645,7 +690,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     result.stillMap["viewed_share_median"] = figuresOf(viewedShares).median;
     result.stillMap["viewed_share_most"] =
         viewedShares.empty() ? 0.0 : *std::max_element(viewedShares.begin(), viewedShares.end());
-    result.triangles = triangleFigures(triangles, terrainTriangles);
+    result.triangles = triangleFigures(triangles, terrainTriangles, levelledTriangles, levelDraws);
     result.passes["cpu_game"] = figuresOf(games).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
     return result;
@@ -706,8 +751,8 @@ bool frameReadAtSwap(FrameClock& clock, const std::function<bool()>& read)
 }
 
 // Consecutive frames of the flight in the default configuration, strip_00.png onwards, with the
-// terrain's triangles of each frame (all passes): where that count changes, pieces changed their
-// level between the two frames, and the pair shows whether the change can be seen (popping,
+// terrain's and the trees' and bushes' triangles of each frame (all passes): where a count changes,
+// pieces or objects changed their level between the two frames, and the pair shows whether the change can be seen (popping,
 // cracks, shadows that swim).
 void writeFlightStrip(const std::string& directory)
 {
@@ -725,12 +770,14 @@ void writeFlightStrip(const std::string& directory)
         const std::string path = directory + name;
         camera->setModelMatrix(cameraPose(FIRST_FRAME + i, 300));
         const unsigned long long terrainBefore = TriangleCounter::terrainSent();
+        const unsigned long long levelledBefore = levelCounters.triangles;
         const bool written =
             frameReadAtSwap(clock, [&] { return writePicture(path, readPicture(windowWidth, windowHeight)); });
         const unsigned long long terrainSent = TriangleCounter::terrainSent() - terrainBefore;
+        const unsigned long long levelledSent = levelCounters.triangles - levelledBefore;
         if (written)
             std::cout << "wrote " << path << " (flight frame " << FIRST_FRAME + i << ", terrain triangles "
-                      << terrainSent << ")" << std::endl;
+                      << terrainSent << ", trees' and bushes' triangles " << levelledSent << ")" << std::endl;
         else
             std::cerr << "ERROR: cannot write " << path << std::endl;
     }

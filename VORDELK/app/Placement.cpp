@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -42,6 +43,19 @@ float unitDraw(std::mt19937& engine)
 }
 
 const float fullTurn = 2.0f * 3.1415927f;
+
+// The levels of detail of a tree's or bush's model, loaded with the first object of it and
+// shared by the others while any lives.
+std::shared_ptr<const ModelLevels> levelsOf(const std::string& modelPath, const Geometry& object)
+{
+    static std::map<std::string, std::weak_ptr<const ModelLevels>> loaded;
+    std::shared_ptr<const ModelLevels> levels = loaded[modelPath].lock();
+    if (!levels && !object.surfaces.empty()) {
+        levels = ModelLevels::load(modelPath, object.surfaces);
+        loaded[modelPath] = levels;
+    }
+    return levels;
+}
 
 } // namespace
 
@@ -239,6 +253,9 @@ void placeObjects(float minX, float maxX, float minZ, float maxZ, std::mt19937& 
             kind == PlacedKind::Carrot ? carrots : (kind == PlacedKind::Tree ? trees : shrubs);
         for (const PlannedObject& object : planPlacement(kind, samples, vertices, bounds, placementEngine)) {
             list.push_back(std::make_shared<Geometry>(object.modelMatrix, object.modelPath));
+            // Trees and bushes come with their levels of detail, read once per model.
+            if (kind != PlacedKind::Carrot)
+                list.back()->levels = levelsOf(object.modelPath, *list.back());
         }
     }
 }

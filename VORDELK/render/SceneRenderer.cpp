@@ -16,6 +16,7 @@
 #include "game/Player.h"
 #include "globals.h"
 #include "render/LitPrograms.h"
+#include "render/ObjectLevels.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
@@ -516,9 +517,21 @@ void drawScene()
     };
     std::vector<std::pair<const DrawItem*, ObjectLook>> lookedCarrots;
 
+    // Trees and bushes at the level of detail whose error this pass's pixels cannot show; a
+    // change of level fades through a dither of the two in the lit pass, in the looks program.
+    GLint passViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, passViewport);
+    const DetailView detail = DetailView::perspective(sceneProjectionMatrix()[1][1], static_cast<float>(passViewport[3]));
+    const bool occlusionPass = ssaoPostprocessor && currentShader == ssaoPostprocessor->geometryShader;
+    const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
+    const double now = queryClock();
+    static ViewCut viewCut;
+    const bool cut = viewCut.jumped(view, now);
+
     // In that order; the terrain's state is made current again after any object.
     bool terrainBound = false;
     for (const DrawItem& item : items) {
+        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now, cut, occlusionPass) : CameraLevel{};
         if (looksProgram && item.kind != ObjectKind::other) {
             const ObjectLook look = item.kind == ObjectKind::carrot ? carrotLook(*item.object, inputs)
                                                                     : bushLook(*item.object, inputs);
@@ -542,8 +555,20 @@ void drawScene()
         if (item.object) {
             if (terrainBound)
                 terrainRenderer->endPieces();
-            drawObject(item.object, currentShader);
             terrainBound = false;
+            if (looksProgram && level.fadingFrom >= 0) {
+                // The level left drawn where the dither leaves it in, the new one exactly elsewhere.
+                ObjectLook outgoing, incoming;
+                outgoing.fade = std::max(level.progress, 1e-4f);
+                incoming.fade = -outgoing.fade;
+                item.object->drawnLevel = level.fadingFrom;
+                drawLooked(item, outgoing);
+                item.object->drawnLevel = level.level;
+                drawLooked(item, incoming);
+                glUseProgram(program);
+                continue;
+            }
+            drawObject(item.object, currentShader);
             continue;
         }
         if (!terrainBound) {
@@ -559,6 +584,9 @@ void drawScene()
     if (!lookedCarrots.empty())
         glUseProgram(program);
     glBindVertexArray(0);
+    for (const DrawItem& item : items)
+        if (item.object)
+            item.object->drawnLevel = 0;
 
     // Filled polygons again for whatever is drawn next.
     if (drawWireframe)

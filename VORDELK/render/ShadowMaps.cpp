@@ -16,6 +16,7 @@
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/ObjectLevels.h"
 #include "render/SceneRenderer.h"
 #include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
@@ -436,8 +437,12 @@ void drawStillCasters(const glm::mat4& lightVP, const TexelRect& viewed)
         glBindVertexArray(0);
     }
     const auto drawIfViewed = [&](Geometry* caster) {
-        if (caster && overlaps(casterTexels(*caster, lightVP), viewed))
+        if (caster && overlaps(casterTexels(*caster, lightVP), viewed)) {
+            // A tree or bush at the coarsest level whose error stays within a texel.
+            caster->drawnLevel = shadowLevel(*caster, lightVP, SHADOW_MAP_SIZE);
             caster->draw(currentShader, nullptr, false, samplingMode, NO_VIEW);
+            caster->drawnLevel = 0;
+        }
     };
     for (const std::shared_ptr<Geometry>& carrot : carrots)
         if (carrot && !gathered(carrot.get()))

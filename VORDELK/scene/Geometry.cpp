@@ -2,6 +2,7 @@
 // material textures, and the per-object draw with optional frustum culling.
 #include "scene/Geometry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -374,8 +375,11 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
     glUniformMatrix3fv(glGetUniformLocation(shader->program, "normalMat"), 1, GL_FALSE,
                        glm::value_ptr(normalMatrix));
 
-    // Each surface on the GPU that may reach into the view.
-    for (const std::shared_ptr<Surface>& surface : surfaces) {
+    // Each surface on the GPU that may reach into the view, of the level drawn.
+    const std::vector<std::shared_ptr<Surface>>& drawn = drawnSurfaces();
+    if (levels)
+        ++levelCounters.draws[std::min(std::max(drawnLevel, 0), COUNTED_LEVELS - 1)];
+    for (const std::shared_ptr<Surface>& surface : drawn) {
         if (surface->vao == 0)
             continue;
         if (useCulling && camera) {
@@ -396,8 +400,17 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
 
         glBindVertexArray(surface->vao);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT, nullptr);
+        if (levels)
+            levelCounters.triangles += surface->indices.size() / 3;
         glBindVertexArray(0);
     }
+}
+
+const std::vector<std::shared_ptr<Surface>>& Geometry::drawnSurfaces() const
+{
+    if (levels && drawnLevel > 0 && drawnLevel < static_cast<int>(levels->getLevels().size()))
+        return levels->getLevels()[static_cast<size_t>(drawnLevel)].surfaces;
+    return surfaces;
 }
 
 Surface* Geometry::getSurface()

@@ -13,6 +13,7 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
+#include "scene/ModelLevels.h"
 #include "scene/SceneObject.h"
 
 struct aiNode;
@@ -101,6 +102,16 @@ public:
 
     std::vector<std::shared_ptr<Surface>> surfaces;   // one per mesh, import order
     std::string directory;                            // model path up to its last "/"
+
+    // A tree's or bush's levels of detail (null: the model alone, always drawn whole); the level
+    // that draw uses (0, the full model, unless the pass drawing it set another and sets it back
+    // after); and the lit pass's and the occlusion's choices over time (the traversal's).
+    std::shared_ptr<const ModelLevels> levels;
+    int drawnLevel = 0;
+    LevelChoice cameraLevel;
+    LevelChoice occlusionLevel;
+    // The surfaces draw uses: those of drawnLevel, or the model's own.
+    const std::vector<std::shared_ptr<Surface>>& drawnSurfaces() const;
 
 protected:
     void importModel(const std::string& path);

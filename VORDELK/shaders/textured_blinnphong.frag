@@ -59,7 +59,8 @@ uniform float highlight;          // 1: a carrot on the ground, glowing and rimm
 uniform float cutaway;            // 1: a bush reaching into the cone below; what of it lies in front
                                   // of the skunk within the cone is left out, and of its inner faces
                                   // (drawn when the skunk is inside it) only those behind the skunk show
-uniform float fade;               // share of this object's pixels left out everywhere (the eye in a bush)
+uniform float fade;               // share of this object's pixels left out everywhere (the eye in a bush, a
+                                  // level of detail fading out); negative: only those of its positive drawn
 uniform vec3 seeThroughTarget;    // the skunk's centre, world space
 uniform float seeThroughRadius;   // the cone's radius at the skunk, world units; it narrows to the eye
 #endif
@@ -171,7 +172,9 @@ float ditherThreshold()
 bool seeThrough()
 {
     float threshold = ditherThreshold();
-    if (fade > threshold)
+    // A negative fade draws only the pixels that its positive would leave out: a level of detail
+    // fading in where the one fading out (drawn with the positive) is left out.
+    if (fade < 0.0 ? threshold >= -fade : fade > threshold)
         return true;
     if (cutaway <= 0.0)
         return false;
@@ -239,7 +242,7 @@ void main()
 {
 #ifdef LOOKS
     // First, so that a pixel left out costs no texture fetch.
-    if ((fade > 0.0 || cutaway > 0.0) && seeThrough())
+    if ((fade != 0.0 || cutaway > 0.0) && seeThrough())
         discard;
 #endif
 

@@ -644,3 +644,81 @@ TEST_F(VisibilityTest, TheLooksAreDrawnByTheirOwnProgramAndTheLitProgramIsCurren
 }
 
 }  // namespace
+
+namespace {
+double scriptedNow = 0.0;
+double scriptedClock() { return scriptedNow; }
+}
+
+// A tree walked away from in steps too small for a cut changes its level of detail at a
+// distance where the coarser level's error is under a pixel, and fades: mid-fade each pixel
+// shows one level or the other (the dither of one and its complement), never a hole that
+// both leave, and both levels show. Once the fade is over the coarser level is drawn alone.
+TEST_F(VisibilityTest, ATreeChangingItsLevelFadesThroughBothWithoutHoles)
+{
+    // An error an earlier test of the same process left in the error flag is not this test's:
+    // drawFrame checks for its own.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const char* const TREE_MODEL = "../data/models/world/tree.dae";
+    const std::shared_ptr<Geometry> tree = std::make_shared<Geometry>(at(glm::vec3(0.0f)), TREE_MODEL);
+    ASSERT_FALSE(tree->surfaces.empty());
+    tree->levels = ModelLevels::load(TREE_MODEL, tree->surfaces);
+    ASSERT_TRUE(tree->levels);
+    queryClock = scriptedClock;
+    scriptedNow = 1.0;
+    const glm::vec3 target(0.0f, 5.0f, 0.0f);
+
+    // Away from the tree, a little at a time and a second apart (every fade over), until its
+    // level changes.
+    float distance = 30.0f;
+    lookFrom(glm::vec3(0.0f, 5.0f, distance), target, LOW_WIDTH, LOW_HEIGHT);
+    trees.push_back(tree);
+    drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    ASSERT_EQ(tree->cameraLevel.level, 0);
+    while (tree->cameraLevel.level == 0 && distance < 190.0f) {
+        lookFrom(glm::vec3(0.0f, 5.0f, distance), target, LOW_WIDTH, LOW_HEIGHT);
+        scriptedNow += 1.0;
+        drawFrame(LOW_WIDTH, LOW_HEIGHT);
+        distance += 3.0f;
+    }
+    ASSERT_GT(tree->cameraLevel.level, 0) << "no change of level out to " << distance;
+    std::printf("level 0 -> %d at %.0f units\n", tree->cameraLevel.level, distance - 3.0f);
+    ASSERT_EQ(tree->cameraLevel.fadingFrom, 0);
+
+    // The frame that took the change still shows level 0 whole; half-way through the fade,
+    // both; after it, the new level alone.
+    const Pixels start = drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    scriptedNow += 0.5 * LEVEL_FADE_SECONDS;
+    const Pixels middle = drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    scriptedNow += LEVEL_FADE_SECONDS;
+    const Pixels after = drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    EXPECT_EQ(tree->cameraLevel.fadingFrom, -1);
+    trees.clear();
+    const Pixels grass = drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    EXPECT_TRUE(writePng(testOutputPath("visibility/level_fade_start.png"), start));
+    EXPECT_TRUE(writePng(testOutputPath("visibility/level_fade_middle.png"), middle));
+    EXPECT_TRUE(writePng(testOutputPath("visibility/level_fade_after.png"), after));
+
+    int both = 0, holes = 0, likeStart = 0, likeAfter = 0;
+    for (int y = 0; y < LOW_HEIGHT; ++y)
+        for (int x = 0; x < LOW_WIDTH; ++x) {
+            const bool inStart = channelDifference(start, grass, x, y) > 24;
+            const bool inAfter = channelDifference(after, grass, x, y) > 24;
+            if (!inStart || !inAfter)
+                continue;
+            ++both;
+            holes += channelDifference(middle, grass, x, y) > 24 ? 0 : 1;
+            const int fromStart = channelDifference(middle, start, x, y), fromAfter = channelDifference(middle, after, x, y);
+            if (fromStart != fromAfter) {
+                likeStart += fromStart < fromAfter ? 1 : 0;
+                likeAfter += fromAfter < fromStart ? 1 : 0;
+            }
+        }
+    std::printf("%d pixels of the tree at both levels: %d holes mid-fade, %d like level 0, %d like the new level\n", both,
+                holes, likeStart, likeAfter);
+    ASSERT_GT(both, 60);
+    EXPECT_LE(holes, both / 100);
+    EXPECT_GT(likeStart, both / 20);
+    EXPECT_GT(likeAfter, both / 20);
+}

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -39,6 +40,28 @@ static Image heightFieldPicture(int size)
     return image;
 }
 
+// Writes the list of a model's levels of detail beside it ("tree.levels" beside "tree.dae"): one
+// line per level, its number, model file, triangles and error (model units). Written beside the
+// target and renamed into place, as the models are.
+static bool writeLevels(const fs::path& path, const std::vector<ModelAsset>& levels, const std::vector<float>& errors)
+{
+    const std::string partial = path.string() + "." + std::to_string(getpid()) + ".part";
+    FILE* out = std::fopen(partial.c_str(), "w");
+    bool ok = out != nullptr;
+    if (out) {
+        ok = std::fprintf(out, "# level, model file, triangles, error: the largest distance from the full model's surface\n") > 0;
+        for (size_t level = 0; level < levels.size(); ++level)
+            ok = std::fprintf(out, "%zu %s %zu %.5f\n", level, fs::path(levels[level].modelPath).filename().c_str(),
+                              levels[level].mesh.triangles.size(), static_cast<double>(errors[level])) > 0 && ok;
+        ok = std::fclose(out) == 0 && ok;
+    }
+    if (ok)
+        ok = std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::fprintf(stderr, "ERROR in assetgen: could not write '%s'\n", path.string().c_str());
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -54,9 +77,10 @@ int main(int argc, char** argv)
     fs::create_directories(review, error);
 
     bool ok = true;
-    std::vector<ModelAsset (*)()> builders = {buildTerrain, buildCave, buildCarrot, buildTree,
-                                              buildShrub1,  buildShrub2, buildSkunk, buildEagle};
-    for (auto build : builders) {
+    std::vector<std::function<ModelAsset()>> builders = {buildTerrain, buildCave, buildCarrot, [] { return buildTree(); },
+                                                         [] { return buildShrub1(); }, [] { return buildShrub2(); },
+                                                         buildSkunk, buildEagle};
+    for (const auto& build : builders) {
         ModelAsset asset = build();
         fs::path model = data / asset.modelPath;
         fs::path texture = model.parent_path() / asset.textureName;
@@ -68,6 +92,27 @@ int main(int argc, char** argv)
             ok = renderPreview(model.string(), asset.views[v], (review / name).string()) && ok;
         }
         std::printf("assetgen: %s: %zu triangles\n", asset.modelPath.c_str(), asset.mesh.triangles.size());
+    }
+
+    // The trees and bushes at their coarser levels of detail, each with the same palette (the
+    // full model's texture) and its error measured against the full model, and their list.
+    for (auto build : {buildTree, buildShrub1, buildShrub2}) {
+        std::vector<ModelAsset> levels;
+        std::vector<float> errors;
+        for (int level = 0; level < detailLevelCount; ++level) {
+            levels.push_back(build(level));
+            errors.push_back(level ? surfaceDistance(levels.front().mesh, levels.back().mesh) : 0.0f);
+        }
+        for (int level = 1; level < detailLevelCount; ++level) {
+            const ModelAsset& asset = levels[static_cast<size_t>(level)];
+            fs::path model = data / asset.modelPath;
+            ok = writeCollada(model.string(), asset.mesh, asset.textureName) && ok;
+            ok = renderPreview(model.string(), asset.views.front(), (review / ("preview_" + asset.name + ".png")).string()) && ok;
+            std::printf("assetgen: %s: %zu triangles, error %.3f\n", asset.modelPath.c_str(), asset.mesh.triangles.size(),
+                        static_cast<double>(errors[static_cast<size_t>(level)]));
+        }
+        fs::path list = data / levels.front().modelPath;
+        ok = writeLevels(list.replace_extension(".levels"), levels, errors) && ok;
     }
     ok = saveRGBA(makeSmokeTexture(64), (data / "models/skunk/smoke.png").string()) && ok;
     ok = saveRGB(heightFieldPicture(400), (review / "heightfield.png").string()) && ok;

@@ -347,3 +347,67 @@ void smoothPath(const std::vector<glm::vec3>& controls, const std::vector<float>
     path.push_back(controls.back());
     radii.push_back(controlRadii.back());
 }
+
+// ---- the distance between two meshes' surfaces ----
+
+namespace {
+
+// The point of triangle abc nearest p, by the region of the triangle's plane p projects into
+// (a corner, an edge or the inside).
+glm::vec3 nearestOnTriangle(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c)
+{
+    const glm::vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+    if (d1 <= 0.0f && d2 <= 0.0f)
+        return a;
+    const glm::vec3 bp = p - b;
+    const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+    if (d3 >= 0.0f && d4 <= d3)
+        return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f)
+        return a + ab * (d1 / (d1 - d3));
+    const glm::vec3 cp = p - c;
+    const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+    if (d6 >= 0.0f && d5 <= d6)
+        return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f)
+        return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float total = va + vb + vc;
+    if (total <= 0.0f)   // a degenerate triangle: its corners are as near as it gets
+        return glm::distance(p, a) < glm::distance(p, b) ? a : b;
+    return a + ab * (vb / total) + ac * (vc / total);
+}
+
+// The greatest distance from the sample points of from's triangles to the surface of to.
+float oneWayDistance(const ModelMesh& from, const ModelMesh& to)
+{
+    float greatest = 0.0f;
+    for (const glm::uvec3& t : from.triangles) {
+        const glm::vec3 a = from.vertices[t.x].position, b = from.vertices[t.y].position, c = from.vertices[t.z].position;
+        const glm::vec3 samples[] = {a, b, c, 0.5f * (a + b), 0.5f * (b + c), 0.5f * (c + a), (a + b + c) / 3.0f};
+        for (const glm::vec3& p : samples) {
+            float nearest = 1e30f;
+            for (const glm::uvec3& u : to.triangles) {
+                const glm::vec3 q = nearestOnTriangle(p, to.vertices[u.x].position, to.vertices[u.y].position,
+                                                      to.vertices[u.z].position);
+                nearest = glm::min(nearest, glm::dot(p - q, p - q));
+                if (nearest <= greatest * greatest)
+                    break;   // this point cannot raise the greatest any more
+            }
+            greatest = glm::max(greatest, std::sqrt(nearest));
+        }
+    }
+    return greatest;
+}
+
+} // namespace
+
+float surfaceDistance(const ModelMesh& a, const ModelMesh& b)
+{
+    return glm::max(oneWayDistance(a, b), oneWayDistance(b, a));
+}

@@ -88,3 +88,8 @@ void paintTiled(ModelMesh& mesh, const Shape& shape, Shading shading, float unit
 // radii interpolated linearly alongside; for sweep().
 void smoothPath(const std::vector<glm::vec3>& controls, const std::vector<float>& controlRadii, int steps,
                 std::vector<glm::vec3>& path, std::vector<float>& radii);
+
+// How far apart two meshes' surfaces lie at most, both ways: the greatest distance from a point
+// of either to the nearest triangle of the other, over every corner, edge middle and centroid of
+// its triangles (model units). 0 for the same mesh; the error of a coarser level of detail.
+float surfaceDistance(const ModelMesh& a, const ModelMesh& b);

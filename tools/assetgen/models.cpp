@@ -69,6 +69,14 @@ PreviewView view(const glm::vec3& eye, const glm::vec3& target, float fov = 0.7f
 
 } // namespace
 
+std::string levelModelPath(const std::string& modelPath, int level)
+{
+    if (level == 0)
+        return modelPath;
+    const size_t dot = modelPath.rfind('.');
+    return modelPath.substr(0, dot) + "_lod" + std::to_string(level) + modelPath.substr(dot);
+}
+
 // ---------------------------------------------------------------- terrain
 
 float terrainHeight(float x, float z)
@@ -201,11 +209,13 @@ ModelAsset buildCarrot()
 
 // ---------------------------------------------------------------- tree
 
-ModelAsset buildTree()
+// The coarser levels of detail keep the silhouette and the palette: the same clumps and trunk
+// line, the same cells, fewer segments and facets (see levelModelPath).
+ModelAsset buildTree(int level)
 {
     ModelAsset a;
-    a.name = "tree";
-    a.modelPath = "models/world/tree.dae";
+    a.name = level ? "tree_lod" + std::to_string(level) : "tree";
+    a.modelPath = levelModelPath("models/world/tree.dae", level);
     a.textureName = "tree.png";
     a.mesh.name = "tree";
     enum { Bark, BarkDark, LeavesLight, LeavesMid, LeavesDark };
@@ -217,8 +227,12 @@ ModelAsset buildTree()
     PaletteLayout layout{paletteCellsPerRow, 4.8f};
     // Trunk: radius 0.5 at the ground (the collider is 0.6), starting below it since trees are sunk.
     // Seven sides with smooth normals read as round; its top ends inside the canopy.
-    Shape trunk = tube({{0, -1.2f, 0}, {0, 0.0f, 0}, {0.05f, 2.0f, 0.05f}, {0.2f, 4.0f, 0.1f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
-                       {0.52f, 0.5f, 0.38f, 0.28f, 0.18f, 0.0f}, 1, 7);
+    // Coarser levels follow the same line with fewer sides and, at the last, fewer joints.
+    const int trunkSides[] = {7, 5, 4, 3};
+    Shape trunk = level < 3 ? tube({{0, -1.2f, 0}, {0, 0.0f, 0}, {0.05f, 2.0f, 0.05f}, {0.2f, 4.0f, 0.1f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
+                                   {0.52f, 0.5f, 0.38f, 0.28f, 0.18f, 0.0f}, 1, trunkSides[level])
+                            : tube({{0, -1.2f, 0}, {0.05f, 2.0f, 0.05f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
+                                   {0.52f, 0.38f, 0.18f, 0.0f}, 1, trunkSides[level]);
     paintShape(a.mesh, trunk, Shading::Smooth, layout,
                [](const glm::vec3& c, const glm::vec3&) { return c.y < 0.6f ? BarkDark : Bark; });
     // Canopy: one skin over overlapping clumps, so the lumpy outline costs no hidden inner faces;
@@ -232,7 +246,9 @@ ModelAsset buildTree()
                                        {{1.0f, 7.3f, -0.9f}, glm::vec3(1.3f, 1.1f, 1.3f)},
                                        {{-1.0f, 7.2f, 0.9f}, glm::vec3(1.3f, 1.1f, 1.3f)}};
     const glm::vec3 canopyCentre(0.0f, 6.6f, 0.0f);
-    Shape canopy = lumpy(shrinkWrap(icosphere(2), canopyCentre, clumps), canopyCentre, 0.2f, 80u);
+    // The skin's sphere: 320 faces, then 168, 80 and 42 over the same clumps and lumps.
+    const Shape skin = level == 0 ? icosphere(2) : level == 1 ? uvSphere(12, 8) : level == 2 ? icosphere(1) : uvSphere(7, 4);
+    Shape canopy = lumpy(shrinkWrap(skin, canopyCentre, clumps), canopyCentre, 0.2f, 80u);
     paintShape(a.mesh, canopy, Shading::Smooth, layout, [](const glm::vec3& p, const glm::vec3& n) {
         if (n.y < -0.25f)
             return static_cast<int>(LeavesDark);
@@ -246,11 +262,11 @@ ModelAsset buildTree()
 
 // ---------------------------------------------------------------- shrubs
 
-ModelAsset buildShrub1()
+ModelAsset buildShrub1(int level)
 {
     ModelAsset a;
-    a.name = "shrub1";
-    a.modelPath = "models/world/shrub1.dae";
+    a.name = level ? "shrub1_lod" + std::to_string(level) : "shrub1";
+    a.modelPath = levelModelPath("models/world/shrub1.dae", level);
     a.textureName = "shrub1.png";
     a.mesh.name = "shrub1";
     enum { Leaves, LeavesDark, Berry, Twig };
@@ -269,17 +285,20 @@ ModelAsset buildShrub1()
     }
     const glm::vec3 centre(0.0f, 0.6f, 0.0f);
     auto onSkin = [&](const Shape& unitShape) { return lumpy(shrinkWrap(unitShape, centre, clumps), centre, 0.2f, 100u); };
-    Shape bush = onSkin(domeSphere(16, 10, 1.35f));
+    // 288 faces, then 132, 64 and 36 over the same clumps.
+    const int segments[] = {16, 11, 8, 6}, rings[] = {10, 7, 5, 4};
+    Shape bush = onSkin(domeSphere(segments[level], rings[level], 1.35f));
     paintShape(a.mesh, bush, Shading::Smooth, layout, [](const glm::vec3& p, const glm::vec3& n) {
         return static_cast<int>(n.y < -0.3f || p.y < 0.25f ? LeavesDark : Leaves);
     });
-    // Berries on the skin, half out of it: small eight-sided beads.
-    for (int i = 0; i < 6; ++i) {
+    // Berries on the skin, half out of it: small eight-sided beads, six-sided at the third level;
+    // the last level leaves them out (a red fleck of a pixel or less).
+    for (int i = 0; i < (level < 3 ? 6 : 0); ++i) {
         float t = 6.2831853f * (i + 0.5f * hashUnit(i, 0, 0, 110u)) / 6.0f, rise = 0.15f + 0.5f * hashUnit(i, 1, 0, 110u);
         Shape direction;
         direction.points = {glm::normalize(glm::vec3(std::cos(t), rise, std::sin(t)))};
         glm::vec3 at = onSkin(direction).points[0];
-        Shape berry = transformed(uvSphere(4, 2), place(at, glm::vec3(0.11f)));
+        Shape berry = transformed(uvSphere(level < 2 ? 4 : 3, 2), place(at, glm::vec3(0.11f)));
         paintShape(a.mesh, berry, Shading::Flat, layout, oneCell(Berry));
     }
     a.texture = makePalette(cells, paletteCellsPerRow, paletteCellPixels, 72u);
@@ -287,11 +306,11 @@ ModelAsset buildShrub1()
     return a;
 }
 
-ModelAsset buildShrub2()
+ModelAsset buildShrub2(int level)
 {
     ModelAsset a;
-    a.name = "shrub2";
-    a.modelPath = "models/world/shrub2.dae";
+    a.name = level ? "shrub2_lod" + std::to_string(level) : "shrub2";
+    a.modelPath = levelModelPath("models/world/shrub2.dae", level);
     a.textureName = "shrub2.png";
     a.mesh.name = "shrub2";
     enum { Core, Blade, BladeDark, Flower };
@@ -304,16 +323,24 @@ ModelAsset buildShrub2()
     const glm::vec3 coreCentre(0.0f, 0.4f, 0.0f);
     const glm::mat4 coreShape = place(coreCentre, glm::vec3(1.05f, 0.85f, 1.05f));
     const float coreLumps = 0.5f;
-    Shape core = lumpy(transformed(domeSphere(9, 5, 1.3f), coreShape), coreCentre, coreLumps, 120u);
+    // The core: 72 faces, then 48, 36 and 20.
+    const int coreSegments[] = {9, 8, 6, 5}, coreRings[] = {5, 4, 4, 3};
+    Shape core = lumpy(transformed(domeSphere(coreSegments[level], coreRings[level], 1.3f), coreShape), coreCentre, coreLumps, 120u);
     paintShape(a.mesh, core, Shading::Flat, layout, oneCell(Core));
     for (int i = 0; i < 22; ++i) {
         float turn = 6.2831853f * i / 22.0f + 0.7f * hashUnit(i, 0, 0, 121u);
         float length = 1.5f + 0.5f * hashUnit(i, 1, 0, 121u);
         float lean = 0.45f + 0.5f * hashUnit(i, 2, 0, 121u);
         float width = 0.12f + 0.05f * hashUnit(i, 3, 0, 121u);
-        // A leaf widest a third of the way up, narrowing to its tip; two faces, no rim.
-        Shape blade = leaf({{width * 0.6f, 0.0f}, {width * 1.7f, length * 0.4f}, {width * 1.1f, length * 0.75f}},
-                           {0.0f, length}, 0.02f);
+        // A leaf widest a third of the way up, narrowing to its tip; two faces, no rim. Coarser
+        // levels keep the base, the widest point and the tip (6 faces), then the widest point
+        // and the tip alone (2 faces), so the outline stays where it was.
+        std::vector<glm::vec2> edge = {{width * 0.6f, 0.0f}, {width * 1.7f, length * 0.4f}, {width * 1.1f, length * 0.75f}};
+        if (level >= 1)
+            edge = {{width * 0.6f, 0.0f}, {width * 1.5f, length * 0.5f}};
+        if (level >= 2)
+            edge = {{width * 1.3f, length * 0.3f}};
+        Shape blade = leaf(edge, {0.0f, length}, 0.02f);
         // Bend the blade: it rises along y and curves outwards (+z) the further it goes.
         blade = deformed(blade, [&](const glm::vec3& p) {
             float s = p.z / length;
@@ -323,13 +350,14 @@ ModelAsset buildShrub2()
         glm::mat4 m = glm::rotate(glm::mat4(1.0f), turn, {0, 1, 0});
         paintShape(a.mesh, transformed(blade, m), Shading::Flat, layout, oneCell(i % 3 ? Blade : BladeDark));
     }
-    // Flowers sit on the core's skin, found the way its points were moved.
-    for (int i = 0; i < 6; ++i) {
+    // Flowers sit on the core's skin, found the way its points were moved; six-sided at the third
+    // level, left out at the last.
+    for (int i = 0; i < (level < 3 ? 6 : 0); ++i) {
         float t = 6.2831853f * hashUnit(i, 0, 0, 122u), rise = 0.5f + 1.2f * hashUnit(i, 1, 0, 122u);
         Shape spot;
         spot.points = {glm::normalize(glm::vec3(std::cos(t), rise, std::sin(t)))};
         glm::vec3 at = lumpy(transformed(spot, coreShape), coreCentre, coreLumps, 120u).points[0];
-        Shape flower = transformed(uvSphere(4, 2), place(at, {0.14f, 0.09f, 0.14f}));
+        Shape flower = transformed(uvSphere(level < 2 ? 4 : 3, 2), place(at, {0.14f, 0.09f, 0.14f}));
         paintShape(a.mesh, flower, Shading::Flat, layout, oneCell(Flower));
     }
     a.texture = makePalette(cells, paletteCellsPerRow, paletteCellPixels, 73u);

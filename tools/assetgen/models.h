@@ -26,8 +26,13 @@ float terrainHeight(float x, float z);
 ModelAsset buildTerrain();
 ModelAsset buildCave();
 ModelAsset buildCarrot();
-ModelAsset buildTree();
-ModelAsset buildShrub1();
-ModelAsset buildShrub2();
+// Trees and bushes come at levels of detail 0 (the full model) to detailLevelCount - 1, each
+// written beside the full one under levelModelPath's name.
+constexpr int detailLevelCount = 4;
+ModelAsset buildTree(int level = 0);
+ModelAsset buildShrub1(int level = 0);
+ModelAsset buildShrub2(int level = 0);
+// "models/world/tree.dae" at level 2: "models/world/tree_lod2.dae"; level 0 is the path itself.
+std::string levelModelPath(const std::string& modelPath, int level);
 ModelAsset buildSkunk();
 ModelAsset buildEagle();
