@@ -248,6 +248,15 @@ protected:
     }
     // Renders the mix until the recording has run this long: the tests' clock.
     void renderUntil(double seconds) { output.renderUntil(seconds); }
+    // Renders until then as the game's frames would, an update every 60th of a second: the
+    // fades (a bed's fade in at the start of a day, a stop's fade out) step with the updates.
+    void framesUntil(double seconds)
+    {
+        while (now() + 1e-9 < seconds) {
+            renderUntil(std::min(seconds, now() + 1.0 / 60.0));
+            sound.update({}, scene);
+        }
+    }
     double now() const { return output.now(); }
     // Closes the sound system and hands over what was rendered.
     Recording finish()
@@ -273,7 +282,7 @@ TEST_F(SoundOutput, APlayedSoundIsWrittenAtItsTimeAndLevel)
 {
     scene.skunkPosition = glm::vec3(0.0f, 0.0f, -1.0f);   // straight ahead, inside the reference distance
     ASSERT_TRUE(start());
-    renderUntil(0.6);
+    framesUntil(0.6);
     const double asked = now();
     sound.update({GameEvent{GameEventType::CARROT_GATHERED}}, scene);
     const double played = now();
@@ -294,7 +303,7 @@ TEST_F(SoundOutput, APlayedSoundIsWrittenAtItsTimeAndLevel)
     // own variation.
     const float gain = std::pow(10.0f, sound.lastPlay().gainDb / 20.0f);
     EXPECT_LE(std::fabs(sound.lastPlay().gainDb), GAIN_SPREAD_DB);
-    const float ambience = recording.rms(0, 0.2, asked - 0.05);
+    const float ambience = recording.rms(0, 0.2, asked - 0.05);   // faded in by then
     const float tone = recording.rms(0, onset + 0.05, onset + 0.3);
     EXPECT_NEAR(decibels(tone / ambience), decibels(std::hypot(0.5f * gain, ambienceLevel) / ambienceLevel), 0.5f);
     // A centred source: both channels alike, each between 3 and 6 dB under the source (the
@@ -455,7 +464,7 @@ TEST_F(SoundOutput, TwentyCrunchesAllDiffer)
 TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
 {
     ASSERT_TRUE(start());
-    renderUntil(0.5);
+    framesUntil(0.5);
     scene.enabled = false;
     sound.update({}, scene);
     const double offAt = now();
@@ -466,10 +475,10 @@ TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
     const double onAt = now();
     sound.update({}, scene);
     const double onDone = now();
-    renderUntil(2.0);
+    framesUntil(2.0);
     const Recording recording = finish();
 
-    EXPECT_GT(recording.rms(0, 0.1, offAt), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
+    EXPECT_GT(recording.rms(0, 0.15, offAt), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
     // Each switch is sought a margin away from the sample it came at.
     EXPECT_EQ(recording.peak(offAt + latency, onAt - latency), 0.0f);
     EXPECT_GT(recording.rms(0, onDone + latency, 2.0), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
@@ -481,12 +490,12 @@ TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
 TEST_F(SoundOutput, ANewDayStopsTheOldDaysSounds)
 {
     ASSERT_TRUE(start());
-    renderUntil(0.3);
+    framesUntil(0.3);
     sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
-    renderUntil(1.0);
+    framesUntil(1.0);
     sound.update({GameEvent{GameEventType::GAME_ENDED, GameEndCause::EATEN}, GameEvent{GameEventType::DAY_STARTED}}, scene);
     const double restartAt = now();
-    renderUntil(1.8);
+    framesUntil(1.8);
     const Recording recording = finish();
     EXPECT_GT(recording.peak(0.3 + latency, restartAt), 0.3f);   // the cry played
     EXPECT_LT(recording.peak(restartAt + latency, 1.8), 0.2f);   // and stopped with the day
