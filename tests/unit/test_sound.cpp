@@ -502,6 +502,102 @@ TEST_F(SoundOutput, ANewDayStopsTheOldDaysSounds)
     EXPECT_GT(recording.rms(0, restartAt + latency, 1.8), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
 }
 
+// ---- no clicks ----
+
+// The largest step between neighbouring samples of either channel between two times.
+float largestStep(const Recording& recording, double from, double to)
+{
+    float step = 0.0f;
+    const size_t a = static_cast<size_t>(std::max(from, 0.0) * recording.rate) + 1;
+    const size_t b = std::min(recording.frames(), static_cast<size_t>(to * recording.rate));
+    for (size_t f = a; f < b; ++f)
+        for (int c = 0; c < recording.channels; ++c) step = std::max(step, std::fabs(recording.at(f, c) - recording.at(f - 1, c)));
+    return step;
+}
+
+// How long the left channel's level (each millisecond's largest magnitude) takes to fall from
+// 90 % to 10 % of `level` after a time: a cut takes one millisecond, a ramp of 15-20 ms 12-16.
+double fallTime(const Recording& recording, double from, float level)
+{
+    const size_t ms = static_cast<size_t>(recording.rate) / 1000;
+    double high = -1.0;
+    for (size_t start = static_cast<size_t>(from * recording.rate); start + ms < recording.frames(); start += ms) {
+        float m = 0.0f;
+        for (size_t f = start; f < start + ms; ++f) m = std::max(m, std::fabs(recording.at(f, 0)));
+        const double t = static_cast<double>(start) / recording.rate;
+        if (m >= 0.9f * level) high = t;
+        if (m <= 0.1f * level && high >= 0.0) return t - high;
+    }
+    return -1.0;
+}
+
+// A pause during the cry (here a long 300 Hz tone) fades it out, without a step larger than
+// the tone's own, over 12 ms and more; the pause is silent; the resume fades the cry back in,
+// again without a step. The game's frames update the sound 60 times a second throughout.
+TEST_F(SoundOutput, APauseDuringACryFadesOutHoldsSilenceAndFadesBackIn)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    ASSERT_TRUE(start());
+    framesUntil(0.3);
+    sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
+    framesUntil(0.8);
+    const double pausedAt = now();
+    sound.setPaused(true);
+    framesUntil(1.5);
+    const double resumedAt = now();
+    sound.setPaused(false);
+    framesUntil(2.2);
+    const Recording recording = finish();
+
+    const float level = recording.peak(0.5, pausedAt);
+    const float ownStep = largestStep(recording, 0.5, pausedAt);
+    ASSERT_GT(level, 0.2f) << "the cry did not play";
+    const double fall = fallTime(recording, pausedAt - 0.01, level);
+    const float pauseStep = largestStep(recording, pausedAt - 0.01, pausedAt + 0.1);
+    const float resumeStep = largestStep(recording, resumedAt - 0.01, resumedAt + 0.1);
+    std::printf("the cry's level %.3f, its own largest step %.4f; on pause the largest step %.4f and the fall from 90 %% "
+                "to 10 %% %.1f ms; on resume the largest step %.4f\n",
+                level, ownStep, pauseStep, 1000.0 * fall, resumeStep);
+    EXPECT_LE(pauseStep, ownStep * 1.05f);
+    EXPECT_GE(fall, 0.012);
+    EXPECT_LT(fall, 0.06);
+    EXPECT_LT(recording.peak(pausedAt + 0.06, resumedAt), 1e-6f) << "sound during the pause";
+    EXPECT_LE(resumeStep, ownStep * 1.05f);
+    EXPECT_GT(recording.peak(resumedAt + 0.06, 2.2), 0.9f * level) << "the cry did not come back";
+}
+
+// A restart while paused: the pause stays silent, and the resume starts the new day's beds
+// from their start (the day's bed here is silent for its first half second, then a hum) and
+// not what the pause held (the old day's cry, the bed mid-hum).
+TEST_F(SoundOutput, ARestartWhilePausedStaysSilentAndStartsTheNewDayOnResume)
+{
+    std::vector<float> bed(RATE / 2, 0.0f);
+    const std::vector<float> hum = tone(0.5f, 200.0f, ambienceLevel);
+    bed.insert(bed.end(), hum.begin(), hum.end());
+    writeVariants(SOUND_DAY_BED, bed);
+    ASSERT_TRUE(start());
+    framesUntil(0.3);
+    sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
+    framesUntil(0.7);   // the cry over the bed's hum
+    const double pausedAt = now();
+    sound.setPaused(true);
+    framesUntil(0.9);
+    sound.update({GameEvent{GameEventType::DAY_STARTED}}, scene);
+    framesUntil(1.5);
+    const double resumedAt = now();
+    sound.setPaused(false);
+    framesUntil(2.2);
+    const Recording recording = finish();
+
+    ASSERT_GT(recording.peak(0.5, pausedAt), 0.2f) << "the cry did not play";
+    const float ownStep = largestStep(recording, 0.5, pausedAt);
+    EXPECT_LE(largestStep(recording, pausedAt - 0.01, resumedAt + 0.1), ownStep * 1.05f);
+    EXPECT_LT(recording.peak(pausedAt + 0.06, resumedAt), 1e-6f) << "sound during the pause";
+    // After the resume: the new bed's silent start, no cry, then its hum.
+    EXPECT_LT(recording.peak(resumedAt + latency, resumedAt + 0.45), 1e-3f) << "the held sounds played on";
+    EXPECT_GT(recording.rms(0, resumedAt + 0.5 + latency, resumedAt + 0.95), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
+}
+
 // A sound whose file is missing or damaged: one ERROR line naming it, and it stays silent
 // while the others play.
 TEST_F(SoundOutput, AMissingSoundIsNamedOnceAndStaysSilent)
