@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -875,6 +876,116 @@ TEST_F(AmbienceOfADay, TheFirstFourteenSecondsOfADayDoNotRepeat)
         expectNoRepeat(firstFourteenSeconds(generated, seed), "the mix", -55.0f);
         expectNoRepeat(firstFourteenSeconds(folder, seed), "its chirps alone", -80.0f);
     }
+}
+
+// ---- the loudness of a modelled day ----
+
+// A whole 60 s day as the game's rules make it, rendered with the generated sounds: the sun's
+// day from the game's start, the listener behind the skunk (6 units away, the skunk's sounds
+// at their reference), ten carrots gathered 3-5 s apart from the 4th to the 8th second on,
+// each eaten 1.75 s later, a sprint now and then and one spray, dives every 15-25 s from the
+// eagle's circle 30-60 units away with the retreat 3-6 s after, and the won ending at 55 s.
+// Heard whole, the effects alone (the beds and chirps silenced) and the ambience alone (no
+// event), each as the broadcast meter's integrated loudness.
+class ModelledDay : public SoundOutput {
+protected:
+    struct Timed {
+        double at;
+        GameEvent event;
+    };
+    static std::vector<Timed> dayOfEvents(uint32_t seed)
+    {
+        std::mt19937 engine(seed);
+        const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(engine); };
+        std::vector<Timed> events;
+        double t = uniform(4.0, 8.0);
+        for (int carrot = 0; carrot < 10 && t < 52.0; ++carrot, t += uniform(3.0, 5.0)) {
+            events.push_back({t, GameEvent{GameEventType::CARROT_GATHERED}});
+            events.push_back({t + 1.75, GameEvent{GameEventType::CARROT_EATEN}});
+        }
+        for (double sprint = uniform(5.0, 15.0); sprint < 50.0; sprint += uniform(8.0, 16.0))
+            events.push_back({sprint, GameEvent{GameEventType::SPRINT_STARTED}});
+        for (double dive = uniform(15.0, 25.0); dive < 52.0; dive += uniform(15.0, 25.0)) {
+            events.push_back({dive, GameEvent{GameEventType::DIVE_STARTED}});
+            events.push_back({dive + uniform(3.0, 6.0), GameEvent{GameEventType::EAGLE_RETREAT}});
+        }
+        events.push_back({uniform(20.0, 40.0), GameEvent{GameEventType::SPRAY}});
+        events.push_back({55.0, GameEvent{GameEventType::GAME_ENDED, GameEndCause::WON}});
+        std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) { return a.at < b.at; });
+        return events;
+    }
+
+    // The day's recording (stereo), with or without its events, from the sounds of a folder.
+    std::vector<float> hear(const std::string& sounds, uint32_t seed, bool withEvents)
+    {
+        const testing::AssertionResult started = start(sounds, seed);
+        if (!started) {
+            ADD_FAILURE() << started.message();
+            return {};
+        }
+        std::vector<Timed> events = withEvents ? dayOfEvents(seed) : std::vector<Timed>{};
+        std::mt19937 engine(seed + 100);
+        SoundScene day;
+        const glm::vec3 skunk(0.0f), eye(0.0f, 2.0f, 5.65f);
+        day.cameraPose = glm::inverse(glm::lookAt(eye, skunk + glm::vec3(0, 1, 0), glm::vec3(0, 1, 0)));
+        day.skunkPosition = skunk;
+        Light sun(glm::mat4(1.0f), glm::vec3(0.0f), glm::vec3(1.0f), glm::vec3(1.0f), 60.0f);
+        size_t next = 0;
+        for (int frame = 1; frame <= 60 * 60; ++frame) {
+            renderUntil(frame / 60.0);
+            sun.advance(1.0f / 60.0f);
+            day.dayFraction = sun.dayFraction();
+            std::vector<GameEvent> due;
+            for (; next < events.size() && events[next].at <= now(); ++next) {
+                if (events[next].event.type == GameEventType::DIVE_STARTED) {
+                    const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(engine);
+                    const float away = std::uniform_real_distribution<float>(30.0f, 60.0f)(engine);
+                    day.eaglePosition = eye + away * glm::normalize(glm::vec3(std::cos(angle), 0.7f, std::sin(angle)));
+                }
+                due.push_back(events[next].event);
+            }
+            sound.update(due, day);
+        }
+        Recording recording = finish();
+        output.close();
+        return recording.samples;
+    }
+};
+
+TEST_F(ModelledDay, ALoudDayWithTheAmbienceTenLoudnessUnitsUnderTheEffects)
+{
+    // The generated sounds, and a copy with silent beds and chirps for the effects alone.
+    const std::string generated = sourcePath("data/sounds");
+    for (int n = 0; n < SOUND_COUNT; ++n) {
+        const SoundName name = static_cast<SoundName>(n);
+        for (int v = 0; v < soundVariantCount(name); ++v) {
+            if (name == SOUND_DAY_BED || name == SOUND_NIGHT_BED)
+                ASSERT_TRUE(writeWave(file(name, v), std::vector<float>(4 * RATE, 0.0f), 2));
+            else if (name == SOUND_BIRD_CHIRP || name == SOUND_CRICKET_CHIRP)
+                ASSERT_TRUE(writeWave(file(name, v), std::vector<float>(RATE / 10, 0.0f)));
+            else
+                fs::copy_file(generated + "/" + soundVariantFileName(name, v), file(name, v), fs::copy_options::overwrite_existing);
+        }
+    }
+    const auto began = std::chrono::steady_clock::now();
+    for (uint32_t seed : {3u, 17u, 2024u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const float whole = integratedLoudness(hear(generated, seed, true), 2, RATE);
+        const float effects = integratedLoudness(hear(folder, seed, true), 2, RATE);
+        const float ambience = integratedLoudness(hear(generated, seed, false), 2, RATE);
+        std::printf("seed %u: the day %.1f LUFS, its effects %.1f, its ambience %.1f (%.1f LU under the effects)\n", seed,
+                    whole, effects, ambience, effects - ambience);
+        // The plan (docs/sound.md): the effects at about -23 to -20 LUFS, the day a little under
+        // them (the meter's gate lets the ambience's gusts and chirps in, and they weigh it
+        // down), the ambience 10 LU and more under the effects.
+        EXPECT_GE(effects, -24.0f);
+        EXPECT_LE(effects, -19.0f);
+        EXPECT_GE(whole, -26.5f);
+        EXPECT_LE(whole, effects + 0.5f);
+        EXPECT_GE(effects - ambience, 10.0f);
+    }
+    std::printf("three days of 60 s heard three ways in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
 // ---- reading sound files ----

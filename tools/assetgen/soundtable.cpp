@@ -9,8 +9,8 @@ namespace {
 // the chirps 2 dB up, the beds 2 dB down, so the ambience sits 10 LU and more under the
 // effects; the endings 2 dB down, full but under the cry.
 const SoundBounds BOUNDS[] = {
-    /* AMBIENCE_BED   */ {-32.0f, 1.0f, -14.0f, 30.0f, 40.0f, true},
-    /* AMBIENCE_CHIRP */ {-31.0f, 1.0f, -14.0f, 0.05f, 1.2f, false},
+    /* AMBIENCE_BED   */ {-33.0f, 1.0f, -14.0f, 30.0f, 40.0f, true},
+    /* AMBIENCE_CHIRP */ {-32.0f, 1.0f, -14.0f, 0.05f, 1.2f, false},
     /* SKUNK          */ {-21.0f, 1.0f, -4.0f, 0.2f, 1.3f, false},
     /* REWARD         */ {-21.0f, 1.0f, -6.0f, 0.15f, 0.5f, false},
     /* WARNING        */ {-8.0f, 1.0f, -2.0f, 0.7f, 1.2f, false},
