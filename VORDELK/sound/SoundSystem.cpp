@@ -26,9 +26,10 @@ const size_t VOICE_COUNT = 8;         // one-shot sounds that can play at once
 const size_t CHIRP_SOURCE_COUNT = 6;  // chirps that can sound at once
 // Sources beyond those, for the sounds that fade out while their successors start.
 const size_t SPARE_SOURCES = 4;
-// A fade reached silence on the sound's clock; OpenAL Soft mixes a little ahead and slides a
-// gain across its mixing block (up to about 23 ms), so the stop waits this much longer.
-const double FADE_SETTLE = 0.03;   // seconds
+// A fade's silence is handed to OpenAL at an update; OpenAL Soft takes it at its next mixing
+// block and slides the gain across that block (about 23 ms at its usual 1024 frames), so the
+// stop or pause waits this much longer, until the silence is surely in the output.
+const double FADE_SETTLE = 0.05;   // seconds
 // The ambience under an ending: 6 dB down, over a quarter of a second either way.
 const float ENDING_DUCK = 0.5f;
 const float DUCK_SECONDS = 0.25f;
@@ -341,14 +342,17 @@ void SoundSystem::fadeOut(Voice& voice, Fade fade)
             alSourceStop(voice.source);
             voice.held = false;
             voice.fade = Fade::NONE;
+            voice.silentSince = -1.0;
         }
         return;
     }
     // A stop outranks a pause that is still fading.
     if (voice.fade == Fade::STOP)
         return;
-    if (voice.fade == Fade::NONE)
+    if (voice.fade == Fade::NONE) {
         voice.ramp.to(0.0f, clock());
+        voice.silentSince = -1.0;
+    }
     voice.fade = fade;
 }
 
@@ -369,7 +373,14 @@ void SoundSystem::followRamps()
     if (duck.target() != duckTarget)
         duck.to(duckTarget, now, DUCK_SECONDS);
     for (Voice* voice : allVoices()) {
-        if (voice->fade != Fade::NONE && now >= voice->ramp.endsAt() + FADE_SETTLE) {
+        applyGain(*voice, now);
+        if (voice->fade == Fade::NONE || voice->ramp.at(now) > 0.0f)
+            continue;
+        // Silent now: a frame may have taken longer than the whole ramp, so the silence is
+        // first handed over, and the source stops or pauses only once OpenAL has mixed it.
+        if (voice->silentSince < 0.0) {
+            voice->silentSince = now;
+        } else if (now >= voice->silentSince + FADE_SETTLE) {
             if (voice->fade == Fade::STOP) {
                 alSourceStop(voice->source);
             } else {
@@ -377,8 +388,8 @@ void SoundSystem::followRamps()
                 voice->held = true;
             }
             voice->fade = Fade::NONE;
+            voice->silentSince = -1.0;
         }
-        applyGain(*voice, now);
     }
 }
 
@@ -396,6 +407,7 @@ void SoundSystem::startBed(int bed)
     alSourceStop(voice.source);
     alSourceRewind(voice.source);
     voice.fade = Fade::NONE;
+    voice.silentSince = -1.0;
     voice.held = false;
     voice.level = bed == 0 ? bedMix.birds : bedMix.crickets;
     voice.ramp.set(0.0f);
@@ -453,6 +465,7 @@ SoundSystem::Voice& SoundSystem::freeVoice(std::vector<Voice>& pool, size_t acti
     Voice& taken = quietest != nullptr ? *quietest : pool.front();
     alSourceStop(taken.source);
     taken.fade = Fade::NONE;
+    taken.silentSince = -1.0;
     taken.held = false;
     return taken;
 }
@@ -584,6 +597,7 @@ void SoundSystem::setPaused(bool hold)
         for (Voice* voice : allVoices()) {
             if (voice->fade == Fade::PAUSE) {
                 voice->fade = Fade::NONE;
+                voice->silentSince = -1.0;
                 voice->ramp.to(1.0f, now);
             } else if (voice->held) {
                 voice->held = false;

@@ -147,6 +147,7 @@ private:
         float level = 1.0f;            // this play's own gain: its variation, a chirp's or a bed's share
         GainRamp ramp;                 // 0..1, the click-free fades
         Fade fade = Fade::NONE;
+        double silentSince = -1.0;     // a fade's: when OpenAL was handed its silence (clock), or -1
         bool held = false;             // paused by a pause, played again on resume
         bool ending = false;           // an ending: the ambience ducks under it
     };

@@ -923,5 +923,5 @@ TEST(Sounds, TheEndingsRingAtTheirWrittenNotes)
     const Spectrum spectrum = spectrumOf(monoOf(won), won.rate, 17);
     const double minorThird = spectrum.between(622.25 * 0.99, 622.25 * 1.01), third = spectrum.between(659.25 * 0.99, 659.25 * 1.01);
     std::printf("end_won.wav: Eb5 %.1f dB under E5\n", 10.0 * std::log10(third / std::max(minorThird, 1e-30)));
-    EXPECT_LT(minorThird, third * 0.01);
+    EXPECT_LT(minorThird, third * 0.003);   // 25 dB
 }

@@ -249,12 +249,13 @@ protected:
     }
     // Renders the mix until the recording has run this long: the tests' clock.
     void renderUntil(double seconds) { output.renderUntil(seconds); }
-    // Renders until then as the game's frames would, an update every 60th of a second: the
-    // fades (a bed's fade in at the start of a day, a stop's fade out) step with the updates.
-    void framesUntil(double seconds)
+    // Renders until then as the game's frames would, an update every frame (by default 60 a
+    // second): the fades (a bed's fade in at the start of a day, a stop's fade out) step with
+    // the updates.
+    void framesUntil(double seconds, double frame = 1.0 / 60.0)
     {
         while (now() + 1e-9 < seconds) {
-            renderUntil(std::min(seconds, now() + 1.0 / 60.0));
+            renderUntil(std::min(seconds, now() + frame));
             sound.update({}, scene);
         }
     }
@@ -534,37 +535,43 @@ double fallTime(const Recording& recording, double from, float level)
 
 // A pause during the cry (here a long 300 Hz tone) fades it out, without a step larger than
 // the tone's own, over 12 ms and more; the pause is silent; the resume fades the cry back in,
-// again without a step. The game's frames update the sound 60 times a second throughout.
+// again without a step. The game's frames update the sound throughout: 60 a second, and 5 a
+// second (a frame longer than the whole ramp, which must not turn the fade into a cut).
 TEST_F(SoundOutput, APauseDuringACryFadesOutHoldsSilenceAndFadesBackIn)
 {
     writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
-    ASSERT_TRUE(start());
-    framesUntil(0.3);
-    sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
-    framesUntil(0.8);
-    const double pausedAt = now();
-    sound.setPaused(true);
-    framesUntil(1.5);
-    const double resumedAt = now();
-    sound.setPaused(false);
-    framesUntil(2.2);
-    const Recording recording = finish();
+    for (double frame : {1.0 / 60.0, 0.2}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        sound.cleanup();
+        output.close();
+        ASSERT_TRUE(start());
+        framesUntil(0.3, frame);
+        sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
+        framesUntil(0.8, frame);
+        const double pausedAt = now();
+        sound.setPaused(true);
+        framesUntil(1.5, frame);
+        const double resumedAt = now();
+        sound.setPaused(false);
+        framesUntil(2.2, frame);
+        const Recording recording = finish();
 
-    const float level = recording.peak(0.5, pausedAt);
-    const float ownStep = largestStep(recording, 0.5, pausedAt);
-    ASSERT_GT(level, 0.2f) << "the cry did not play";
-    const double fall = fallTime(recording, pausedAt - 0.01, level);
-    const float pauseStep = largestStep(recording, pausedAt - 0.01, pausedAt + 0.1);
-    const float resumeStep = largestStep(recording, resumedAt - 0.01, resumedAt + 0.1);
-    std::printf("the cry's level %.3f, its own largest step %.4f; on pause the largest step %.4f and the fall from 90 %% "
-                "to 10 %% %.1f ms; on resume the largest step %.4f\n",
-                level, ownStep, pauseStep, 1000.0 * fall, resumeStep);
-    EXPECT_LE(pauseStep, ownStep * 1.05f);
-    EXPECT_GE(fall, 0.012);
-    EXPECT_LT(fall, 0.06);
-    EXPECT_LT(recording.peak(pausedAt + 0.06, resumedAt), 1e-6f) << "sound during the pause";
-    EXPECT_LE(resumeStep, ownStep * 1.05f);
-    EXPECT_GT(recording.peak(resumedAt + 0.06, 2.2), 0.9f * level) << "the cry did not come back";
+        const float level = recording.peak(0.6, pausedAt);
+        const float ownStep = largestStep(recording, 0.6, pausedAt);
+        ASSERT_GT(level, 0.2f) << "the cry did not play";
+        const double fall = fallTime(recording, pausedAt - 0.01, level);
+        const float pauseStep = largestStep(recording, pausedAt - 0.01, pausedAt + 0.5);
+        const float resumeStep = largestStep(recording, resumedAt - 0.01, resumedAt + 0.5);
+        std::printf("frames of %.3f s: the cry's level %.3f, its own largest step %.4f; on pause the largest step %.4f "
+                    "and the fall from 90 %% to 10 %% %.1f ms; on resume the largest step %.4f\n",
+                    frame, level, ownStep, pauseStep, 1000.0 * fall, resumeStep);
+        EXPECT_LE(pauseStep, ownStep * 1.05f);
+        EXPECT_GE(fall, 0.012);
+        EXPECT_LT(fall, 0.06);
+        EXPECT_LT(recording.peak(pausedAt + 0.5, resumedAt), 1e-6f) << "sound during the pause";
+        EXPECT_LE(resumeStep, ownStep * 1.05f);
+        EXPECT_GT(recording.peak(resumedAt + 0.5, 2.2), 0.9f * level) << "the cry did not come back";
+    }
 }
 
 // A restart while paused: the pause stays silent, and the resume starts the new day's beds
