@@ -504,6 +504,36 @@ TEST_F(SoundOutput, ANewDayStopsTheOldDaysSounds)
     EXPECT_GT(recording.rms(0, restartAt + latency, 1.8), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
 }
 
+// A cricket's chirp (here a 0.4 s tone) sounds from its place in the world: the camera
+// turned half round while it plays swaps the sides it is heard on, where a chirp placed
+// around the listener's own axes would stay on the same side.
+TEST_F(SoundOutput, AChirpStaysPutWhenTheCameraTurns)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_CRICKET_CHIRP, tone(0.4f, 3000.0f, 0.5f));
+    scene.dayFraction = 0.9f;   // the night: the crickets alone
+    ASSERT_TRUE(start("", 11));
+    double onset = -1.0;
+    while (onset < 0.0 && now() < 5.0) {
+        framesUntil(now() + 1.0 / 60.0);
+        onset = output.rendered().onset(0.0, 0.01f);
+    }
+    ASSERT_GT(onset, 0.0) << "no cricket chirped";
+    framesUntil(onset + 0.15);
+    const double turnedAt = now();
+    scene.cameraPose = glm::rotate(glm::mat4(1.0f), 3.14159265f, glm::vec3(0.0f, 1.0f, 0.0f));
+    framesUntil(onset + 0.38);
+    const Recording recording = finish();
+    const auto balance = [&](double from, double to) {
+        return decibels(recording.rms(1, from, to)) - decibels(recording.rms(0, from, to));
+    };
+    const float before = balance(onset + 0.02, turnedAt - 0.01), after = balance(turnedAt + latency, onset + 0.37);
+    std::printf("the chirp from %.2f s: right over left %+.1f dB, after the camera's half turn %+.1f dB\n", onset, before, after);
+    ASSERT_GT(std::fabs(before), 3.0f) << "the cricket sits too nearly ahead or behind to tell";
+    EXPECT_LT(before * after, 0.0f) << "the chirp turned with the camera";
+    EXPECT_NEAR(after, -before, 2.0f);
+}
+
 // ---- no clicks ----
 
 // The largest step between neighbouring samples of either channel between two times.
