@@ -110,6 +110,33 @@ struct Recording {
 
 float decibels(float ratio) { return 20.0f * std::log10(std::max(ratio, 1e-9f)); }
 
+// The largest step between neighbouring samples of either channel between two times.
+float largestStep(const Recording& recording, double from, double to)
+{
+    float step = 0.0f;
+    const size_t a = static_cast<size_t>(std::max(from, 0.0) * recording.rate) + 1;
+    const size_t b = std::min(recording.frames(), static_cast<size_t>(to * recording.rate));
+    for (size_t f = a; f < b; ++f)
+        for (int c = 0; c < recording.channels; ++c) step = std::max(step, std::fabs(recording.at(f, c) - recording.at(f - 1, c)));
+    return step;
+}
+
+// How long the left channel's level (each millisecond's largest magnitude) takes to fall from
+// 90 % to 10 % of `level` after a time: a cut takes one millisecond, a ramp of 15-20 ms 12-16.
+double fallTime(const Recording& recording, double from, float level)
+{
+    const size_t ms = static_cast<size_t>(recording.rate) / 1000;
+    double high = -1.0;
+    for (size_t start = static_cast<size_t>(from * recording.rate); start + ms < recording.frames(); start += ms) {
+        float m = 0.0f;
+        for (size_t f = start; f < start + ms; ++f) m = std::max(m, std::fabs(recording.at(f, 0)));
+        const double t = static_cast<double>(start) / recording.rate;
+        if (m >= 0.9f * level) high = t;
+        if (m <= 0.1f * level && high >= 0.0) return t - high;
+    }
+    return -1.0;
+}
+
 // ---- the rendered output ----
 
 // OpenAL Soft reads its configuration once, at its first use, so this one is in place before
@@ -501,6 +528,11 @@ TEST_F(SoundOutput, ANewDayStopsTheOldDaysSounds)
     const Recording recording = finish();
     EXPECT_GT(recording.peak(0.3 + latency, restartAt), 0.3f);   // the cry played
     EXPECT_LT(recording.peak(restartAt + latency, 1.8), 0.2f);   // and stopped with the day
+    // faded, not cut: no step larger than its own (and the ending's, a 500 Hz tone of 0.1 at
+    // most 1.5 dB up, begun and faded with it), over 12 ms and more
+    const float ownStep = largestStep(recording, 0.5, restartAt), endingStep = 2.0f * PI * 500.0f * 0.1f * 1.19f / RATE;
+    EXPECT_LE(largestStep(recording, restartAt - 0.01, restartAt + latency), ownStep * 1.05f + endingStep);
+    EXPECT_GE(fallTime(recording, restartAt - 0.01, recording.peak(0.5, restartAt)), 0.012);
     EXPECT_GT(recording.rms(0, restartAt + latency, 1.8), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
 }
 
@@ -535,33 +567,6 @@ TEST_F(SoundOutput, AChirpStaysPutWhenTheCameraTurns)
 }
 
 // ---- no clicks ----
-
-// The largest step between neighbouring samples of either channel between two times.
-float largestStep(const Recording& recording, double from, double to)
-{
-    float step = 0.0f;
-    const size_t a = static_cast<size_t>(std::max(from, 0.0) * recording.rate) + 1;
-    const size_t b = std::min(recording.frames(), static_cast<size_t>(to * recording.rate));
-    for (size_t f = a; f < b; ++f)
-        for (int c = 0; c < recording.channels; ++c) step = std::max(step, std::fabs(recording.at(f, c) - recording.at(f - 1, c)));
-    return step;
-}
-
-// How long the left channel's level (each millisecond's largest magnitude) takes to fall from
-// 90 % to 10 % of `level` after a time: a cut takes one millisecond, a ramp of 15-20 ms 12-16.
-double fallTime(const Recording& recording, double from, float level)
-{
-    const size_t ms = static_cast<size_t>(recording.rate) / 1000;
-    double high = -1.0;
-    for (size_t start = static_cast<size_t>(from * recording.rate); start + ms < recording.frames(); start += ms) {
-        float m = 0.0f;
-        for (size_t f = start; f < start + ms; ++f) m = std::max(m, std::fabs(recording.at(f, 0)));
-        const double t = static_cast<double>(start) / recording.rate;
-        if (m >= 0.9f * level) high = t;
-        if (m <= 0.1f * level && high >= 0.0) return t - high;
-    }
-    return -1.0;
-}
 
 // A pause during the cry (here a long 300 Hz tone) fades it out, without a step larger than
 // the tone's own, over 12 ms and more; the pause is silent; the resume fades the cry back in,
@@ -602,6 +607,31 @@ TEST_F(SoundOutput, APauseDuringACryFadesOutHoldsSilenceAndFadesBackIn)
         EXPECT_LE(resumeStep, ownStep * 1.05f);
         EXPECT_GT(recording.peak(resumedAt + 0.5, 2.2), 0.9f * level) << "the cry did not come back";
     }
+}
+
+// A ninth sound while eight play takes the oldest one's place: the oldest (the cry, a long
+// 300 Hz tone, under seven silent sprays) fades out rather than stopping mid-waveform.
+TEST_F(SoundOutput, AStolenVoiceFadesOut)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_SPRAY, std::vector<float>(3 * RATE, 0.0f));
+    ASSERT_TRUE(start());
+    framesUntil(0.2);
+    sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
+    for (int n = 0; n < 7; ++n) {
+        framesUntil(0.3 + 0.05 * n);
+        sound.update({GameEvent{GameEventType::SPRAY}}, scene);
+    }
+    framesUntil(0.8);
+    const double stolenAt = now();
+    sound.update({GameEvent{GameEventType::SPRAY}}, scene);
+    framesUntil(1.2);
+    const Recording recording = finish();
+    const float level = recording.peak(0.4, stolenAt), ownStep = largestStep(recording, 0.4, stolenAt);
+    ASSERT_GT(level, 0.2f) << "the cry did not play";
+    EXPECT_LT(recording.peak(stolenAt + latency, 1.2), 1e-6f) << "the cry kept its voice";
+    EXPECT_LE(largestStep(recording, stolenAt - 0.01, stolenAt + latency), ownStep * 1.05f);
+    EXPECT_GE(fallTime(recording, stolenAt - 0.01, level), 0.012);
 }
 
 // A restart while paused: the pause stays silent, and the resume starts the new day's beds
