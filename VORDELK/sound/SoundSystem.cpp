@@ -422,9 +422,8 @@ void SoundSystem::startDay()
         return;
     // Whatever the ended day still plays fades out; a sound held by a pause is silent
     // already and simply stops.
-    for (Voice* voice : allVoices())
-        if (std::find_if(beds.begin(), beds.end(), [voice](const Voice& b) { return &b == voice; }) == beds.end())
-            fadeOut(*voice, Fade::STOP);
+    for (std::vector<Voice>* pool : {&voices, &chirps})
+        for (Voice& voice : *pool) fadeOut(voice, Fade::STOP);
     // Both beds from their start; the mix of the frame sets how loud each is. The chirps
     // start again with new crickets. While paused the new day's beds wait for the resume.
     bedMix = ambienceMix(0.0f);

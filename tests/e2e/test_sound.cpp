@@ -1,8 +1,10 @@
 // The built game's sound, heard from outside the process. With OpenAL Soft's wave-file output
 // (ALSOFT_CONF names a configuration this test writes) the game's whole mix lands in a file:
 // the ambience is there from the start, the eagle's cry begins when the HUD first shows
-// ATTACKING (read off screenshots of the window), and M silences everything after it. Without
-// any device the game says so in one line and plays on.
+// ATTACKING (read off screenshots of the window), a pause during the cry fades it out and is
+// silent, a restart while paused stays silent until the resume and the old day's cry does not
+// come back then, and M silences everything after it. Without any device the game says so in
+// one line, in words, and plays on.
 #include <gtest/gtest.h>
 
 #include <algorithm>

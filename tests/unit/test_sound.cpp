@@ -3,9 +3,12 @@
 // demand, exactly as many samples as the test listens for, far faster than they would play:
 // when a sound starts, how loud it is, which channel a source on the right reaches, that the
 // endings are at the listener, how far the eagle's voice fades, that a sound switched off is
-// silent, a new day stops the old one and the crunch differs every play. The sound's clock is
-// the rendered time, so the chirps come at the pace of the samples, and the first 14 s of a
-// day, rendered with the generated sounds, never repeat themselves. Also the reading of sound
+// silent, a new day stops the old one and the crunch differs every play; that a pause, a new
+// day and a stolen voice fade out without a step, a pause is silent, a restart while paused
+// starts the new day only on resume, and a chirp stays put in the world when the camera turns.
+// The sound's clock is the rendered time, so the chirps come at the pace of the samples, the
+// first 14 s of a day, rendered with the generated sounds, never repeat themselves, and a
+// modelled day's loudness is measured against the mix plan. Also the reading of sound
 // files, the variation of plays, the ambience's chirps and crossfade over the day, the files
 // the game's events play and the mix's distance margin of the cry. No sound device and no
 // OpenGL needed.
