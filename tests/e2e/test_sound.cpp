@@ -105,7 +105,8 @@ Recording readRecording(const std::string& path)
 
 // The eagle's cry is a held call whose fundamental falls from about 2.3 to 1.3 kHz for most
 // of a second; the ambience's chirps are short and mostly higher, the skunk's crunches short.
-// The cry begins where the 1.3-2.4 kHz band holds well above the ambience for 0.3 s.
+// The cry begins where the 1.3-2.4 kHz band holds well above the ambience for 0.2 s (its
+// long second part, which follows its 0.2 s first call after a quarter of a second).
 double cryOnset(const Recording& recording, double until)
 {
     const float PI = 3.14159265f;
@@ -133,7 +134,7 @@ double cryOnset(const Recording& recording, double until)
     if (start.empty()) return -1.0;
     std::nth_element(start.begin(), start.begin() + static_cast<long>(start.size() / 2), start.end());
     const float threshold = std::max(8.0f * start[start.size() / 2], 0.003f);
-    const size_t needed = 15;   // 0.3 s
+    const size_t needed = 10;   // 0.2 s
     size_t run = 0;
     for (size_t i = 0; i < band.size() && static_cast<double>(i) * 0.02 < until; ++i) {
         run = band[i] > threshold ? run + 1 : 0;
@@ -183,7 +184,9 @@ TEST(Sound, TheAmbienceFromTheStartTheCryWithTheDiveAndMSilencesIt)
 
         // A pause during the cry, a restart while paused, a resume; then switch sound off
         // and listen on.
-        pause(0.4);   // the cry's onset is found from 0.3 s of it
+        // The pause half a second after the dive showed: well into the cry's second part (the
+        // onset is found from 0.2 s of it), before its end about 0.9 s after its start.
+        pause(0.5);
         game.key("p");
         ASSERT_TRUE(game.waitForOutput("GAME PAUSED", 30.0)) << game.output();
         const double pausedSeen = since(Clock::now());
