@@ -8,6 +8,7 @@
 #include <complex>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -924,4 +925,50 @@ TEST(Sounds, TheEndingsRingAtTheirWrittenNotes)
     const double minorThird = spectrum.between(622.25 * 0.99, 622.25 * 1.01), third = spectrum.between(659.25 * 0.99, 659.25 * 1.01);
     std::printf("end_won.wav: Eb5 %.1f dB under E5\n", 10.0 * std::log10(third / std::max(minorThird, 1e-30)));
     EXPECT_LT(minorThird, third * 0.003);   // 25 dB
+}
+
+// The cry's pitch moves as a throat's does, not as a synthesiser's vibrato: its pitch, tracked
+// through the long second call (the strongest line of each 1024-sample window between 1 and
+// 2.6 kHz, 3 ms apart) with its falling glide taken out, moves slowly and at random; no single
+// rate a vibrato would have (5-40 Hz, each rate with its neighbours 2 Hz either side) carries
+// over a third of its movement between 2 and 40 Hz
+// (the old even 24 Hz vibrato carried more than half).
+TEST(Sounds, TheCrysPitchWandersRatherThanWobbles)
+{
+    for (int v = 0; v < soundVariantCount(SOUND_EAGLE_CRY); ++v) {
+        const std::string name = soundVariantFileName(SOUND_EAGLE_CRY, v);
+        const SoundFileData cry = soundFile(name);
+        ASSERT_GT(cry.rate, 0) << name;
+        const std::vector<float> mono = monoOf(cry);
+        // The long call: from 0.35 s for 0.5 s (all variants' second calls are sounding then).
+        const size_t window = 1024, hop = 128, from = static_cast<size_t>(0.35 * cry.rate);
+        std::vector<double> pitch;
+        for (size_t start = from; start + window < from + static_cast<size_t>(0.5 * cry.rate); start += hop) {
+            const std::vector<float> part(mono.begin() + static_cast<long>(start), mono.begin() + static_cast<long>(start + window));
+            pitch.push_back(std::log(spectrumOf(part, cry.rate, 12).peakBetween(1000.0, 2600.0)));
+        }
+        // The glide out: a straight line through the log pitch by least squares.
+        const double n = static_cast<double>(pitch.size());
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = 0; i < pitch.size(); ++i) {
+            const double x = static_cast<double>(i);
+            sx += x; sy += pitch[i]; sxx += x * x; sxy += x * pitch[i];
+        }
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), offset = (sy - slope * sx) / n;
+        std::vector<float> movement;
+        for (size_t i = 0; i < pitch.size(); ++i) movement.push_back(static_cast<float>(pitch[i] - offset - slope * static_cast<double>(i)));
+        const int frameRate = static_cast<int>(cry.rate / static_cast<int>(hop));
+        const Spectrum rates = spectrumOf(movement, frameRate, 9);
+        double all = rates.between(2.0, 40.0), strongest = 0.0, at = 0.0;
+        for (size_t k = 1; k + 1 < rates.power.size(); ++k) {
+            const double hz = static_cast<double>(k) * rates.binHz;
+            if (hz < 5.0 || hz > 40.0) continue;
+            const double line = rates.power[k - 1] + rates.power[k] + rates.power[k + 1];
+            if (line > strongest) { strongest = line; at = hz; }
+        }
+        std::printf("%s: pitch moves by %.2f %% RMS; the strongest rate over 5 Hz, %.1f Hz, carries %.0f %% of its movement\n", name.c_str(),
+                    100.0 * std::sqrt(std::inner_product(movement.begin(), movement.end(), movement.begin(), 0.0) / n),
+                    at, 100.0 * strongest / all);
+        EXPECT_LT(strongest / all, 0.35) << name;
+    }
 }
