@@ -637,6 +637,27 @@ TEST_F(SoundOutput, AStolenVoiceFadesOut)
     EXPECT_GE(fallTime(recording, stolenAt - 0.01, level), 0.012);
 }
 
+// The chirps' sources are reused, the oldest first, when more chirps sound than there are
+// sources: with every cricket's chirp a 4 s, 200 Hz tone of 0.5, eight seconds of night keep
+// ten and more sounding at once, and every reuse fades the old chirp out. No step of the mix
+// exceeds what its sources' own waves give (each tone at most 0.5 x 2 pi 200 / 44100 a
+// sample, at most ten at once); a cut of one would step by up to its level.
+TEST_F(SoundOutput, AReusedChirpSourceFadesOut)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_NIGHT_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_CRICKET_CHIRP, tone(4.0f, 200.0f, 0.5f));
+    scene.dayFraction = 0.9f;
+    ASSERT_TRUE(start());
+    framesUntil(8.0);
+    const Recording recording = finish();
+    const float oneTone = 0.5f * 2.0f * PI * 200.0f / RATE;
+    const float step = largestStep(recording, 0.0, 8.0);
+    std::printf("the largest step %.4f, one tone's at most %.4f\n", step, oneTone);
+    ASSERT_GT(recording.peak(6.0, 8.0), 0.1f) << "the crickets did not chirp";
+    EXPECT_LE(step, 10.0f * oneTone * 1.05f);
+}
+
 // A restart while paused: the pause stays silent, and the resume starts the new day's beds
 // from their start (the day's bed here is silent for its first half second, then a hum) and
 // not what the pause held (the old day's cry, the bed mid-hum).
