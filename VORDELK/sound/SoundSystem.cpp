@@ -381,9 +381,13 @@ void SoundSystem::followRamps()
         if (voice->silentSince < 0.0) {
             voice->silentSince = now;
         } else if (now >= voice->silentSince + FADE_SETTLE) {
+            ALint state = AL_STOPPED;
+            alGetSourcei(voice->source, AL_SOURCE_STATE, &state);
             if (voice->fade == Fade::STOP) {
                 alSourceStop(voice->source);
-            } else {
+            } else if (state == AL_PLAYING) {
+                // (A sound that ended during its fade is not held: the resume would start it
+                // again from its beginning.)
                 alSourcePause(voice->source);
                 voice->held = true;
             }

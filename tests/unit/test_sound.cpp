@@ -658,6 +658,25 @@ TEST_F(SoundOutput, AReusedChirpSourceFadesOut)
     EXPECT_LE(step, 10.0f * oneTone * 1.05f);
 }
 
+// A sound that ends while a pause fades it is over, not held: the resume does not play it
+// again from its start (the spray, a 0.1 s tone, paused 80 ms in).
+TEST_F(SoundOutput, ASoundEndingDuringThePausesFadeIsNotPlayedAgain)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    ASSERT_TRUE(start());
+    framesUntil(0.2);
+    sound.update({GameEvent{GameEventType::SPRAY}}, scene);
+    framesUntil(0.28);
+    sound.setPaused(true);
+    framesUntil(0.6);
+    const double resumedAt = now();
+    sound.setPaused(false);
+    framesUntil(1.0);
+    const Recording recording = finish();
+    ASSERT_GT(recording.peak(0.2, 0.28), 0.02f) << "the spray did not play";
+    EXPECT_LT(recording.peak(resumedAt, 1.0), 1e-6f) << "the spray played again on resume";
+}
+
 // A restart while paused: the pause stays silent, and the resume starts the new day's beds
 // from their start (the day's bed here is silent for its first half second, then a hum) and
 // not what the pause held (the old day's cry, the bed mid-hum).
