@@ -415,8 +415,9 @@ TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
         sound.update({play.event}, scene);
         play.gainDb = sound.lastPlay().gainDb;
         // The endings keep their written pitch (they are in a key); the cry varies.
-        if (play.event.type == GameEventType::GAME_ENDED)
+        if (play.event.type == GameEventType::GAME_ENDED) {
             EXPECT_EQ(sound.lastPlay().pitch, 1.0f) << play.name;
+        }
     }
     renderUntil(2.9);
     const Recording recording = finish();
