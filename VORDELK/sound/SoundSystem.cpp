@@ -22,8 +22,17 @@
 
 namespace {
 
-const int VOICE_COUNT = 8;         // one-shot sounds that can play at once
-const int CHIRP_SOURCE_COUNT = 6;  // chirps that can sound at once
+const size_t VOICE_COUNT = 8;         // one-shot sounds that can play at once
+const size_t CHIRP_SOURCE_COUNT = 6;  // chirps that can sound at once
+// Sources beyond those, for the sounds that fade out while their successors start.
+const size_t SPARE_SOURCES = 4;
+// A fade's silence is handed to OpenAL at an update; OpenAL Soft takes it at its next mixing
+// block and slides the gain across that block (about 23 ms at its usual 1024 frames), so the
+// stop or pause waits this much longer, until the silence is surely in the output.
+const double FADE_SETTLE = 0.05;   // seconds
+// The ambience under an ending: 6 dB down, over a quarter of a second either way.
+const float ENDING_DUCK = 0.5f;
+const float DUCK_SECONDS = 0.25f;
 // The chirps sit a few units around the listener; the nearest are the loudest.
 const DistanceModel CHIRP_DISTANCE = {4.0f, 1.0f, 30.0f};
 // A frame's chirps catch up at most this much time (a stall does not pour out a flock at once).
@@ -109,10 +118,10 @@ DistanceModel distanceModel(SoundPlace place)
     switch (place) {
     // The skunk is about the camera's distance away: heard at full level there.
     case SoundPlace::SKUNK: return DistanceModel{6.0f, 1.0f, 200.0f};
-    // The eagle's voice fades by at most 6 dB however far the dive starts (its circle is 45
+    // The eagle's voice fades by at most 3.5 dB however far the dive starts (its circle is 45
     // units wide at 30 up, dives start 30-190 units from the camera): the warning stays
     // the loudest sound of the game (docs/sound.md), while near and far still differ.
-    case SoundPlace::EAGLE: return DistanceModel{30.0f, 1.0f, 60.0f};
+    case SoundPlace::EAGLE: return DistanceModel{30.0f, 1.0f, 45.0f};
     case SoundPlace::LISTENER: break;
     }
     return DistanceModel{1.0f, 0.0f, 1.0f};
@@ -163,15 +172,20 @@ bool SoundSystem::open()
     snd_lib_error_set_handler(quietAlsa);
 
     // OpenAL reports what it finds while it probes for a device; the game says once what
-    // came of it. From then on OpenAL's own errors reach the console.
+    // came of it, in words. From then on OpenAL's own errors reach the console.
     std::cerr.flush();
     const int console = dup(STDERR_FILENO);
     const int nowhere = ::open("/dev/null", O_WRONLY);
     if (console >= 0 && nowhere >= 0)
         dup2(nowhere, STDERR_FILENO);
-    const char* defaultName = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
+    // The outputs OpenAL Soft's drivers can name (its plain list always names the library
+    // itself): none means no card, sound server or audio library answered.
+    const bool listsAll = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const char* outputs = alcGetString(nullptr, listsAll ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    const char* defaultName = alcGetString(nullptr, listsAll ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
     deviceName = defaultName != nullptr ? defaultName : "";
-    device = alcOpenDevice(nullptr);
+    const bool anyOutput = outputs != nullptr && outputs[0] != '\0';
+    device = anyOutput ? alcOpenDevice(nullptr) : nullptr;
     if (console >= 0 && nowhere >= 0)
         dup2(console, STDERR_FILENO);
     if (nowhere >= 0)
@@ -179,9 +193,14 @@ bool SoundSystem::open()
     if (console >= 0)
         close(console);
     if (device == nullptr) {
-        const char* reason = alcGetString(nullptr, alcGetError(nullptr));
-        std::cerr << "SOUND UNAVAILABLE: no audio output device could be opened (" << (reason ? reason : "")
-                  << ", device '" << deviceName << "')" << std::endl;
+        // OpenAL's own error code says little (an output it cannot open reads "Out of Memory"):
+        // what is known is whether there was any output to open.
+        if (!anyOutput)
+            std::cerr << "SOUND UNAVAILABLE: no audio output device was found (no sound card, sound server or "
+                         "audio library answered)" << std::endl;
+        else
+            std::cerr << "SOUND UNAVAILABLE: the audio output device '" << deviceName
+                      << "' could not be opened (no sound card answered, or another program holds it)" << std::endl;
         return false;
     }
     ownsDevice = true;
@@ -209,9 +228,8 @@ bool SoundSystem::createContext(const int* attributes)
         deviceName = openedName;
     context = alcCreateContext(device, attributes);
     if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
-        const char* reason = alcGetString(device, alcGetError(device));
-        std::cerr << "SOUND UNAVAILABLE: the audio device gave no context (" << (reason ? reason : "")
-                  << ", device '" << deviceName << "')" << std::endl;
+        std::cerr << "SOUND UNAVAILABLE: the audio output device '" << deviceName
+                  << "' refused to mix for the game (it took none of the output formats asked for)" << std::endl;
         if (context != nullptr)
             alcDestroyContext(context);
         context = nullptr;
@@ -225,36 +243,48 @@ bool SoundSystem::createContext(const int* attributes)
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alDopplerFactor(0.0f);
 
-    // The ambience's beds play at the listener, unplaced; its chirps around the listener,
-    // wherever the camera turns.
-    unsigned int ambience[2] = {};
-    alGenSources(2, ambience);
-    dayBedSource = ambience[0];
-    nightBedSource = ambience[1];
-    for (unsigned int source : ambience) {
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSourcei(source, AL_LOOPING, AL_TRUE);
+    // The ambience's beds play at the listener, unplaced; its chirps in the world around the
+    // listener, so they stay where they are when the camera turns. The voices and the chirps
+    // have spare sources, for the ones fading out while their successors start.
+    beds.resize(4);
+    voices.resize(VOICE_COUNT + SPARE_SOURCES);
+    chirps.resize(CHIRP_SOURCE_COUNT + SPARE_SOURCES);
+    for (Voice* voice : allVoices()) {
+        alGenSources(1, &voice->source);
+        voice->ramp.set(1.0f);
     }
-    chirpSources.resize(CHIRP_SOURCE_COUNT);
-    alGenSources(CHIRP_SOURCE_COUNT, chirpSources.data());
-    for (unsigned int source : chirpSources) {
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        setDistanceModel(source, CHIRP_DISTANCE);
+    for (Voice& bed : beds) {
+        bed.ambience = true;
+        bed.place = SoundPlace::LISTENER;
+        alSourcei(bed.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(bed.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSourcei(bed.source, AL_LOOPING, AL_TRUE);
+    }
+    for (Voice& chirp : chirps) {
+        chirp.ambience = true;
+        alSourcei(chirp.source, AL_SOURCE_RELATIVE, AL_FALSE);
+        setDistanceModel(chirp.source, CHIRP_DISTANCE);
     }
     // A play may be up to 1.5 dB louder than its file: OpenAL's own cap of a source's gain is 1.
-    voices.resize(VOICE_COUNT);
-    for (Voice& voice : voices) {
-        alGenSources(1, &voice.source);
+    for (Voice& voice : voices)
         alSourcef(voice.source, AL_MAX_GAIN, 2.0f);
-    }
+    duck.set(1.0f);
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
-        std::cerr << "SOUND UNAVAILABLE: the audio device gave no sources (" << alGetString(error) << ")" << std::endl;
+        std::cerr << "SOUND UNAVAILABLE: the audio output device '" << deviceName
+                  << "' gave too few sources for the game's sounds" << std::endl;
         cleanup();
         return false;
     }
     return true;
+}
+
+std::vector<SoundSystem::Voice*> SoundSystem::allVoices()
+{
+    std::vector<Voice*> all;
+    for (std::vector<Voice>* pool : {&beds, &voices, &chirps})
+        for (Voice& voice : *pool) all.push_back(&voice);
+    return all;
 }
 
 void SoundSystem::loadSounds(const std::string& folder)
@@ -285,8 +315,8 @@ void SoundSystem::loadSounds(const std::string& folder)
             }
         }
     }
-    alSourcei(dayBedSource, AL_BUFFER, static_cast<ALint>(buffers[SOUND_DAY_BED][0]));
-    alSourcei(nightBedSource, AL_BUFFER, static_cast<ALint>(buffers[SOUND_NIGHT_BED][0]));
+    for (size_t b = 0; b < beds.size(); ++b)
+        alSourcei(beds[b].source, AL_BUFFER, static_cast<ALint>(buffers[b < 2 ? SOUND_DAY_BED : SOUND_NIGHT_BED][0]));
 }
 
 void SoundSystem::seedRandom(uint32_t seed)
@@ -295,48 +325,152 @@ void SoundSystem::seedRandom(uint32_t seed)
     scheduler = AmbienceScheduler(seed + 1, soundVariantCount(SOUND_BIRD_CHIRP), soundVariantCount(SOUND_CRICKET_CHIRP));
 }
 
+bool SoundSystem::busy(unsigned int source) const
+{
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+void SoundSystem::fadeOut(Voice& voice, Fade fade)
+{
+    ALint state = AL_STOPPED;
+    alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) {
+        // Silent already (held by a pause, or over): a stop ends it at once, a pause leaves it.
+        if (fade == Fade::STOP) {
+            alSourceStop(voice.source);
+            voice.held = false;
+            voice.fade = Fade::NONE;
+            voice.silentSince = -1.0;
+        }
+        return;
+    }
+    // A stop outranks a pause that is still fading.
+    if (voice.fade == Fade::STOP)
+        return;
+    if (voice.fade == Fade::NONE) {
+        voice.ramp.to(0.0f, clock());
+        voice.silentSince = -1.0;
+    }
+    voice.fade = fade;
+}
+
+void SoundSystem::applyGain(const Voice& voice, double now) const
+{
+    const float group = voice.ambience ? ambienceGain * duck.at(now) : effectsGain;
+    alSourcef(voice.source, AL_GAIN, group * voice.ramp.at(now) * voice.level);
+}
+
+void SoundSystem::followRamps()
+{
+    const double now = clock();
+    // The ambience ducks while an ending sounds.
+    bool ending = false;
+    for (const Voice& voice : voices)
+        ending = ending || (voice.ending && voice.fade == Fade::NONE && busy(voice.source));
+    const float duckTarget = ending ? ENDING_DUCK : 1.0f;
+    if (duck.target() != duckTarget)
+        duck.to(duckTarget, now, DUCK_SECONDS);
+    for (Voice* voice : allVoices()) {
+        applyGain(*voice, now);
+        if (voice->fade == Fade::NONE || voice->ramp.at(now) > 0.0f)
+            continue;
+        // Silent now: a frame may have taken longer than the whole ramp, so the silence is
+        // first handed over, and the source stops or pauses only once OpenAL has mixed it.
+        if (voice->silentSince < 0.0) {
+            voice->silentSince = now;
+        } else if (now >= voice->silentSince + FADE_SETTLE) {
+            ALint state = AL_STOPPED;
+            alGetSourcei(voice->source, AL_SOURCE_STATE, &state);
+            if (voice->fade == Fade::STOP) {
+                alSourceStop(voice->source);
+            } else if (state == AL_PLAYING) {
+                // (A sound that ended during its fade is not held: the resume would start it
+                // again from its beginning.)
+                alSourcePause(voice->source);
+                voice->held = true;
+            }
+            voice->fade = Fade::NONE;
+            voice->silentSince = -1.0;
+        }
+    }
+}
+
+void SoundSystem::startBed(int bed)
+{
+    // The other of the bed's two sources, from its start, fading in; the old day's fades out.
+    const int first = bed * 2;
+    Voice& old = beds[static_cast<size_t>(activeBed[bed])];
+    fadeOut(old, Fade::STOP);
+    const int next = activeBed[bed] == first ? first + 1 : first;
+    Voice& voice = beds[static_cast<size_t>(next)];
+    activeBed[bed] = next;
+    if (!hasSound(bed == 0 ? SOUND_DAY_BED : SOUND_NIGHT_BED))
+        return;
+    alSourceStop(voice.source);
+    alSourceRewind(voice.source);
+    voice.fade = Fade::NONE;
+    voice.silentSince = -1.0;
+    voice.held = false;
+    voice.level = bed == 0 ? bedMix.birds : bedMix.crickets;
+    voice.ramp.set(0.0f);
+    voice.ramp.to(1.0f, clock());
+    applyGain(voice, clock());
+    alSourcePlay(voice.source);
+}
+
 void SoundSystem::startDay()
 {
     if (!isOpen())
         return;
-    for (Voice& voice : voices) {
-        alSourceStop(voice.source);
-        alSourcei(voice.source, AL_BUFFER, 0);
-    }
-    for (unsigned int source : chirpSources) {
-        alSourceStop(source);
-        alSourcei(source, AL_BUFFER, 0);
-    }
+    // Whatever the ended day still plays fades out; a sound held by a pause is silent
+    // already and simply stops.
+    for (std::vector<Voice>* pool : {&voices, &chirps})
+        for (Voice& voice : *pool) fadeOut(voice, Fade::STOP);
     // Both beds from their start; the mix of the frame sets how loud each is. The chirps
-    // start again with new crickets.
-    const AmbienceMix dawn = ambienceMix(0.0f);
-    alSourcef(dayBedSource, AL_GAIN, dawn.birds);
-    alSourcef(nightBedSource, AL_GAIN, dawn.crickets);
-    for (unsigned int source : {dayBedSource, nightBedSource}) {
-        alSourceStop(source);
-        alSourceRewind(source);
+    // start again with new crickets. While paused the new day's beds wait for the resume.
+    bedMix = ambienceMix(0.0f);
+    if (held) {
+        for (Voice& bed : beds) fadeOut(bed, Fade::STOP);
+        bedsOnResume = true;
+    } else {
+        startBed(0);
+        startBed(1);
     }
-    if (hasSound(SOUND_DAY_BED))
-        alSourcePlay(dayBedSource);
-    if (hasSound(SOUND_NIGHT_BED))
-        alSourcePlay(nightBedSource);
     scheduler.restart();
     lastUpdate = clock();
 }
 
-SoundSystem::Voice& SoundSystem::freeVoice()
+SoundSystem::Voice& SoundSystem::freeVoice(std::vector<Voice>& pool, size_t active)
 {
-    Voice* oldest = &voices.front();
-    for (Voice& voice : voices) {
-        ALint state = AL_STOPPED;
-        alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
-        if (state != AL_PLAYING)
-            return voice;
-        if (voice.startedAt < oldest->startedAt)
+    // The sounding ones (not fading), and the oldest of them.
+    size_t sounding = 0;
+    Voice* oldest = nullptr;
+    for (Voice& voice : pool) {
+        if (voice.fade != Fade::NONE || !busy(voice.source))
+            continue;
+        ++sounding;
+        if (oldest == nullptr || voice.startedAt < oldest->startedAt)
             oldest = &voice;
     }
-    alSourceStop(oldest->source);
-    return *oldest;
+    if (sounding >= active && oldest != nullptr)
+        fadeOut(*oldest, Fade::STOP);
+    for (Voice& voice : pool)
+        if (voice.fade == Fade::NONE && !busy(voice.source))
+            return voice;
+    // Every spare still fading out (a burst of plays within a fade's time): the one that began
+    // fading first is all but silent; it ends now.
+    Voice* quietest = nullptr;
+    for (Voice& voice : pool)
+        if (voice.fade == Fade::STOP && (quietest == nullptr || voice.ramp.endsAt() < quietest->ramp.endsAt()))
+            quietest = &voice;
+    Voice& taken = quietest != nullptr ? *quietest : pool.front();
+    alSourceStop(taken.source);
+    taken.fade = Fade::NONE;
+    taken.silentSince = -1.0;
+    taken.held = false;
+    return taken;
 }
 
 void SoundSystem::placeVoice(const Voice& voice, const SoundScene& scene)
@@ -353,18 +487,24 @@ void SoundSystem::play(SoundName name, const SoundScene& scene)
     if (name == SOUND_COUNT || !hasSound(name))
         return;
     // This play's variant, pitch and gain; a variant whose file failed gives way to the first.
-    lastChoice = variation.choose(name, soundVariantCount(name));
+    // The endings keep their written pitch (they are in a key).
+    const bool ending = name == SOUND_WON || name == SOUND_EATEN || name == SOUND_STARVED;
+    lastChoice = variation.choose(name, soundVariantCount(name), ending ? 0.0f : PITCH_SPREAD);
     unsigned int buffer = buffers[name][static_cast<size_t>(lastChoice.variant)];
     if (buffer == 0)
         buffer = buffers[name][0];
-    Voice& voice = freeVoice();
+    Voice& voice = freeVoice(voices, VOICE_COUNT);
     voice.place = soundPlace(name);
     voice.startedAt = ++playCount;
+    voice.ending = ending;
+    voice.level = dbToGain(lastChoice.gainDb);
+    // Every file starts from its own silence: no fade in.
+    voice.ramp.set(1.0f);
     alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcei(voice.source, AL_SOURCE_RELATIVE, voice.place == SoundPlace::LISTENER ? AL_TRUE : AL_FALSE);
     setDistanceModel(voice.source, distanceModel(voice.place));
     alSourcef(voice.source, AL_PITCH, lastChoice.pitch);
-    alSourcef(voice.source, AL_GAIN, dbToGain(lastChoice.gainDb));
+    applyGain(voice, clock());
     placeVoice(voice, scene);
     alSourcePlay(voice.source);
 }
@@ -376,15 +516,18 @@ void SoundSystem::playChirps(float seconds, const AmbienceMix& mix)
         const unsigned int buffer = buffers[name].empty() ? 0 : buffers[name][static_cast<size_t>(chirp.variant)];
         if (buffer == 0)
             continue;
-        // Around the listener, a little above: ahead is -z, right is +x.
-        const unsigned int source = chirpSources[nextChirpSource];
-        nextChirpSource = (nextChirpSource + 1) % chirpSources.size();
-        alSourceStop(source);
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-        setPosition(source, glm::vec3(std::sin(chirp.azimuth), 0.3f, -std::cos(chirp.azimuth)) * chirp.distance);
-        alSourcef(source, AL_PITCH, chirp.pitch);
-        alSourcef(source, AL_GAIN, chirp.gain);
-        alSourcePlay(source);
+        // In the world around where the listener stands, a little above: azimuth 0 is the
+        // world's -z, +pi/2 its +x. The camera's turn does not move it.
+        Voice& voice = freeVoice(chirps, CHIRP_SOURCE_COUNT);
+        voice.startedAt = ++playCount;
+        voice.level = chirp.gain;
+        voice.ramp.set(1.0f);
+        alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(buffer));
+        setPosition(voice.source,
+                    listenerAt + glm::vec3(std::sin(chirp.azimuth), 0.3f, -std::cos(chirp.azimuth)) * chirp.distance);
+        alSourcef(voice.source, AL_PITCH, chirp.pitch);
+        applyGain(voice, clock());
+        alSourcePlay(voice.source);
     }
 }
 
@@ -408,6 +551,7 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     const glm::vec3 at(scene.cameraPose[3]);
     const glm::vec3 forward = -glm::vec3(scene.cameraPose[2]);
     const glm::vec3 up(scene.cameraPose[1]);
+    listenerAt = at;
     alListener3f(AL_POSITION, at.x, at.y, at.z);
     const float orientation[6] = {forward.x, forward.y, forward.z, up.x, up.y, up.z};
     alListenerfv(AL_ORIENTATION, orientation);
@@ -422,47 +566,58 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     for (const GameEvent& event : events) {
         if (event.type == GameEventType::DAY_STARTED) {
             startDay();
-        } else if (enabled) {
+        } else if (enabled && !held) {
             play(soundOfEvent(event), scene);
         }
     }
 
-    const AmbienceMix mix = ambienceMix(scene.dayFraction);
-    alSourcef(dayBedSource, AL_GAIN, mix.birds);
-    alSourcef(nightBedSource, AL_GAIN, mix.crickets);
+    // The beds' shares of the day's mix, on top of their fades.
+    bedMix = ambienceMix(scene.dayFraction);
+    beds[static_cast<size_t>(activeBed[0])].level = bedMix.birds;
+    beds[static_cast<size_t>(activeBed[1])].level = bedMix.crickets;
 
     // The chirps due since the last frame (none while sound is off).
     const double now = clock();
     const float elapsed = static_cast<float>(now - lastUpdate);
     lastUpdate = now;
     if (enabled && !held)
-        playChirps(std::clamp(elapsed, 0.0f, MAX_CHIRP_STEP), mix);
+        playChirps(std::clamp(elapsed, 0.0f, MAX_CHIRP_STEP), bedMix);
+    followRamps();
 }
 
 void SoundSystem::setPaused(bool hold)
 {
-    if (!isOpen())
+    if (!isOpen() || hold == held)
         return;
     held = hold;
+    const double now = clock();
     if (hold) {
-        std::vector<unsigned int> sources = {dayBedSource, nightBedSource};
-        sources.insert(sources.end(), chirpSources.begin(), chirpSources.end());
-        for (const Voice& voice : voices)
-            sources.push_back(voice.source);
-        for (unsigned int source : sources) {
-            ALint state = AL_STOPPED;
-            alGetSourcei(source, AL_SOURCE_STATE, &state);
-            if (state == AL_PLAYING) {
-                alSourcePause(source);
-                heldSources.push_back(source);
+        for (Voice* voice : allVoices())
+            fadeOut(*voice, Fade::PAUSE);
+    } else {
+        // What the pause held fades in again from where it stopped; a pause still fading
+        // turns back; a day begun during the pause starts its beds now.
+        for (Voice* voice : allVoices()) {
+            if (voice->fade == Fade::PAUSE) {
+                voice->fade = Fade::NONE;
+                voice->silentSince = -1.0;
+                voice->ramp.to(1.0f, now);
+            } else if (voice->held) {
+                voice->held = false;
+                voice->ramp.set(0.0f);
+                voice->ramp.to(1.0f, now);
+                applyGain(*voice, now);
+                alSourcePlay(voice->source);
             }
         }
-    } else {
-        for (unsigned int source : heldSources)
-            alSourcePlay(source);
-        heldSources.clear();
-        lastUpdate = clock();   // no chirps owed for the pause
+        if (bedsOnResume) {
+            bedsOnResume = false;
+            startBed(0);
+            startBed(1);
+        }
+        lastUpdate = now;   // no chirps owed for the pause
     }
+    followRamps();
 }
 
 void SoundSystem::setClock(std::function<double()> seconds)
@@ -473,24 +628,18 @@ void SoundSystem::setClock(std::function<double()> seconds)
 
 void SoundSystem::cleanup()
 {
-    heldSources.clear();
     if (context != nullptr) {
-        for (Voice& voice : voices) {
-            alSourceStop(voice.source);
-            alDeleteSources(1, &voice.source);
+        for (Voice* voice : allVoices()) {
+            alSourceStop(voice->source);
+            alDeleteSources(1, &voice->source);
         }
+        beds.clear();
         voices.clear();
-        if (!chirpSources.empty()) {
-            alSourceStopv(static_cast<ALsizei>(chirpSources.size()), chirpSources.data());
-            alDeleteSources(static_cast<ALsizei>(chirpSources.size()), chirpSources.data());
-        }
-        chirpSources.clear();
-        nextChirpSource = 0;
-        unsigned int ambience[2] = {dayBedSource, nightBedSource};
-        alSourceStopv(2, ambience);
-        alDeleteSources(2, ambience);
-        dayBedSource = 0;
-        nightBedSource = 0;
+        chirps.clear();
+        activeBed[0] = 0;
+        activeBed[1] = 2;
+        held = false;
+        bedsOnResume = false;
         for (std::vector<unsigned int>& variants : buffers) {
             for (unsigned int& buffer : variants)
                 if (buffer != 0)

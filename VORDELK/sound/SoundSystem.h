@@ -18,6 +18,7 @@
 
 #include "sound/AmbienceMix.h"
 #include "sound/AmbienceScheduler.h"
+#include "sound/GainRamp.h"
 #include "sound/SoundVariation.h"
 
 struct GameEvent;
@@ -88,8 +89,9 @@ public:
     SoundSystem& operator=(const SoundSystem&) = delete;
 
     // Opens the default output device and its context and makes the sources. Without a device
-    // prints one line, "SOUND UNAVAILABLE: <reason>" with OpenAL's own reason and the device's
-    // name, and returns false; every later call then does nothing. What the audio libraries
+    // prints one line, "SOUND UNAVAILABLE: <reason>" with the reason in words (no output device
+    // found, the device refused to open or to mix, sound switched off for the library), and
+    // returns false; every later call then does nothing. What the audio libraries
     // print while OpenAL probes for a device is silenced; OpenAL's errors after that are not.
     bool open();
     // Opens on a device the caller opened and keeps open until after cleanup, such as OpenAL
@@ -110,7 +112,8 @@ public:
     // The variant, pitch and gain of the last one-shot played.
     const PlayChoice& lastPlay() const { return lastChoice; }
 
-    // A new day: every sound still playing stops, and the ambience starts from its beginning.
+    // A new day: every sound still playing fades out and stops, and the ambience starts from
+    // its beginning, fading in (while paused: on resume).
     void startDay();
 
     // Plays the frame's events and follows the scene: listener, sources that follow the
@@ -118,7 +121,8 @@ public:
     // prints one "SOUND UNAVAILABLE: " line and the game goes on silent.
     void update(const std::vector<GameEvent>& events, const SoundScene& scene);
 
-    // The paused game's sounds hold where they are and go on from there on resume.
+    // The paused game's sounds fade out and hold where they are, and fade in again from there
+    // on resume; nothing else sounds while paused.
     void setPaused(bool hold);
 
     // The sound's own clock, seconds from any fixed start: read at each update, at a new day
@@ -132,31 +136,57 @@ public:
     void cleanup();
 
 private:
+    // What a fading source does once its gain has reached silence.
+    enum class Fade : int { NONE, STOP, PAUSE };
+    // A source with its gain: its group's gain x its ramp x its own level.
     struct Voice {
         unsigned int source = 0;
         SoundPlace place = SoundPlace::SKUNK;
         unsigned long startedAt = 0;   // the play count when it started: the oldest is reused first
+        bool ambience = false;         // of the ambience's group (beds, chirps), else the effects'
+        float level = 1.0f;            // this play's own gain: its variation, a chirp's or a bed's share
+        GainRamp ramp;                 // 0..1, the click-free fades
+        Fade fade = Fade::NONE;
+        double silentSince = -1.0;     // a fade's: when OpenAL was handed its silence (clock), or -1
+        bool held = false;             // paused by a pause, played again on resume
+        bool ending = false;           // an ending: the ambience ducks under it
     };
 
     void play(SoundName name, const SoundScene& scene);
     void playChirps(float seconds, const AmbienceMix& mix);
     void placeVoice(const Voice& voice, const SoundScene& scene);
-    Voice& freeVoice();
+    // A source of the pool to play on: a silent one; when `active` of them sound already, the
+    // oldest fades out to make room.
+    Voice& freeVoice(std::vector<Voice>& pool, size_t active);
+    bool busy(unsigned int source) const;
+    void fadeOut(Voice& voice, Fade fade);
+    void startBed(int bed);
+    void applyGain(const Voice& voice, double now) const;
+    // Every source's gain for now, and the fades that reached silence stopped or paused.
+    void followRamps();
     bool createContext(const int* attributes);
+    std::vector<Voice*> allVoices();
 
     ALCdevice_struct* device = nullptr;
     bool ownsDevice = false;   // opened by open(), closed by cleanup; else the caller's
     ALCcontext_struct* context = nullptr;
     std::vector<unsigned int> buffers[SOUND_COUNT];   // one per variant; 0 where a file failed
-    unsigned int dayBedSource = 0;
-    unsigned int nightBedSource = 0;
+    // The beds, two sources each (day 0, 1; night 2, 3): a new day's bed fades in on one while
+    // the old day's fades out on the other.
+    std::vector<Voice> beds;
+    int activeBed[2] = {0, 2};
     std::vector<Voice> voices;
-    std::vector<unsigned int> chirpSources;           // used in turn, the oldest chirp gives way
-    size_t nextChirpSource = 0;
+    std::vector<Voice> chirps;
     unsigned long playCount = 0;
     bool enabled = true;
-    std::vector<unsigned int> heldSources;   // paused by setPaused, played again on resume
-    bool held = false;                       // paused: no chirp is placed
+    bool held = false;                       // paused: nothing new sounds, no chirp is placed
+    bool bedsOnResume = false;               // a new day began while paused: its beds start on resume
+    AmbienceMix bedMix{1.0f, 0.0f};          // the beds' shares of the last update
+    GainRamp duck;                           // the ambience under an ending: 1, or 6 dB down
+    // The groups' gains (the effects', the ambience's), 1 by default; a settings screen's.
+    float effectsGain = 1.0f;
+    float ambienceGain = 1.0f;
+    glm::vec3 listenerAt = glm::vec3(0.0f);   // world: the chirps are placed around it
     std::string deviceName;
     SoundVariation variation;
     AmbienceScheduler scheduler{1, soundVariantCount(SOUND_BIRD_CHIRP), soundVariantCount(SOUND_CRICKET_CHIRP)};

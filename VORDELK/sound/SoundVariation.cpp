@@ -12,14 +12,15 @@ void SoundVariation::reseed(uint32_t seed)
     played.clear();
 }
 
-PlayChoice SoundVariation::choose(int sound, int variants)
+PlayChoice SoundVariation::choose(int sound, int variants, float pitchSpread)
 {
     const size_t index = static_cast<size_t>(std::max(sound, 0));
     if (last.size() <= index) {
         last.resize(index + 1);
         played.resize(index + 1, false);
     }
-    std::uniform_real_distribution<float> pitch(1.0f - PITCH_SPREAD, 1.0f + PITCH_SPREAD);
+    pitchSpread = std::max(pitchSpread, 0.0f);
+    std::uniform_real_distribution<float> pitch(1.0f - pitchSpread, 1.0f + pitchSpread);
     std::uniform_real_distribution<float> gain(-GAIN_SPREAD_DB, GAIN_SPREAD_DB);
     PlayChoice choice;
     variants = std::max(variants, 1);
@@ -31,10 +32,13 @@ PlayChoice SoundVariation::choose(int sound, int variants)
         if (previous >= 0 && choice.variant >= previous)
             ++choice.variant;
     }
-    // The same file at the very same pitch would repeat the play exactly: draw again.
-    do {
-        choice.pitch = pitch(engine);
-    } while (played[index] && choice.variant == last[index].variant && choice.pitch == last[index].pitch);
+    // The same file at the very same pitch would repeat the play exactly: draw again (a sound
+    // kept at its own pitch repeats, as it is meant to).
+    if (pitchSpread > 0.0f) {
+        do {
+            choice.pitch = pitch(engine);
+        } while (played[index] && choice.variant == last[index].variant && choice.pitch == last[index].pitch);
+    }
     choice.gainDb = gain(engine);
     last[index] = choice;
     played[index] = true;

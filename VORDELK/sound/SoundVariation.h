@@ -21,8 +21,9 @@ class SoundVariation {
 public:
     explicit SoundVariation(uint32_t seed = 1);
 
-    // The next play of sound number `sound` (any small index) that has `variants` files.
-    PlayChoice choose(int sound, int variants);
+    // The next play of sound number `sound` (any small index) that has `variants` files, its
+    // pitch within +-pitchSpread (0: the file's own pitch, for a sound in a key).
+    PlayChoice choose(int sound, int variants, float pitchSpread = PITCH_SPREAD);
 
     // Starts the engine again from a seed and forgets the last plays.
     void reseed(uint32_t seed);

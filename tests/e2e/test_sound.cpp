@@ -1,8 +1,10 @@
 // The built game's sound, heard from outside the process. With OpenAL Soft's wave-file output
 // (ALSOFT_CONF names a configuration this test writes) the game's whole mix lands in a file:
 // the ambience is there from the start, the eagle's cry begins when the HUD first shows
-// ATTACKING (read off screenshots of the window), and M silences everything after it. Without
-// any device the game says so in one line and plays on.
+// ATTACKING (read off screenshots of the window), a pause during the cry fades it out and is
+// silent, a restart while paused stays silent until the resume and the old day's cry does not
+// come back then, and M silences everything after it. Without any device the game says so in
+// one line, in words, and plays on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,7 +105,8 @@ Recording readRecording(const std::string& path)
 
 // The eagle's cry is a held call whose fundamental falls from about 2.3 to 1.3 kHz for most
 // of a second; the ambience's chirps are short and mostly higher, the skunk's crunches short.
-// The cry begins where the 1.3-2.4 kHz band holds well above the ambience for 0.3 s.
+// The cry begins where the 1.3-2.4 kHz band holds well above the ambience for 0.2 s (its
+// long second part, which follows its 0.2 s first call after a quarter of a second).
 double cryOnset(const Recording& recording, double until)
 {
     const float PI = 3.14159265f;
@@ -131,7 +134,7 @@ double cryOnset(const Recording& recording, double until)
     if (start.empty()) return -1.0;
     std::nth_element(start.begin(), start.begin() + static_cast<long>(start.size() / 2), start.end());
     const float threshold = std::max(8.0f * start[start.size() / 2], 0.003f);
-    const size_t needed = 15;   // 0.3 s
+    const size_t needed = 10;   // 0.2 s
     size_t run = 0;
     for (size_t i = 0; i < band.size() && static_cast<double>(i) * 0.02 < until; ++i) {
         run = band[i] > threshold ? run + 1 : 0;
@@ -179,7 +182,20 @@ TEST(Sound, TheAmbienceFromTheStartTheCryWithTheDiveAndMSilencesIt)
         game.keyUp("w");
         ASSERT_GT(seen, 0.0) << "the HUD never showed ATTACKING\n" << game.errors();
 
-        // Let the cry sound, then switch sound off and listen on.
+        // A pause during the cry, a restart while paused, a resume; then switch sound off
+        // and listen on.
+        // The pause half a second after the dive showed: well into the cry's second part (the
+        // onset is found from 0.2 s of it), before its end about 0.9 s after its start.
+        pause(0.5);
+        game.key("p");
+        ASSERT_TRUE(game.waitForOutput("GAME PAUSED", 30.0)) << game.output();
+        const double pausedSeen = since(Clock::now());
+        pause(1.0);
+        game.key("BackSpace");
+        pause(1.0);
+        game.key("p");
+        ASSERT_TRUE(game.waitForOutput("GAME RESUMED", 30.0)) << game.output();
+        const double resumedSeen = since(Clock::now());
         pause(1.5);
         const double offPressed = since(Clock::now());
         game.key("m");
@@ -216,6 +232,55 @@ TEST(Sound, TheAmbienceFromTheStartTheCryWithTheDiveAndMSilencesIt)
         std::printf("cry begins at %.2f s of the recording: %.2f s after the launch\n", cry, cry + offset);
         EXPECT_GT(cry + offset, before - frame);
         EXPECT_LT(cry + offset, seen + frame);
+
+        // The pause: the first long silence after the cry began, as long as the pause (less
+        // the frames it took to fade and to answer).
+        const size_t rate = static_cast<size_t>(recording.rate);
+        size_t quietFrom = 0, quietTo = 0;
+        for (size_t i = static_cast<size_t>(cry * recording.rate), run = 0; i < recording.mono.size(); ++i) {
+            run = std::fabs(recording.mono[i]) < 1e-5f ? run + 1 : 0;
+            if (run == rate / 2) quietFrom = i + 1 - run;
+            if (quietFrom > 0 && run == 0) {
+                quietTo = i;
+                break;
+            }
+        }
+        ASSERT_GT(quietFrom, 0u) << "no silence during the pause";
+        ASSERT_GT(quietTo, quietFrom) << "the pause never ended";
+        const double silence = static_cast<double>(quietTo - quietFrom) / recording.rate;
+        std::printf("paused %.2f s (the answers' times), silent %.2f s of the recording\n", resumedSeen - pausedSeen, silence);
+        EXPECT_GT(silence, resumedSeen - pausedSeen - 2.0 * frame);
+        // It fell silent from the cry, faded: each millisecond's largest sample climbs back
+        // to half the cry's level at least 8 ms before the silence (a cut: at its last one),
+        // and no step between samples exceeds the cry's own.
+        const auto loudestOf = [&](size_t from, size_t to) {
+            float m = 0.0f;
+            for (size_t i = from; i < to; ++i) m = std::max(m, std::fabs(recording.mono[i]));
+            return m;
+        };
+        const auto largestStep = [&](size_t from, size_t to) {
+            float m = 0.0f;
+            for (size_t i = from + 1; i < to; ++i) m = std::max(m, std::fabs(recording.mono[i] - recording.mono[i - 1]));
+            return m;
+        };
+        const size_t ms = rate / 1000;
+        const float cryLevel = loudestOf(quietFrom - 300 * ms, quietFrom - 100 * ms);
+        EXPECT_GT(cryLevel, 0.05f) << "the pause did not come during the cry";
+        size_t lastHalf = 0;
+        for (size_t at = quietFrom - 100 * ms; at + ms <= quietFrom; at += ms)
+            if (loudestOf(at, at + ms) >= 0.5f * cryLevel) lastHalf = at + ms;
+        const double fade = static_cast<double>(quietFrom - lastHalf) / recording.rate;
+        const float ownStep = largestStep(quietFrom - 400 * ms, quietFrom - 100 * ms);
+        const float fadeStep = largestStep(quietFrom - 100 * ms, quietFrom + ms);
+        std::printf("the cry's level %.3f; half of it last %.1f ms before the silence; the largest step %.4f in the fade, "
+                    "%.4f in the cry before\n", cryLevel, 1000.0 * fade, fadeStep, ownStep);
+        EXPECT_GE(fade, 0.008);
+        EXPECT_LE(fadeStep, 1.1f * ownStep);
+        // The resume: the new day's ambience fading in, not the old day's cry.
+        EXPECT_LE(largestStep(quietTo - ms, quietTo + 100 * ms), 1.1f * ownStep);
+        EXPECT_LT(recording.rms(static_cast<double>(quietTo) / recording.rate, static_cast<double>(quietTo) / recording.rate + 0.3),
+                  0.1f * cryLevel)
+            << "the old day's cry played on after the resume";
     }
     std::remove(wave.c_str());
     std::remove(config.c_str());
@@ -230,22 +295,33 @@ TEST(Sound, TheAmbienceFromTheStartTheCryWithTheDiveAndMSilencesIt)
 // seconds in-process through OpenAL Soft's loopback device in a hundredth of their time:
 // AmbienceOfADay.TheFirstFourteenSecondsOfADayDoNotRepeat in tests/unit/test_sound.cpp.
 
-// No device at all: OpenAL finds no output (only ALSA is asked, for a card that is not there,
-// so ALSA's own complaints are provoked too). One line says so, with OpenAL's reason and the
-// device's name, nothing else reaches the console, the commands work, and Escape ends the
-// game with code 0.
-TEST(Sound, WithoutADeviceOneLineAndTheGamePlaysOn)
+// No device: OpenAL finds no output it can open, or none at all. One line says so in words
+// (not OpenAL's generic error text), nothing else reaches the console, the commands work, and
+// Escape ends the game with code 0. ALSA asked for a card that is not there (ALSA's own
+// complaints provoked too) names its default device and refuses it; a driver that does not
+// exist finds none.
+TEST(Sound, WithoutADeviceOneLineInWordsAndTheGamePlaysOn)
 {
-    GameProcess game({"160", "120", "0"}, {"ALSOFT_DRIVERS=alsa", "ALSA_CARD=VordelkNoSuchCard", "ALSOFT_CONF="});
-    ASSERT_TRUE(game.waitUntilFramesRun(180.0)) << game.errors();
-    game.key("m");
-    EXPECT_TRUE(game.waitForOutput("SOUND DISABLED", 30.0)) << game.output();
-    EXPECT_EQ(game.quit(60.0), 0);
-    const std::string errors = game.errors();
-    const std::string line = "SOUND UNAVAILABLE: no audio output device could be opened (";
-    EXPECT_EQ(errors.rfind(line, 0), 0u) << errors;
-    EXPECT_NE(errors.find(", device '"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+    struct Case {
+        std::vector<std::string> environment;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"ALSOFT_DRIVERS=alsa", "ALSA_CARD=VordelkNoSuchCard", "ALSOFT_CONF="},
+         "SOUND UNAVAILABLE: the audio output device 'ALSA Default' could not be opened (no sound card answered, or "
+         "another program holds it)\n"},
+        {{"ALSOFT_DRIVERS=vordelk-no-such-driver", "ALSOFT_CONF="},
+         "SOUND UNAVAILABLE: no audio output device was found (no sound card, sound server or audio library answered)\n"},
+    };
+    for (const Case& c : cases) {
+        GameProcess game({"160", "120", "0"}, c.environment);
+        ASSERT_TRUE(game.waitUntilFramesRun(180.0)) << game.errors();
+        game.key("m");
+        EXPECT_TRUE(game.waitForOutput("SOUND DISABLED", 30.0)) << game.output();
+        EXPECT_EQ(game.quit(60.0), 0);
+        EXPECT_EQ(game.errors(), c.line);
+        pause(2.0);   // the display takes a new client only a moment after the last one left
+    }
 }
 
 } // namespace

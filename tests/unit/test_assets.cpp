@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -717,4 +719,256 @@ TEST(Sounds, TheSmokesFizzIsRolledOff)
     const float share = energyAbove(spray.samples, spray.rate, 8000.0f);
     std::printf("spray: %.2f %% of its energy above 8 kHz\n", 100.0f * share);
     EXPECT_LT(share, 0.02f);
+}
+
+namespace {
+
+// A sound's channels mixed to one (their mean).
+std::vector<float> monoOf(const SoundFileData& sound)
+{
+    const size_t channels = static_cast<size_t>(std::max(sound.channels, 1));
+    std::vector<float> mono(sound.samples.size() / channels, 0.0f);
+    for (size_t f = 0; f < mono.size(); ++f)
+        for (size_t c = 0; c < channels; ++c) mono[f] += sound.samples[f * channels + c] / static_cast<float>(channels);
+    return mono;
+}
+
+// The power spectrum of a mono sound: Hann windows of 2^bits samples, half overlapping,
+// summed (one window, zero-padded, for a sound shorter than that).
+struct Spectrum {
+    std::vector<double> power;   // per bin
+    double binHz = 0.0;
+    double between(double from, double to) const
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < power.size(); ++k) {
+            const double hz = static_cast<double>(k) * binHz;
+            if (hz >= from && hz < to) sum += power[k];
+        }
+        return sum;
+    }
+    double share(double from, double to) const
+    {
+        const double all = between(0.0, 1e9);
+        return all > 0.0 ? between(from, to) / all : 0.0;
+    }
+    // The frequency of the strongest bin between two frequencies, refined between its
+    // neighbours (a parabola through the log powers).
+    double peakBetween(double from, double to) const
+    {
+        size_t best = 0;
+        for (size_t k = 1; k + 1 < power.size(); ++k) {
+            const double hz = static_cast<double>(k) * binHz;
+            if (hz >= from && hz <= to && (best == 0 || power[k] > power[best])) best = k;
+        }
+        if (best == 0) return 0.0;
+        const double a = std::log(power[best - 1] + 1e-30), b = std::log(power[best] + 1e-30), c = std::log(power[best + 1] + 1e-30);
+        const double offset = std::fabs(a - 2 * b + c) > 1e-12 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+        return (static_cast<double>(best) + offset) * binHz;
+    }
+};
+
+Spectrum spectrumOf(const std::vector<float>& mono, int rate, int bits)
+{
+    const size_t n = size_t(1) << bits;
+    Spectrum spectrum;
+    spectrum.power.assign(n / 2, 0.0);
+    spectrum.binHz = static_cast<double>(rate) / static_cast<double>(n);
+    std::vector<std::complex<double>> frame(n);
+    for (size_t start = 0; start == 0 || start + n <= mono.size(); start += n / 2) {
+        for (size_t i = 0; i < n; ++i) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979 * static_cast<double>(i) / static_cast<double>(n));
+            frame[i] = start + i < mono.size() ? hann * mono[start + i] : 0.0;
+        }
+        // An in-place radix-2 transform.
+        for (size_t i = 1, j = 0; i < n; ++i) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1) j ^= bit;
+            j ^= bit;
+            if (i < j) std::swap(frame[i], frame[j]);
+        }
+        for (size_t length = 2; length <= n; length <<= 1) {
+            const std::complex<double> w = std::polar(1.0, -2.0 * 3.14159265358979 / static_cast<double>(length));
+            for (size_t i = 0; i < n; i += length) {
+                std::complex<double> turn(1.0, 0.0);
+                for (size_t k = 0; k < length / 2; ++k) {
+                    const std::complex<double> u = frame[i + k], v = frame[i + k + length / 2] * turn;
+                    frame[i + k] = u + v;
+                    frame[i + k + length / 2] = u - v;
+                    turn *= w;
+                }
+            }
+        }
+        for (size_t k = 0; k < n / 2; ++k) spectrum.power[k] += std::norm(frame[k]);
+    }
+    return spectrum;
+}
+
+SoundFileData soundFile(const std::string& name) { return readSound("../data/sounds/" + name); }
+
+double cents(double frequency, double reference) { return 1200.0 * std::log2(frequency / reference); }
+
+} // namespace
+
+// The crunch has headroom to be raised: its crackles tamed to the plan's peak; and each of its
+// variants crunches in a band of its own (the strongest of its spectrum above 500 Hz at least
+// 15 % from every other's), so four plays in a row are four carrots.
+TEST(Sounds, TheCrunchHasHeadroomAndEachVariantItsOwnBand)
+{
+    std::vector<double> bands;
+    for (int v = 0; v < soundVariantCount(SOUND_CARROT_EATEN); ++v) {
+        const std::string name = soundVariantFileName(SOUND_CARROT_EATEN, v);
+        const SoundFileData crunch = soundFile(name);
+        ASSERT_GT(crunch.rate, 0) << name;
+        const SoundLevels levels = measureSoundLevels(crunch.samples, crunch.channels, crunch.rate);
+        // Its band: the centroid of its power between 500 Hz and 8 kHz.
+        const Spectrum spectrum = spectrumOf(monoOf(crunch), crunch.rate, 11);
+        double weighted = 0.0, sum = 0.0;
+        for (size_t k = 0; k < spectrum.power.size(); ++k) {
+            const double hz = static_cast<double>(k) * spectrum.binHz;
+            if (hz < 500.0 || hz > 8000.0) continue;
+            weighted += hz * spectrum.power[k];
+            sum += spectrum.power[k];
+        }
+        bands.push_back(weighted / sum);
+        std::printf("%s: peak %.1f dBFS, band centred at %.0f Hz\n", name.c_str(), levels.peakDb, bands.back());
+        EXPECT_LE(levels.peakDb, CRUNCH_PEAK_MAX_DB) << name;
+    }
+    for (size_t a = 0; a < bands.size(); ++a)
+        for (size_t b = a + 1; b < bands.size(); ++b)
+            EXPECT_GT(std::max(bands[a], bands[b]) / std::min(bands[a], bands[b]), 1.15) << "variants " << a + 1 << " and " << b + 1;
+}
+
+// Where each sound's energy lies: the cry without fizz above 8 kHz; the day's breeze with
+// nothing under 100 Hz; the night's air no drone under 200 Hz; the retreat's wing beats above
+// what a small speaker cannot play.
+TEST(Sounds, EachSoundsEnergyLiesWhereItIsHeard)
+{
+    struct Case {
+        std::string file;
+        double from, to;   // the band, Hz
+        float most;        // its share at most
+    };
+    std::vector<Case> cases = {{"ambience_day.wav", 0.0, 100.0, DAY_BED_SHARE_BELOW_100_MAX},
+                               {"ambience_night.wav", 0.0, 200.0, NIGHT_BED_SHARE_BELOW_200_MAX},
+                               {"eagle_retreat.wav", 0.0, 100.0, RETREAT_SHARE_BELOW_100_MAX}};
+    for (int v = 0; v < soundVariantCount(SOUND_EAGLE_CRY); ++v)
+        cases.push_back({soundVariantFileName(SOUND_EAGLE_CRY, v), 8000.0, 1e9, CRY_SHARE_ABOVE_8K_MAX});
+    for (const Case& c : cases) {
+        const SoundFileData sound = soundFile(c.file);
+        ASSERT_GT(sound.rate, 0) << c.file;
+        const Spectrum spectrum = spectrumOf(monoOf(sound), sound.rate, 13);
+        const double share = spectrum.share(c.from, c.to);
+        std::printf("%-20s %5.0f-%5.0f Hz: %5.2f %% of its energy (below 200 Hz %5.2f %%)\n", c.file.c_str(), c.from,
+                    std::min(c.to, 22050.0), 100.0 * share, 100.0 * spectrum.share(0.0, 200.0));
+        EXPECT_LE(share, c.most) << c.file;
+    }
+}
+
+// A cricket chirps four or five pulses at 30-35 a second and ends at zero, not mid-pulse.
+TEST(Sounds, CricketsChirpFourOrFivePulsesAtThirtyToThirtyFiveASecond)
+{
+    for (int v = 0; v < soundVariantCount(SOUND_CRICKET_CHIRP); ++v) {
+        const std::string name = soundVariantFileName(SOUND_CRICKET_CHIRP, v);
+        const std::vector<float> chirp = monoOf(soundFile(name));
+        ASSERT_GT(chirp.size(), 100u) << name;
+        const int rate = 44100;
+        // The envelope: the largest magnitude of each millisecond; a pulse starts where it
+        // rises through half of the loudest.
+        const size_t ms = rate / 1000;
+        std::vector<float> envelope;
+        for (size_t start = 0; start < chirp.size(); start += ms) {
+            float m = 0.0f;
+            for (size_t i = start; i < std::min(chirp.size(), start + ms); ++i) m = std::max(m, std::fabs(chirp[i]));
+            envelope.push_back(m);
+        }
+        const float loudest = *std::max_element(envelope.begin(), envelope.end());
+        std::vector<double> onsets;
+        for (size_t i = 1; i < envelope.size(); ++i)
+            if (envelope[i] >= 0.5f * loudest && envelope[i - 1] < 0.5f * loudest) onsets.push_back(static_cast<double>(i) / 1000.0);
+        ASSERT_GE(onsets.size(), 2u) << name;
+        const double pace = static_cast<double>(onsets.size() - 1) / (onsets.back() - onsets.front());
+        std::printf("%s: %zu pulses at %.1f a second, last sample %.5f\n", name.c_str(), onsets.size(), pace, chirp.back());
+        EXPECT_GE(static_cast<int>(onsets.size()), CRICKET_PULSES_MIN) << name;
+        EXPECT_LE(static_cast<int>(onsets.size()), CRICKET_PULSES_MAX) << name;
+        EXPECT_GE(pace, CRICKET_RATE_MIN) << name;
+        EXPECT_LE(pace, CRICKET_RATE_MAX) << name;
+        // It ends in silence: the last 3 ms far under its pulses.
+        EXPECT_LT(*std::max_element(envelope.end() - 3, envelope.end()), 0.01f * loudest) << name;
+    }
+}
+
+// The endings ring at their written notes: each note's strongest partial near it within the
+// plan's cents; the won bells carry no minor third against their major chord (Eb5, a C5
+// bell's usual third, 20 dB and more under the E5 of the chord).
+TEST(Sounds, TheEndingsRingAtTheirWrittenNotes)
+{
+    struct Ending {
+        const char* file;
+        std::vector<double> notes;   // Hz
+    };
+    const Ending endings[] = {{"end_won.wav", {523.25, 659.25, 783.99, 1046.5}},
+                              {"end_eaten.wav", {392.0, 311.13, 261.63}},
+                              {"end_starved.wav", {329.63, 293.66, 261.63, 246.94}}};
+    for (const Ending& ending : endings) {
+        const SoundFileData sound = soundFile(ending.file);
+        ASSERT_GT(sound.rate, 0) << ending.file;
+        const Spectrum spectrum = spectrumOf(monoOf(sound), sound.rate, 17);
+        for (double note : ending.notes) {
+            const double heard = spectrum.peakBetween(note * 0.97, note * 1.03);
+            std::printf("%s: %.2f Hz written, %.2f Hz heard (%+.1f cents)\n", ending.file, note, heard, cents(heard, note));
+            EXPECT_LE(std::fabs(cents(heard, note)), ENDING_TUNING_CENTS_MAX) << ending.file << " at " << note << " Hz";
+        }
+    }
+    const SoundFileData won = soundFile("end_won.wav");
+    const Spectrum spectrum = spectrumOf(monoOf(won), won.rate, 17);
+    const double minorThird = spectrum.between(622.25 * 0.99, 622.25 * 1.01), third = spectrum.between(659.25 * 0.99, 659.25 * 1.01);
+    std::printf("end_won.wav: Eb5 %.1f dB under E5\n", 10.0 * std::log10(third / std::max(minorThird, 1e-30)));
+    EXPECT_LT(minorThird, third * 0.003);   // 25 dB
+}
+
+// The cry's pitch moves as a throat's does, not as a synthesiser's vibrato: its pitch, tracked
+// through the long second call (the strongest line of each 1024-sample window between 1 and
+// 2.6 kHz, 3 ms apart) with its falling glide taken out, moves slowly and at random; no single
+// rate a vibrato would have (5-40 Hz, each rate with its neighbours 2 Hz either side) carries
+// over a third of its movement between 2 and 40 Hz
+// (the old even 24 Hz vibrato carried more than half).
+TEST(Sounds, TheCrysPitchWandersRatherThanWobbles)
+{
+    for (int v = 0; v < soundVariantCount(SOUND_EAGLE_CRY); ++v) {
+        const std::string name = soundVariantFileName(SOUND_EAGLE_CRY, v);
+        const SoundFileData cry = soundFile(name);
+        ASSERT_GT(cry.rate, 0) << name;
+        const std::vector<float> mono = monoOf(cry);
+        // The long call: from 0.35 s for 0.5 s (all variants' second calls are sounding then).
+        const size_t window = 1024, hop = 128, from = static_cast<size_t>(0.35 * cry.rate);
+        std::vector<double> pitch;
+        for (size_t start = from; start + window < from + static_cast<size_t>(0.5 * cry.rate); start += hop) {
+            const std::vector<float> part(mono.begin() + static_cast<long>(start), mono.begin() + static_cast<long>(start + window));
+            pitch.push_back(std::log(spectrumOf(part, cry.rate, 12).peakBetween(1000.0, 2600.0)));
+        }
+        // The glide out: a straight line through the log pitch by least squares.
+        const double n = static_cast<double>(pitch.size());
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = 0; i < pitch.size(); ++i) {
+            const double x = static_cast<double>(i);
+            sx += x; sy += pitch[i]; sxx += x * x; sxy += x * pitch[i];
+        }
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), offset = (sy - slope * sx) / n;
+        std::vector<float> movement;
+        for (size_t i = 0; i < pitch.size(); ++i) movement.push_back(static_cast<float>(pitch[i] - offset - slope * static_cast<double>(i)));
+        const int frameRate = static_cast<int>(cry.rate / static_cast<int>(hop));
+        const Spectrum rates = spectrumOf(movement, frameRate, 9);
+        double all = rates.between(2.0, 40.0), strongest = 0.0, at = 0.0;
+        for (size_t k = 1; k + 1 < rates.power.size(); ++k) {
+            const double hz = static_cast<double>(k) * rates.binHz;
+            if (hz < 5.0 || hz > 40.0) continue;
+            const double line = rates.power[k - 1] + rates.power[k] + rates.power[k + 1];
+            if (line > strongest) { strongest = line; at = hz; }
+        }
+        std::printf("%s: pitch moves by %.2f %% RMS; the strongest rate over 5 Hz, %.1f Hz, carries %.0f %% of its movement\n", name.c_str(),
+                    100.0 * std::sqrt(std::inner_product(movement.begin(), movement.end(), movement.begin(), 0.0) / n),
+                    at, 100.0 * strongest / all);
+        EXPECT_LT(strongest / all, 0.35) << name;
+    }
 }

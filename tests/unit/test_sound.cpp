@@ -3,9 +3,12 @@
 // demand, exactly as many samples as the test listens for, far faster than they would play:
 // when a sound starts, how loud it is, which channel a source on the right reaches, that the
 // endings are at the listener, how far the eagle's voice fades, that a sound switched off is
-// silent, a new day stops the old one and the crunch differs every play. The sound's clock is
-// the rendered time, so the chirps come at the pace of the samples, and the first 14 s of a
-// day, rendered with the generated sounds, never repeat themselves. Also the reading of sound
+// silent, a new day stops the old one and the crunch differs every play; that a pause, a new
+// day and a stolen voice fade out without a step, a pause is silent, a restart while paused
+// starts the new day only on resume, and a chirp stays put in the world when the camera turns.
+// The sound's clock is the rendered time, so the chirps come at the pace of the samples, the
+// first 14 s of a day, rendered with the generated sounds, never repeat themselves, and a
+// modelled day's loudness is measured against the mix plan. Also the reading of sound
 // files, the variation of plays, the ambience's chirps and crossfade over the day, the files
 // the game's events play and the mix's distance margin of the cry. No sound device and no
 // OpenGL needed.
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +112,33 @@ struct Recording {
 };
 
 float decibels(float ratio) { return 20.0f * std::log10(std::max(ratio, 1e-9f)); }
+
+// The largest step between neighbouring samples of either channel between two times.
+float largestStep(const Recording& recording, double from, double to)
+{
+    float step = 0.0f;
+    const size_t a = static_cast<size_t>(std::max(from, 0.0) * recording.rate) + 1;
+    const size_t b = std::min(recording.frames(), static_cast<size_t>(to * recording.rate));
+    for (size_t f = a; f < b; ++f)
+        for (int c = 0; c < recording.channels; ++c) step = std::max(step, std::fabs(recording.at(f, c) - recording.at(f - 1, c)));
+    return step;
+}
+
+// How long the left channel's level (each millisecond's largest magnitude) takes to fall from
+// 90 % to 10 % of `level` after a time: a cut takes one millisecond, a ramp of 15-20 ms 12-16.
+double fallTime(const Recording& recording, double from, float level)
+{
+    const size_t ms = static_cast<size_t>(recording.rate) / 1000;
+    double high = -1.0;
+    for (size_t start = static_cast<size_t>(from * recording.rate); start + ms < recording.frames(); start += ms) {
+        float m = 0.0f;
+        for (size_t f = start; f < start + ms; ++f) m = std::max(m, std::fabs(recording.at(f, 0)));
+        const double t = static_cast<double>(start) / recording.rate;
+        if (m >= 0.9f * level) high = t;
+        if (m <= 0.1f * level && high >= 0.0) return t - high;
+    }
+    return -1.0;
+}
 
 // ---- the rendered output ----
 
@@ -248,6 +279,16 @@ protected:
     }
     // Renders the mix until the recording has run this long: the tests' clock.
     void renderUntil(double seconds) { output.renderUntil(seconds); }
+    // Renders until then as the game's frames would, an update every frame (by default 60 a
+    // second): the fades (a bed's fade in at the start of a day, a stop's fade out) step with
+    // the updates.
+    void framesUntil(double seconds, double frame = 1.0 / 60.0)
+    {
+        while (now() + 1e-9 < seconds) {
+            renderUntil(std::min(seconds, now() + frame));
+            sound.update({}, scene);
+        }
+    }
     double now() const { return output.now(); }
     // Closes the sound system and hands over what was rendered.
     Recording finish()
@@ -273,7 +314,7 @@ TEST_F(SoundOutput, APlayedSoundIsWrittenAtItsTimeAndLevel)
 {
     scene.skunkPosition = glm::vec3(0.0f, 0.0f, -1.0f);   // straight ahead, inside the reference distance
     ASSERT_TRUE(start());
-    renderUntil(0.6);
+    framesUntil(0.6);
     const double asked = now();
     sound.update({GameEvent{GameEventType::CARROT_GATHERED}}, scene);
     const double played = now();
@@ -294,7 +335,7 @@ TEST_F(SoundOutput, APlayedSoundIsWrittenAtItsTimeAndLevel)
     // own variation.
     const float gain = std::pow(10.0f, sound.lastPlay().gainDb / 20.0f);
     EXPECT_LE(std::fabs(sound.lastPlay().gainDb), GAIN_SPREAD_DB);
-    const float ambience = recording.rms(0, 0.2, asked - 0.05);
+    const float ambience = recording.rms(0, 0.2, asked - 0.05);   // faded in by then
     const float tone = recording.rms(0, onset + 0.05, onset + 0.3);
     EXPECT_NEAR(decibels(tone / ambience), decibels(std::hypot(0.5f * gain, ambienceLevel) / ambienceLevel), 0.5f);
     // A centred source: both channels alike, each between 3 and 6 dB under the source (the
@@ -373,6 +414,10 @@ TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
         play.at = now();
         sound.update({play.event}, scene);
         play.gainDb = sound.lastPlay().gainDb;
+        // The endings keep their written pitch (they are in a key); the cry varies.
+        if (play.event.type == GameEventType::GAME_ENDED) {
+            EXPECT_EQ(sound.lastPlay().pitch, 1.0f) << play.name;
+        }
     }
     renderUntil(2.9);
     const Recording recording = finish();
@@ -455,7 +500,7 @@ TEST_F(SoundOutput, TwentyCrunchesAllDiffer)
 TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
 {
     ASSERT_TRUE(start());
-    renderUntil(0.5);
+    framesUntil(0.5);
     scene.enabled = false;
     sound.update({}, scene);
     const double offAt = now();
@@ -466,10 +511,10 @@ TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
     const double onAt = now();
     sound.update({}, scene);
     const double onDone = now();
-    renderUntil(2.0);
+    framesUntil(2.0);
     const Recording recording = finish();
 
-    EXPECT_GT(recording.rms(0, 0.1, offAt), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
+    EXPECT_GT(recording.rms(0, 0.15, offAt), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
     // Each switch is sought a margin away from the sample it came at.
     EXPECT_EQ(recording.peak(offAt + latency, onAt - latency), 0.0f);
     EXPECT_GT(recording.rms(0, onDone + latency, 2.0), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
@@ -481,16 +526,191 @@ TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
 TEST_F(SoundOutput, ANewDayStopsTheOldDaysSounds)
 {
     ASSERT_TRUE(start());
-    renderUntil(0.3);
+    framesUntil(0.3);
     sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
-    renderUntil(1.0);
+    framesUntil(1.0);
     sound.update({GameEvent{GameEventType::GAME_ENDED, GameEndCause::EATEN}, GameEvent{GameEventType::DAY_STARTED}}, scene);
     const double restartAt = now();
-    renderUntil(1.8);
+    framesUntil(1.8);
     const Recording recording = finish();
     EXPECT_GT(recording.peak(0.3 + latency, restartAt), 0.3f);   // the cry played
     EXPECT_LT(recording.peak(restartAt + latency, 1.8), 0.2f);   // and stopped with the day
+    // faded, not cut: no step larger than its own (and the ending's, a 500 Hz tone of 0.1 at
+    // most 1.5 dB up, begun and faded with it), over 12 ms and more
+    const float ownStep = largestStep(recording, 0.5, restartAt), endingStep = 2.0f * PI * 500.0f * 0.1f * 1.19f / RATE;
+    EXPECT_LE(largestStep(recording, restartAt - 0.01, restartAt + latency), ownStep * 1.05f + endingStep);
+    EXPECT_GE(fallTime(recording, restartAt - 0.01, recording.peak(0.5, restartAt)), 0.012);
     EXPECT_GT(recording.rms(0, restartAt + latency, 1.8), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
+}
+
+// A cricket's chirp (here a 0.4 s tone) sounds from its place in the world: the camera
+// turned half round while it plays swaps the sides it is heard on, where a chirp placed
+// around the listener's own axes would stay on the same side.
+TEST_F(SoundOutput, AChirpStaysPutWhenTheCameraTurns)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_CRICKET_CHIRP, tone(0.4f, 3000.0f, 0.5f));
+    scene.dayFraction = 0.9f;   // the night: the crickets alone
+    ASSERT_TRUE(start("", 11));
+    double onset = -1.0;
+    while (onset < 0.0 && now() < 5.0) {
+        framesUntil(now() + 1.0 / 60.0);
+        onset = output.rendered().onset(0.0, 0.01f);
+    }
+    ASSERT_GT(onset, 0.0) << "no cricket chirped";
+    framesUntil(onset + 0.15);
+    const double turnedAt = now();
+    scene.cameraPose = glm::rotate(glm::mat4(1.0f), 3.14159265f, glm::vec3(0.0f, 1.0f, 0.0f));
+    framesUntil(onset + 0.38);
+    const Recording recording = finish();
+    const auto balance = [&](double from, double to) {
+        return decibels(recording.rms(1, from, to)) - decibels(recording.rms(0, from, to));
+    };
+    const float before = balance(onset + 0.02, turnedAt - 0.01), after = balance(turnedAt + latency, onset + 0.37);
+    std::printf("the chirp from %.2f s: right over left %+.1f dB, after the camera's half turn %+.1f dB\n", onset, before, after);
+    ASSERT_GT(std::fabs(before), 3.0f) << "the cricket sits too nearly ahead or behind to tell";
+    EXPECT_LT(before * after, 0.0f) << "the chirp turned with the camera";
+    EXPECT_NEAR(after, -before, 2.0f);
+}
+
+// ---- no clicks ----
+
+// A pause during the cry (here a long 300 Hz tone) fades it out, without a step larger than
+// the tone's own, over 12 ms and more; the pause is silent; the resume fades the cry back in,
+// again without a step. The game's frames update the sound throughout: 60 a second, and 5 a
+// second (a frame longer than the whole ramp, which must not turn the fade into a cut).
+TEST_F(SoundOutput, APauseDuringACryFadesOutHoldsSilenceAndFadesBackIn)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    for (double frame : {1.0 / 60.0, 0.2}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        sound.cleanup();
+        output.close();
+        ASSERT_TRUE(start());
+        framesUntil(0.3, frame);
+        sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
+        framesUntil(0.8, frame);
+        const double pausedAt = now();
+        sound.setPaused(true);
+        framesUntil(1.5, frame);
+        const double resumedAt = now();
+        sound.setPaused(false);
+        framesUntil(2.2, frame);
+        const Recording recording = finish();
+
+        const float level = recording.peak(0.6, pausedAt);
+        const float ownStep = largestStep(recording, 0.6, pausedAt);
+        ASSERT_GT(level, 0.2f) << "the cry did not play";
+        const double fall = fallTime(recording, pausedAt - 0.01, level);
+        const float pauseStep = largestStep(recording, pausedAt - 0.01, pausedAt + 0.5);
+        const float resumeStep = largestStep(recording, resumedAt - 0.01, resumedAt + 0.5);
+        std::printf("frames of %.3f s: the cry's level %.3f, its own largest step %.4f; on pause the largest step %.4f "
+                    "and the fall from 90 %% to 10 %% %.1f ms; on resume the largest step %.4f\n",
+                    frame, level, ownStep, pauseStep, 1000.0 * fall, resumeStep);
+        EXPECT_LE(pauseStep, ownStep * 1.05f);
+        EXPECT_GE(fall, 0.012);
+        EXPECT_LT(fall, 0.06);
+        EXPECT_LT(recording.peak(pausedAt + 0.5, resumedAt), 1e-6f) << "sound during the pause";
+        EXPECT_LE(resumeStep, ownStep * 1.05f);
+        EXPECT_GT(recording.peak(resumedAt + 0.5, 2.2), 0.9f * level) << "the cry did not come back";
+    }
+}
+
+// A ninth sound while eight play takes the oldest one's place: the oldest (the cry, a long
+// 300 Hz tone, under seven silent sprays) fades out rather than stopping mid-waveform.
+TEST_F(SoundOutput, AStolenVoiceFadesOut)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_SPRAY, std::vector<float>(3 * RATE, 0.0f));
+    ASSERT_TRUE(start());
+    framesUntil(0.2);
+    sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
+    for (int n = 0; n < 7; ++n) {
+        framesUntil(0.3 + 0.05 * n);
+        sound.update({GameEvent{GameEventType::SPRAY}}, scene);
+    }
+    framesUntil(0.8);
+    const double stolenAt = now();
+    sound.update({GameEvent{GameEventType::SPRAY}}, scene);
+    framesUntil(1.2);
+    const Recording recording = finish();
+    const float level = recording.peak(0.4, stolenAt), ownStep = largestStep(recording, 0.4, stolenAt);
+    ASSERT_GT(level, 0.2f) << "the cry did not play";
+    EXPECT_LT(recording.peak(stolenAt + latency, 1.2), 1e-6f) << "the cry kept its voice";
+    EXPECT_LE(largestStep(recording, stolenAt - 0.01, stolenAt + latency), ownStep * 1.05f);
+    EXPECT_GE(fallTime(recording, stolenAt - 0.01, level), 0.012);
+}
+
+// The chirps' sources are reused, the oldest first, when more chirps sound than there are
+// sources: with every cricket's chirp a 4 s, 200 Hz tone of 0.5, eight seconds of night keep
+// ten and more sounding at once, and every reuse fades the old chirp out. No step of the mix
+// exceeds what its sources' own waves give (each tone at most 0.5 x 2 pi 200 / 44100 a
+// sample, at most ten at once); a cut of one would step by up to its level.
+TEST_F(SoundOutput, AReusedChirpSourceFadesOut)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_NIGHT_BED, std::vector<float>(RATE, 0.0f));
+    writeVariants(SOUND_CRICKET_CHIRP, tone(4.0f, 200.0f, 0.5f));
+    scene.dayFraction = 0.9f;
+    ASSERT_TRUE(start());
+    framesUntil(8.0);
+    const Recording recording = finish();
+    const float oneTone = 0.5f * 2.0f * PI * 200.0f / RATE;
+    const float step = largestStep(recording, 0.0, 8.0);
+    std::printf("the largest step %.4f, one tone's at most %.4f\n", step, oneTone);
+    ASSERT_GT(recording.peak(6.0, 8.0), 0.1f) << "the crickets did not chirp";
+    EXPECT_LE(step, 10.0f * oneTone * 1.05f);
+}
+
+// A sound that ends while a pause fades it is over, not held: the resume does not play it
+// again from its start (the spray, a 0.1 s tone, paused 80 ms in).
+TEST_F(SoundOutput, ASoundEndingDuringThePausesFadeIsNotPlayedAgain)
+{
+    writeVariants(SOUND_DAY_BED, std::vector<float>(RATE, 0.0f));
+    ASSERT_TRUE(start());
+    framesUntil(0.2);
+    sound.update({GameEvent{GameEventType::SPRAY}}, scene);
+    framesUntil(0.28);
+    sound.setPaused(true);
+    framesUntil(0.6);
+    const double resumedAt = now();
+    sound.setPaused(false);
+    framesUntil(1.0);
+    const Recording recording = finish();
+    ASSERT_GT(recording.peak(0.2, 0.28), 0.02f) << "the spray did not play";
+    EXPECT_LT(recording.peak(resumedAt, 1.0), 1e-6f) << "the spray played again on resume";
+}
+
+// A restart while paused: the pause stays silent, and the resume starts the new day's beds
+// from their start (the day's bed here is silent for its first half second, then a hum) and
+// not what the pause held (the old day's cry, the bed mid-hum).
+TEST_F(SoundOutput, ARestartWhilePausedStaysSilentAndStartsTheNewDayOnResume)
+{
+    std::vector<float> bed(RATE / 2, 0.0f);
+    const std::vector<float> hum = tone(0.5f, 200.0f, ambienceLevel);
+    bed.insert(bed.end(), hum.begin(), hum.end());
+    writeVariants(SOUND_DAY_BED, bed);
+    ASSERT_TRUE(start());
+    framesUntil(0.3);
+    sound.update({GameEvent{GameEventType::DIVE_STARTED}}, scene);
+    framesUntil(0.7);   // the cry over the bed's hum
+    const double pausedAt = now();
+    sound.setPaused(true);
+    framesUntil(0.9);
+    sound.update({GameEvent{GameEventType::DAY_STARTED}}, scene);
+    framesUntil(1.5);
+    const double resumedAt = now();
+    sound.setPaused(false);
+    framesUntil(2.2);
+    const Recording recording = finish();
+
+    ASSERT_GT(recording.peak(0.5, pausedAt), 0.2f) << "the cry did not play";
+    const float ownStep = largestStep(recording, 0.5, pausedAt);
+    EXPECT_LE(largestStep(recording, pausedAt - 0.01, resumedAt + 0.1), ownStep * 1.05f);
+    EXPECT_LT(recording.peak(pausedAt + 0.06, resumedAt), 1e-6f) << "sound during the pause";
+    // After the resume: the new bed's silent start, no cry, then its hum.
+    EXPECT_LT(recording.peak(resumedAt + latency, resumedAt + 0.45), 1e-3f) << "the held sounds played on";
+    EXPECT_GT(recording.rms(0, resumedAt + 0.5 + latency, resumedAt + 0.95), 0.5f * ambienceLevel / std::sqrt(2.0f) / std::sqrt(2.0f));
 }
 
 // A sound whose file is missing or damaged: one ERROR line naming it, and it stays silent
@@ -770,6 +990,116 @@ TEST_F(AmbienceOfADay, TheFirstFourteenSecondsOfADayDoNotRepeat)
         expectNoRepeat(firstFourteenSeconds(generated, seed), "the mix", -55.0f);
         expectNoRepeat(firstFourteenSeconds(folder, seed), "its chirps alone", -80.0f);
     }
+}
+
+// ---- the loudness of a modelled day ----
+
+// A whole 60 s day as the game's rules make it, rendered with the generated sounds: the sun's
+// day from the game's start, the listener behind the skunk (6 units away, the skunk's sounds
+// at their reference), ten carrots gathered 3-5 s apart from the 4th to the 8th second on,
+// each eaten 1.75 s later, a sprint now and then and one spray, dives every 15-25 s from the
+// eagle's circle 30-60 units away with the retreat 3-6 s after, and the won ending at 55 s.
+// Heard whole, the effects alone (the beds and chirps silenced) and the ambience alone (no
+// event), each as the broadcast meter's integrated loudness.
+class ModelledDay : public SoundOutput {
+protected:
+    struct Timed {
+        double at;
+        GameEvent event;
+    };
+    static std::vector<Timed> dayOfEvents(uint32_t seed)
+    {
+        std::mt19937 engine(seed);
+        const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(engine); };
+        std::vector<Timed> events;
+        double t = uniform(4.0, 8.0);
+        for (int carrot = 0; carrot < 10 && t < 52.0; ++carrot, t += uniform(3.0, 5.0)) {
+            events.push_back({t, GameEvent{GameEventType::CARROT_GATHERED}});
+            events.push_back({t + 1.75, GameEvent{GameEventType::CARROT_EATEN}});
+        }
+        for (double sprint = uniform(5.0, 15.0); sprint < 50.0; sprint += uniform(8.0, 16.0))
+            events.push_back({sprint, GameEvent{GameEventType::SPRINT_STARTED}});
+        for (double dive = uniform(15.0, 25.0); dive < 52.0; dive += uniform(15.0, 25.0)) {
+            events.push_back({dive, GameEvent{GameEventType::DIVE_STARTED}});
+            events.push_back({dive + uniform(3.0, 6.0), GameEvent{GameEventType::EAGLE_RETREAT}});
+        }
+        events.push_back({uniform(20.0, 40.0), GameEvent{GameEventType::SPRAY}});
+        events.push_back({55.0, GameEvent{GameEventType::GAME_ENDED, GameEndCause::WON}});
+        std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) { return a.at < b.at; });
+        return events;
+    }
+
+    // The day's recording (stereo), with or without its events, from the sounds of a folder.
+    std::vector<float> hear(const std::string& sounds, uint32_t seed, bool withEvents)
+    {
+        const testing::AssertionResult started = start(sounds, seed);
+        if (!started) {
+            ADD_FAILURE() << started.message();
+            return {};
+        }
+        std::vector<Timed> events = withEvents ? dayOfEvents(seed) : std::vector<Timed>{};
+        std::mt19937 engine(seed + 100);
+        SoundScene day;
+        const glm::vec3 skunk(0.0f), eye(0.0f, 2.0f, 5.65f);
+        day.cameraPose = glm::inverse(glm::lookAt(eye, skunk + glm::vec3(0, 1, 0), glm::vec3(0, 1, 0)));
+        day.skunkPosition = skunk;
+        Light sun(glm::mat4(1.0f), glm::vec3(0.0f), glm::vec3(1.0f), glm::vec3(1.0f), 60.0f);
+        size_t next = 0;
+        for (int frame = 1; frame <= 60 * 60; ++frame) {
+            renderUntil(frame / 60.0);
+            sun.advance(1.0f / 60.0f);
+            day.dayFraction = sun.dayFraction();
+            std::vector<GameEvent> due;
+            for (; next < events.size() && events[next].at <= now(); ++next) {
+                if (events[next].event.type == GameEventType::DIVE_STARTED) {
+                    const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(engine);
+                    const float away = std::uniform_real_distribution<float>(30.0f, 60.0f)(engine);
+                    day.eaglePosition = eye + away * glm::normalize(glm::vec3(std::cos(angle), 0.7f, std::sin(angle)));
+                }
+                due.push_back(events[next].event);
+            }
+            sound.update(due, day);
+        }
+        Recording recording = finish();
+        output.close();
+        return recording.samples;
+    }
+};
+
+TEST_F(ModelledDay, ALoudDayWithTheAmbienceTenLoudnessUnitsUnderTheEffects)
+{
+    // The generated sounds, and a copy with silent beds and chirps for the effects alone.
+    const std::string generated = sourcePath("data/sounds");
+    for (int n = 0; n < SOUND_COUNT; ++n) {
+        const SoundName name = static_cast<SoundName>(n);
+        for (int v = 0; v < soundVariantCount(name); ++v) {
+            if (name == SOUND_DAY_BED || name == SOUND_NIGHT_BED)
+                ASSERT_TRUE(writeWave(file(name, v), std::vector<float>(4 * RATE, 0.0f), 2));
+            else if (name == SOUND_BIRD_CHIRP || name == SOUND_CRICKET_CHIRP)
+                ASSERT_TRUE(writeWave(file(name, v), std::vector<float>(RATE / 10, 0.0f)));
+            else
+                fs::copy_file(generated + "/" + soundVariantFileName(name, v), file(name, v), fs::copy_options::overwrite_existing);
+        }
+    }
+    const auto began = std::chrono::steady_clock::now();
+    for (uint32_t seed : {3u, 17u, 2024u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const float whole = integratedLoudness(hear(generated, seed, true), 2, RATE);
+        const float effects = integratedLoudness(hear(folder, seed, true), 2, RATE);
+        const float ambience = integratedLoudness(hear(generated, seed, false), 2, RATE);
+        std::printf("seed %u: the day %.1f LUFS, its effects %.1f, its ambience %.1f (%.1f LU under the effects)\n", seed,
+                    whole, effects, ambience, effects - ambience);
+        // The plan (docs/sound.md): the effects at about -23 to -20 LUFS, the day a little under
+        // them (the meter's gate lets the ambience's gusts and chirps in, and they weigh it
+        // down), the ambience 10 LU and more under the effects.
+        EXPECT_GE(effects, -24.0f);
+        EXPECT_LE(effects, -19.0f);
+        EXPECT_GE(whole, -26.5f);
+        EXPECT_LE(whole, effects + 0.5f);
+        EXPECT_GE(effects - ambience, 10.0f);
+    }
+    std::printf("three days of 60 s heard three ways in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
 // ---- reading sound files ----

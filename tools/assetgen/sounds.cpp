@@ -137,6 +137,36 @@ struct LowPass {
     }
 };
 
+// A second-order high-pass (Butterworth at q = 0.707) from the same biquad forms.
+struct HighPass {
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    float step(float x, float frequency, float q = 0.7071f)
+    {
+        const float w = 2.0f * PI * frequency / SOUND_RATE;
+        const float alpha = std::sin(w) / (2.0f * q), c = std::cos(w);
+        const float a0 = 1.0f + alpha;
+        const float b0 = (1.0f + c) / 2.0f / a0, b1 = -(1.0f + c) / a0;
+        const float a1 = -2.0f * c / a0, a2 = (1.0f - alpha) / a0;
+        const float y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+// A smooth random curve: white noise through two one-pole low-passes, scaled to about +-1.
+std::vector<float> wander(size_t count, float cutoff, uint32_t seed)
+{
+    std::vector<float> out = whiteNoise(count, seed);
+    OnePole a, b;
+    float largest = 1e-6f;
+    for (float& v : out) {
+        v = b.lowPass(a.lowPass(v, cutoff), cutoff);
+        largest = std::max(largest, std::fabs(v));
+    }
+    for (float& v : out) v /= largest;
+    return out;
+}
+
 // Scales the sound so the K-weighted loudness of its loudest 100 ms is its group's target:
 // each sound's place in the mix is chosen by the sound table.
 void makeLoudness(std::vector<float>& samples, int channels, SoundGroup group)
@@ -146,15 +176,40 @@ void makeLoudness(std::vector<float>& samples, int channels, SoundGroup group)
     for (float& s : samples) s *= gain;
 }
 
-// Keeps the peaks under a ceiling (dBFS) at the group's loudness: a soft clip (tanh) of the
-// loudest peaks, then the loudness set again, a few times over. The cry's rasp gives it peaks
-// far over its body; clipped they only roughen it a little more.
-void limitPeaks(std::vector<float>& samples, int channels, SoundGroup group, float ceilingDb)
+// Keeps the peaks of a mono sound under a ceiling (dBFS) at the group's loudness with a
+// look-ahead limiter: the gain each sample needs, its least over the 3 ms ahead and behind,
+// smoothed, so the gain moves slowly and adds no harmonics that would fold back (a clipper
+// at 44.1 kHz would); then the loudness set again, a few times over.
+void limitPeaks(std::vector<float>& samples, SoundGroup group, float ceilingDb)
 {
-    const float ceiling = std::pow(10.0f, ceilingDb / 20.0f);
-    for (int round = 0; round < 4; ++round) {
-        for (float& s : samples) s = ceiling * std::tanh(s / ceiling);
-        makeLoudness(samples, channels, group);
+    const float ceiling = std::pow(10.0f, ceilingDb / 20.0f) * 0.97f;
+    const long reach = SOUND_RATE * 3 / 1000;
+    const long n = static_cast<long>(samples.size());
+    for (int round = 0; round < 6; ++round) {
+        std::vector<float> need(samples.size());
+        for (long i = 0; i < n; ++i)
+            need[static_cast<size_t>(i)] = std::min(1.0f, ceiling / std::max(std::fabs(samples[static_cast<size_t>(i)]), 1e-9f));
+        std::vector<float> least(samples.size(), 1.0f);
+        for (long i = 0; i < n; ++i) {
+            float g = 1.0f;
+            for (long k = std::max(0L, i - reach); k <= std::min(n - 1, i + reach); ++k) g = std::min(g, need[static_cast<size_t>(k)]);
+            least[static_cast<size_t>(i)] = g;
+        }
+        // A raised-cosine average of that over the same reach: the gain glides, and at a peak
+        // it is at most the least its window needs, so the peak is held.
+        std::vector<float> gain(samples.size(), 1.0f);
+        for (long i = 0; i < n; ++i) {
+            double sum = 0.0, weights = 0.0;
+            for (long k = -reach; k <= reach; ++k) {
+                const long j = std::clamp(i + k, 0L, n - 1);
+                const double w = 0.5 + 0.5 * std::cos(PI * static_cast<float>(k) / static_cast<float>(reach + 1));
+                sum += w * least[static_cast<size_t>(j)];
+                weights += w;
+            }
+            gain[static_cast<size_t>(i)] = std::min(static_cast<float>(sum / weights), need[static_cast<size_t>(i)]);
+        }
+        for (long i = 0; i < n; ++i) samples[static_cast<size_t>(i)] *= gain[static_cast<size_t>(i)];
+        makeLoudness(samples, 1, group);
     }
 }
 
@@ -178,12 +233,16 @@ struct Drift {
 };
 
 // A voice: harmonics of a gliding pitch with rasp (a rough, jittered pulse at a low rate
-// modulating it) and breath (noise in bands that follow the pitch). The cry and the retreat.
+// modulating it) and breath (noise in bands that follow the pitch, and a breathy hiss). Its
+// pitch wanders at random (low-passed noise) with a slow waver of its own, as a throat does,
+// not a synthesiser's even vibrato; the harmonics roll off with their frequency, so little
+// lies above 8 kHz. The cry and the retreat.
 struct VoiceShape {
     float seconds, f0, f1;         // length; pitch glides from f0 to f1
-    float vibratoRate, vibratoDepth;
-    float raspRate, raspDepth;      // the roughness: a pulse of about this rate, 0..1 deep
-    float breath;                   // noise against the tone
+    float wanderDepth;             // the random drift of pitch, +- this share
+    float waverRate, waverDepth;   // a slow, uneven swell of pitch
+    float raspRate, raspDepth;     // the roughness: a pulse of about this rate, 0..1 deep
+    float breath;                  // noise against the tone
     float attack, decayDb;
 };
 
@@ -191,19 +250,25 @@ std::vector<float> raspyVoice(const VoiceShape& v, uint32_t seed)
 {
     std::mt19937 engine(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    const std::vector<float> harmonics = {1.0f, 0.75f, 0.5f, 0.35f, 0.22f, 0.14f, 0.08f};
+    const std::vector<float> harmonics = {1.0f, 0.7f, 0.45f, 0.3f, 0.2f, 0.12f, 0.07f};
     std::vector<float> out = silence(v.seconds);
+    const std::vector<float> drift = wander(out.size(), 7.0f, seed + 1000), sway = wander(out.size(), 1.5f, seed + 2000);
+    const float waverPhase = 2.0f * PI * (0.5f + 0.5f * unit(engine));
     double phase = 0.0, raspPhase = 0.0;
     float raspRate = v.raspRate;
-    BandPass first, second;
+    BandPass first, second, hiss;
     for (size_t i = 0; i < out.size(); ++i) {
         const float t = timeOf(i);
-        const float f = v.f0 * std::pow(v.f1 / v.f0, t / v.seconds) * (1.0f + v.vibratoDepth * std::sin(2.0f * PI * v.vibratoRate * t));
+        // The waver's rate itself sways, so it never settles into one line of the spectrum.
+        const float waver = std::sin(2.0f * PI * v.waverRate * t * (1.0f + 0.3f * sway[i]) + waverPhase);
+        const float f = v.f0 * std::pow(v.f1 / v.f0, t / v.seconds) * (1.0f + v.wanderDepth * drift[i] + v.waverDepth * waver);
         phase += f / SOUND_RATE;
         float tone = 0.0f;
-        for (size_t h = 0; h < harmonics.size(); ++h)
-            if (f * static_cast<float>(h + 1) < 16000.0f)
-                tone += harmonics[h] * std::sin(2.0f * PI * static_cast<float>(phase * static_cast<double>(h + 1)));
+        for (size_t h = 0; h < harmonics.size(); ++h) {
+            const float fh = f * static_cast<float>(h + 1);
+            const float rollOff = std::exp(-(fh / 5500.0f) * (fh / 5500.0f));
+            tone += harmonics[h] * rollOff * std::sin(2.0f * PI * static_cast<float>(phase * static_cast<double>(h + 1)));
+        }
         // The rasp's rate wanders a little every cycle, so it is rough rather than a buzz.
         raspPhase += raspRate / SOUND_RATE;
         if (raspPhase >= 1.0) {
@@ -213,9 +278,13 @@ std::vector<float> raspyVoice(const VoiceShape& v, uint32_t seed)
         const float pulse = std::pow(0.5f + 0.5f * std::cos(2.0f * PI * static_cast<float>(raspPhase)), 3.0f);
         const float rasp = 1.0f - v.raspDepth + v.raspDepth * 1.6f * pulse;
         const float noise = unit(engine);
-        const float breath = first.step(noise, f, 4.0f) + 0.6f * second.step(noise, 2.0f * f, 4.0f);
+        const float breath = first.step(noise, f, 3.0f) + 0.6f * second.step(noise, 2.0f * f, 3.0f) +
+                             0.5f * hiss.step(noise, 3200.0f, 0.8f);
         out[i] = (tone * rasp + v.breath * 3.0f * breath * (0.5f + 0.5f * rasp)) * envelope(t, v.attack, v.seconds, v.decayDb);
     }
+    // What is left above 7 kHz of the breath and the rasp's sidebands, rolled off.
+    LowPass roll1, roll2;
+    for (float& x : out) x = roll2.step(roll1.step(x, 7000.0f), 7000.0f);
     return out;
 }
 
@@ -235,32 +304,49 @@ std::vector<float> carrotGathered(int variant)
     return out;
 }
 
-// The crunch: three to five bites of varied pitch and grain at uneven times, each a band of
-// noise with a few sharp crackles in it, then a small gulp. Every variant is its own chew.
+// The crunch: three to five bites at uneven times, each a short low thud (the jaw) under a
+// spray of many small clicks (the fibres breaking) and a little grit, then a small gulp. Each
+// variant crunches in its own band, so the four are four carrots, not one in four rhythms.
 std::vector<float> carrotEaten(int variant)
 {
     std::mt19937 engine(200 + static_cast<uint32_t>(variant));
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float bands[4] = {1300.0f, 2100.0f, 3000.0f, 1700.0f};
+    const float band = bands[variant % 4];
     std::vector<float> out = silence(0.52f);
     const int bites = 3 + variant % 3;
     float at = 0.0f;
     for (int bite = 0; bite < bites; ++bite) {
-        const float centre = 900.0f + 1100.0f * unit(engine);
-        std::vector<float> chew = noiseBurst(0.05f + 0.03f * unit(engine), centre, 0.9f + unit(engine), 0.003f,
-                                             300 + static_cast<uint32_t>(variant * 10 + bite));
-        // Crackles: a few single-sample snaps through a bright band.
-        std::vector<float> crackle(chew.size(), 0.0f);
-        for (int c = 0; c < 6; ++c) crackle[static_cast<size_t>(unit(engine) * 0.7f * static_cast<float>(chew.size()))] = unit(engine) < 0.5f ? 1.0f : -1.0f;
-        BandPass bright;
-        for (size_t i = 0; i < chew.size(); ++i) chew[i] += 6.0f * bright.step(crackle[i], 3500.0f, 2.0f);
+        const float length = 0.05f + 0.03f * unit(engine);
+        const size_t count = static_cast<size_t>(length * SOUND_RATE);
+        // The clicks: 20-35 single-sample snaps of random size, denser early in the bite.
+        std::vector<float> clicks(count, 0.0f);
+        const int many = 20 + static_cast<int>(15.0f * unit(engine));
+        for (int c = 0; c < many; ++c) {
+            const float where = unit(engine) * unit(engine);
+            clicks[static_cast<size_t>(where * 0.9f * static_cast<float>(count))] +=
+                (unit(engine) < 0.5f ? -1.0f : 1.0f) * (0.3f + 0.7f * unit(engine));
+        }
+        std::vector<float> grit = whiteNoise(count, 300 + static_cast<uint32_t>(variant * 10 + bite));
+        BandPass clickBand, gritBand;
+        std::vector<float> chew(count);
+        const float centre = band * (0.9f + 0.2f * unit(engine));
+        for (size_t i = 0; i < count; ++i) {
+            const float e = envelope(timeOf(i), 0.002f, length, 40.0f);
+            chew[i] = 2.2f * clickBand.step(clicks[i], centre, 2.5f) + 0.25f * gritBand.step(grit[i], centre, 1.2f) * e;
+        }
+        // The thud: a short low knock, about 125 -> 75 Hz with its harmonics, over in 40 ms.
+        const float knock = 110.0f + 30.0f * unit(engine);
+        mixInto(chew, glide(0.04f, knock, knock * 0.6f, 0.0f, 0.0f, {1.0f, 0.5f, 0.25f}, 0.002f, 40.0f), 0.0f, 0.35f);
         mixInto(out, chew, at, 1.0f - 0.12f * static_cast<float>(bite));
         at += 0.06f + 0.06f * unit(engine);
         if (at > 0.34f) break;
     }
     const float gulp = 260.0f + 80.0f * unit(engine);
-    mixInto(out, glide(0.12f, gulp, gulp * 0.5f, 0.0f, 0.0f, {1.0f, 0.3f}, 0.01f), std::min(at + 0.02f, 0.38f), 0.4f);
+    mixInto(out, glide(0.12f, gulp, gulp * 0.5f, 0.0f, 0.0f, {1.0f, 0.3f}, 0.01f), std::min(at + 0.02f, 0.38f), 0.25f);
     fadeEnds(out, 0.003f);
     makeLoudness(out, 1, SoundGroup::SKUNK);
+    limitPeaks(out, SoundGroup::SKUNK, CRUNCH_PEAK_MAX_DB - 0.5f);
     return out;
 }
 
@@ -272,30 +358,34 @@ std::vector<float> eagleCry(int variant)
     const float gap[3] = {0.25f, 0.21f, 0.29f};
     const float p = pitch[variant];
     std::vector<float> out = silence(1.0f);
-    mixInto(out, raspyVoice({0.2f, 2350.0f * p, 2150.0f * p, 28.0f, 0.02f, 95.0f + 10.0f * variant, 0.5f, 0.35f, 0.015f, 12.0f},
+    mixInto(out, raspyVoice({0.2f, 2350.0f * p, 2150.0f * p, 0.02f, 3.5f, 0.006f, 95.0f + 10.0f * variant, 0.5f, 0.6f, 0.015f, 12.0f},
                             400 + static_cast<uint32_t>(variant)), 0.0f, 0.75f);
-    mixInto(out, raspyVoice({0.68f, 2250.0f * p, 1300.0f * p, 24.0f, 0.03f, 120.0f - 8.0f * variant, 0.6f, 0.4f, 0.03f, 22.0f},
+    mixInto(out, raspyVoice({0.68f, 2250.0f * p, 1300.0f * p, 0.025f, 2.5f, 0.008f, 120.0f - 8.0f * variant, 0.6f, 0.65f, 0.03f, 22.0f},
                             410 + static_cast<uint32_t>(variant)), gap[variant], 1.0f);
     fadeEnds(out, 0.003f);
     makeLoudness(out, 1, SoundGroup::WARNING);
-    limitPeaks(out, 1, SoundGroup::WARNING, -3.0f);
+    limitPeaks(out, SoundGroup::WARNING, -3.0f);
     return out;
 }
 
-// Breaking off: a lower, raspy call that falls away, over three wing beats: low thumps of air,
-// a falling 80 Hz pulse with its harmonics and a dull rush below 400 Hz.
+// Breaking off: a lower, raspy call that falls away, over three wing beats: whumps of air a
+// small speaker plays, a falling 220 -> 130 Hz pulse rounded by a soft clip into harmonics
+// and a rush of air between 250 Hz and 1.2 kHz, with only a little below 100 Hz.
 std::vector<float> eagleRetreat()
 {
     std::vector<float> out = silence(0.9f);
-    mixInto(out, raspyVoice({0.5f, 1500.0f, 700.0f, 18.0f, 0.03f, 90.0f, 0.5f, 0.4f, 0.02f, 25.0f}, 500), 0.0f, 0.5f);
+    mixInto(out, raspyVoice({0.5f, 1500.0f, 700.0f, 0.025f, 3.0f, 0.008f, 90.0f, 0.5f, 0.5f, 0.02f, 25.0f}, 500), 0.0f, 0.5f);
     for (int beat = 0; beat < 3; ++beat) {
         const float start = 0.12f + 0.24f * static_cast<float>(beat);
-        std::vector<float> thump = glide(0.16f, 95.0f, 55.0f, 0.0f, 0.0f, {1.0f, 0.5f, 0.3f, 0.15f}, 0.01f, 40.0f);
+        std::vector<float> thump = glide(0.16f, 220.0f, 130.0f, 0.0f, 0.0f, {1.0f, 0.6f, 0.35f, 0.2f}, 0.012f, 35.0f);
+        for (float& x : thump) x = 0.8f * std::tanh(1.8f * x);
         std::vector<float> rush = whiteNoise(thump.size(), 510 + static_cast<uint32_t>(beat));
         LowPass low;
-        for (size_t i = 0; i < rush.size(); ++i) rush[i] = low.step(rush[i], 380.0f) * envelope(timeOf(i), 0.02f, 0.16f, 30.0f);
-        mixInto(out, thump, start, 1.0f - 0.2f * static_cast<float>(beat));
-        mixInto(out, rush, start, 1.2f - 0.25f * static_cast<float>(beat));
+        HighPass high;
+        for (size_t i = 0; i < rush.size(); ++i)
+            rush[i] = high.step(low.step(rush[i], 1200.0f), 250.0f) * envelope(timeOf(i), 0.02f, 0.16f, 30.0f);
+        mixInto(out, thump, start, 0.8f - 0.15f * static_cast<float>(beat));
+        mixInto(out, rush, start, 1.6f - 0.3f * static_cast<float>(beat));
     }
     fadeEnds(out, 0.003f);
     makeLoudness(out, 1, SoundGroup::RETREAT);
@@ -339,12 +429,14 @@ std::vector<float> sprint()
     return out;
 }
 
-// A small bell: inharmonic partials (hum, prime, minor third, fifth, nominal and the upper
-// ones of a bell's spectrum), the higher dying sooner, over a short bright strike.
-std::vector<float> bell(float frequency, float seconds, float detune, uint32_t seed)
+// A small bell: inharmonic partials (hum, prime, third, fifth, nominal and the upper ones of a
+// bell's spectrum), the higher dying sooner, over a short bright strike. The third is a minor
+// one (1.19) as in most bells, or a major one (1.26) for a bell that rings in a major chord.
+std::vector<float> bell(float frequency, float seconds, float detune, uint32_t seed, bool majorThird = false)
 {
     struct Partial { float ratio, level, decayShare; };
-    const Partial partials[] = {{0.5f, 0.35f, 1.0f},  {1.0f, 1.0f, 0.8f},  {1.19f, 0.45f, 0.65f}, {1.5f, 0.3f, 0.55f},
+    const float third = majorThird ? 1.2599f : 1.19f;
+    const Partial partials[] = {{0.5f, 0.35f, 1.0f},  {1.0f, 1.0f, 0.8f},  {third, 0.45f, 0.65f}, {1.5f, 0.3f, 0.55f},
                                 {2.0f, 0.5f, 0.45f},  {2.74f, 0.25f, 0.3f}, {3.76f, 0.15f, 0.2f}, {5.4f, 0.08f, 0.12f}};
     std::vector<float> out = silence(seconds);
     for (const Partial& p : partials) {
@@ -390,14 +482,15 @@ void finishEnding(std::vector<float>& stereo)
     makeLoudness(stereo, 2, SoundGroup::ENDING);
 }
 
-// Won: a rising major arpeggio of bells to the octave (C5 E5 G5 C6).
+// Won: a rising major arpeggio of bells to the octave (C5 E5 G5 C6), bells with a major third
+// and unstretched partials, so every one rings in the chord.
 std::vector<float> endWon()
 {
     const std::vector<float> notes = {523.25f, 659.25f, 783.99f, 1046.5f};
     std::vector<std::vector<float>> bells;
     std::vector<float> starts;
     for (size_t n = 0; n < notes.size(); ++n) {
-        bells.push_back(bell(notes[n], 1.3f, 0.002f, 600 + static_cast<uint32_t>(n)));
+        bells.push_back(bell(notes[n], 1.3f, 0.0f, 600 + static_cast<uint32_t>(n), true));
         starts.push_back(0.16f * static_cast<float>(n));
     }
     std::vector<float> out = stereoNotes(bells, starts, 0.16f * 3 + 1.35f);
@@ -427,14 +520,14 @@ std::vector<float> endEaten()
     return out;
 }
 
-// Starved: slow bells (E4 D4 C4 B3) that sag a little, each softer than the last.
+// Starved: slow bells (E4 D4 C4 B3) at their written pitch, each softer than the last.
 std::vector<float> endStarved()
 {
     const std::vector<float> notes = {329.63f, 293.66f, 261.63f, 246.94f};
     std::vector<std::vector<float>> bells;
     std::vector<float> starts;
     for (size_t n = 0; n < notes.size(); ++n) {
-        std::vector<float> b = bell(notes[n] * 0.985f, 1.2f, 0.006f, 620 + static_cast<uint32_t>(n));
+        std::vector<float> b = bell(notes[n], 1.2f, 0.006f, 620 + static_cast<uint32_t>(n));
         for (float& s : b) s *= 1.0f - 0.15f * static_cast<float>(n);
         bells.push_back(b);
         starts.push_back(0.35f * static_cast<float>(n));
@@ -444,27 +537,49 @@ std::vector<float> endStarved()
     return out;
 }
 
-// A long stereo bed of air: two low-passed noises, partly shared between the sides, whose level
-// drifts slowly and unevenly, with a faint rustle of leaves in gusts; its end is crossfaded into
-// its start so the loop has no seam, and it is long enough that no pattern is heard again.
-std::vector<float> airBed(float seconds, uint32_t seed, float cutoff, float rustle)
+// A long stereo bed of air: two band-limited noises (a high-pass under it, a low-pass over
+// it), partly shared between the sides, whose level drifts slowly and unevenly, with gusts at
+// random times 5-25 s apart (around the loop too) that swell it, open its top and stir a
+// rustle of leaves; its end is crossfaded into its start so the loop has no seam, and it is
+// long enough that no pattern is heard again.
+std::vector<float> airBed(float seconds, uint32_t seed, float lowCut, float highCut, float rustle, float gustDepth)
 {
     const size_t fade = SOUND_RATE;
     const size_t count = static_cast<size_t>(seconds * SOUND_RATE);
     std::vector<float> shared = whiteNoise(count + fade, seed), left = whiteNoise(count + fade, seed + 1),
                        right = whiteNoise(count + fade, seed + 2), leaves = whiteNoise(count + fade, seed + 3);
     std::mt19937 engine(seed + 4);
-    const Drift breath(engine, 9.0f, 0.45f), gusts(engine, 6.0f, 0.9f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const Drift breath(engine, 9.0f, 0.3f);
+    // The gusts: their centres, each the last plus 5-25 s, the gap over the loop's end too.
+    std::vector<float> gusts;
+    const float firstGust = 1.0f + 4.0f * unit(engine);
+    for (float t = firstGust; t < seconds + firstGust - 5.0f; t += 5.0f + 20.0f * unit(engine)) gusts.push_back(t);
+    const auto gustAt = [&](float t) {
+        float g = 0.0f;
+        for (float centre : gusts)
+            for (float copy : {centre - seconds, centre, centre + seconds}) {
+                const float x = (t - copy) / 1.6f;   // a swell of about 3 s
+                if (std::fabs(x) < 1.0f) g = std::max(g, 0.5f + 0.5f * std::cos(PI * x));
+            }
+        return g;
+    };
     LowPass s1, s2, l1, l2, r1, r2;
+    HighPass sh1, sh2, lh1, lh2, rh1, rh2;
     BandPass leafBand;
     std::vector<float> pairs(2 * (count + fade));
     for (size_t i = 0; i < count + fade; ++i) {
         const float t = timeOf(i);
-        const float common = s2.step(s1.step(shared[i], cutoff), cutoff);
-        const float level = breath.at(t);
-        const float leaf = rustle * leafBand.step(leaves[i], 2800.0f, 0.7f) * std::pow(std::max(gusts.at(t) - 0.6f, 0.0f), 2.0f);
-        pairs[2 * i] = level * (0.7f * common + 0.5f * l2.step(l1.step(left[i], cutoff), cutoff)) + leaf;
-        pairs[2 * i + 1] = level * (0.7f * common + 0.5f * r2.step(r1.step(right[i], cutoff), cutoff)) + leaf;
+        const float gust = gustAt(t);
+        const float top = highCut * (1.0f + 0.35f * gust);
+        const auto band = [&](LowPass& a, LowPass& b, HighPass& c, HighPass& d, float x) {
+            return d.step(c.step(b.step(a.step(x, top), top), lowCut), lowCut);
+        };
+        const float common = band(s1, s2, sh1, sh2, shared[i]);
+        const float level = breath.at(t) * (1.0f + gustDepth * gust);
+        const float leaf = rustle * leafBand.step(leaves[i], 2800.0f, 0.7f) * gust * gust;
+        pairs[2 * i] = level * (0.7f * common + 0.5f * band(l1, l2, lh1, lh2, left[i])) + leaf;
+        pairs[2 * i + 1] = level * (0.7f * common + 0.5f * band(r1, r2, rh1, rh2, right[i])) + leaf;
     }
     std::vector<float> bed(pairs.begin(), pairs.begin() + static_cast<long>(2 * count));
     for (size_t i = 0; i < fade; ++i) {
@@ -476,12 +591,13 @@ std::vector<float> airBed(float seconds, uint32_t seed, float cutoff, float rust
     return bed;
 }
 
-// Morning and day: a field breeze with leaves, 34 s.
-std::vector<float> ambienceDay() { return airBed(34.0f, 70, 700.0f, 0.25f); }
+// Morning and day: a breeze in the grass, 34 s: air from 150 Hz to 1.8 kHz with gusts and
+// leaves.
+std::vector<float> ambienceDay() { return airBed(34.0f, 70, 150.0f, 1800.0f, 0.25f, 1.0f); }
 
 // Evening and night: a stiller, darker air, 31 s (its own length, so day and night never
-// line up).
-std::vector<float> ambienceNight() { return airBed(31.0f, 80, 350.0f, 0.05f); }
+// line up), its lows cut so it is no drone on headphones and not gone on small speakers.
+std::vector<float> ambienceNight() { return airBed(31.0f, 80, 220.0f, 800.0f, 0.05f, 0.4f); }
 
 // One bird's call: the six variants are a rising chirp, a falling one, a trill, a two-note
 // "tee-yu", a warble and a quick triple, between 2.5 and 5.5 kHz.
@@ -516,17 +632,18 @@ std::vector<float> birdChirp(int variant)
     return out;
 }
 
-// One cricket's chirp: a 4.2-4.8 kHz tone in three to six fast pulses.
+// One cricket's chirp: a 4.3-4.8 kHz tone in four or five pulses at 31-35 a second, each
+// pulse the positive half of its cycle, so the chirp ends at zero after its last pulse.
 std::vector<float> cricketChirp(int variant)
 {
     const float pitch = 4300.0f + 250.0f * static_cast<float>(variant);
-    const int pulses = 3 + 1 * variant + (variant == 2 ? 1 : 0);
-    const float pulseRate = 34.0f + 3.0f * static_cast<float>(variant);
-    const float seconds = static_cast<float>(pulses) / pulseRate + 0.01f;
-    std::vector<float> out = silence(seconds);
+    const int pulses = variant == 1 ? 5 : 4 + variant / 2;
+    const float pulseRate = 31.0f + 2.0f * static_cast<float>(variant);
+    const float sounding = (static_cast<float>(pulses) - 0.5f) / pulseRate;
+    std::vector<float> out = silence(sounding + 0.01f);
     for (size_t i = 0; i < out.size(); ++i) {
         const float t = timeOf(i);
-        const float pulse = std::pow(std::max(0.0f, std::sin(PI * pulseRate * t)), 2.0f);
+        const float pulse = t < sounding ? std::pow(std::max(0.0f, std::sin(2.0f * PI * pulseRate * t)), 2.0f) : 0.0f;
         out[i] = pulse * (std::sin(2.0f * PI * pitch * t) + 0.15f * std::sin(4.0f * PI * pitch * t));
     }
     fadeEnds(out, 0.002f);

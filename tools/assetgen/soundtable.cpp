@@ -3,17 +3,19 @@
 
 namespace {
 
-// The mix: the cry 6 dB over anything at the skunk even when its distance takes 6 dB and the
-// variation 3 dB (docs/sound.md); the reward clear of the skunk's sounds and 8 dB over a
-// chirp; the beds a quiet floor that still fills the room; the endings full but under the cry.
+// The mix at a listening level (docs/sound.md): the skunk's sounds and the reward 5 and 3 dB
+// over the last plan (the crunch's peaks tamed to -10 dBFS first), the cry where it was and
+// still 6 dB over anything at the skunk when its distance takes 3.5 dB and the variation 3 dB;
+// the chirps 2 dB up, the beds 2 dB down, so the ambience sits 10 LU and more under the
+// effects; the endings 2 dB down, full but under the cry.
 const SoundBounds BOUNDS[] = {
-    /* AMBIENCE_BED   */ {-30.0f, 1.0f, -14.0f, 30.0f, 40.0f, true},
-    /* AMBIENCE_CHIRP */ {-33.0f, 1.0f, -16.0f, 0.05f, 1.2f, false},
-    /* SKUNK          */ {-26.0f, 1.0f, -4.0f, 0.2f, 1.3f, false},
-    /* REWARD         */ {-24.0f, 1.0f, -8.0f, 0.15f, 0.5f, false},
+    /* AMBIENCE_BED   */ {-33.0f, 1.0f, -14.0f, 30.0f, 40.0f, true},
+    /* AMBIENCE_CHIRP */ {-32.0f, 1.0f, -14.0f, 0.05f, 1.2f, false},
+    /* SKUNK          */ {-21.0f, 1.0f, -4.0f, 0.2f, 1.3f, false},
+    /* REWARD         */ {-21.0f, 1.0f, -6.0f, 0.15f, 0.5f, false},
     /* WARNING        */ {-8.0f, 1.0f, -2.0f, 0.7f, 1.2f, false},
     /* RETREAT        */ {-17.0f, 1.0f, -3.0f, 0.6f, 1.2f, false},
-    /* ENDING         */ {-14.0f, 1.0f, -3.0f, 1.0f, 3.0f, false},
+    /* ENDING         */ {-16.0f, 1.0f, -3.0f, 1.0f, 3.0f, false},
 };
 
 } // namespace

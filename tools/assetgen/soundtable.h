@@ -25,6 +25,16 @@ struct SoundBounds {
     bool loops;                // a loop's seam is measured: no jump, no level step
 };
 
+// What the sounds themselves must be, beyond their group's level (docs/sound.md).
+const float CRUNCH_PEAK_MAX_DB = -10.0f;      // the crunch's crackles tamed: headroom to be heard
+const float CRY_SHARE_ABOVE_8K_MAX = 0.02f;   // the cry's energy above 8 kHz: no fizz
+const float DAY_BED_SHARE_BELOW_100_MAX = 0.02f;     // a breeze, not distant traffic
+const float NIGHT_BED_SHARE_BELOW_200_MAX = 0.30f;   // no drone on headphones
+const float RETREAT_SHARE_BELOW_100_MAX = 0.20f;     // its wing beats heard on small speakers
+const int CRICKET_PULSES_MIN = 4, CRICKET_PULSES_MAX = 5;
+const float CRICKET_RATE_MIN = 30.0f, CRICKET_RATE_MAX = 35.0f;   // pulses a second
+const float ENDING_TUNING_CENTS_MAX = 10.0f;  // each written note's partial within this of it
+
 const float SEAM_STEP_MAX = 4.0f;       // the jump at a loop's seam, in mean steps between frames
 const float SEAM_LEVEL_MAX_DB = 2.0f;   // the level step across a loop's seam
 

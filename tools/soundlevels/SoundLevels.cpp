@@ -94,3 +94,39 @@ SoundLevels measureSoundLevels(const std::vector<float>& samples, int channels, 
     levels.seamLevelDb = static_cast<float>(toDb(tail) - toDb(head));
     return levels;
 }
+
+float integratedLoudness(const std::vector<float>& samples, int channels, int rate)
+{
+    if (channels <= 0 || rate <= 0 || samples.size() < static_cast<size_t>(channels))
+        return -180.0f;
+    const size_t ch = static_cast<size_t>(channels), frames = samples.size() / ch;
+    std::vector<double> running(frames + 1, 0.0);
+    std::vector<double> power(frames, 0.0);
+    for (size_t c = 0; c < ch; ++c) {
+        Biquad shelf = highShelf(rate), cut = lowCut(rate);
+        for (size_t f = 0; f < frames; ++f) {
+            const double y = cut.step(shelf.step(samples[f * ch + c]));
+            power[f] += y * y;
+        }
+    }
+    for (size_t f = 0; f < frames; ++f) running[f + 1] = running[f] + power[f];
+    const size_t block = static_cast<size_t>(rate) * 4 / 10, hop = static_cast<size_t>(rate) / 10;
+    std::vector<double> blocks;
+    for (size_t start = 0; start + block <= frames; start += hop)
+        blocks.push_back((running[start + block] - running[start]) / static_cast<double>(block));
+    const auto gatedMean = [&](double gateLufs) {
+        double sum = 0.0;
+        size_t count = 0;
+        for (double b : blocks)
+            if (-0.691 + toDb(b) > gateLufs) {
+                sum += b;
+                ++count;
+            }
+        return count > 0 ? sum / static_cast<double>(count) : 0.0;
+    };
+    const double absolute = gatedMean(-70.0);
+    if (absolute <= 0.0)
+        return -180.0f;
+    const double relative = gatedMean(-0.691 + toDb(absolute) - 10.0);
+    return relative > 0.0 ? static_cast<float>(-0.691 + toDb(relative)) : -180.0f;
+}

@@ -22,3 +22,9 @@ SoundLevels measureSoundLevels(const std::vector<float>& samples, int channels, 
 
 // The level of a gain factor in dB (a factor of 0 is -180 dB).
 float gainToDb(float gain);
+
+// The integrated loudness of a programme (LUFS), as the broadcast loudness meter gives it: the
+// K-weighted power of 400 ms blocks stepped by 100 ms, the blocks under -70 LUFS left out, then
+// those more than 10 LU under the mean of the rest; -0.691 + 10 log10 of the mean of what is
+// left. -180 for silence.
+float integratedLoudness(const std::vector<float>& samples, int channels, int rate);
