@@ -12,6 +12,7 @@
 #include "app/GameSteps.h"
 #include "app/HUD.h"
 #include "app/Input.h"
+#include "app/Options.h"
 #include "game/Contacts.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
@@ -184,6 +185,8 @@ void runFrame(FrameClock& clock)
     else
         glfwPollEvents();
     confirmFocusLoss(glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE);
+    // The options over the paused game want the cursor free; the game wants it captured.
+    followCursor(window);
     // Escape held (its press ended the loop in the key callback already, however short).
     if (running)
         running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;

@@ -1,6 +1,7 @@
 // Heads-up display: builds the overlay's lines from the game state (one set of lines per
 // screen: the day's, or the controls list), keeps its notices' moments and draws the lines.
 #include "app/HUD.h"
+#include "app/Options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,9 @@ void addDiveWarning(const HudState& state, std::vector<HudLine>& lines)
 // The day's screen: debug lines, the ending, the counter and what goes with it, the notices.
 void addDayLines(const HudState& state, double frameTime, std::vector<HudLine>& lines)
 {
-    addDiveWarning(state, lines);
+    // Under the options the day is held: its warning would only cover them.
+    if (!state.showOptions)
+        addDiveWarning(state, lines);
 
     // The debug lines; the running game's only while it runs.
     if (state.showDebugInfo) {
@@ -168,6 +171,43 @@ void addDayLines(const HudState& state, double frameTime, std::vector<HudLine>& 
     }
 }
 
+// The options over the paused day's lines, right of its debug lines and above its counter: a
+// title, one line per setting with its value, the chosen one marked, and the keys that work
+// them at the bottom. Larger on a tall screen, so it reads at 1080 lines as at 600.
+void addOptionsLines(const HudState& state, std::vector<HudLine>& lines)
+{
+    const float k = std::clamp(state.screenHeight / 600.0f, 1.0f, 1.8f);
+    const float rowScale = 0.36f * k;
+    const float rowStep = 22.0f * k;
+    const float left = std::max(state.screenWidth / 2.0f - 190.0f * k, std::min(400.0f, state.screenWidth * 0.5f));
+    const glm::vec3 title(1.0f, 0.85f, 0.3f);
+    const glm::vec3 chosenColour(1.0f, 0.85f, 0.2f);
+    const glm::vec3 valueColour(0.95f, 0.95f, 0.95f);
+    float y = state.screenHeight - 55.0f * k;
+    lines.push_back({"OPTIONS", left, y, 0.6f * k, title});
+    y -= 40.0f * k;
+    for (int line = 0; line < OPTION_LINE_COUNT; ++line) {
+        const bool chosen = line == state.optionsChosen;
+        std::string text = optionText(state.settings, line);
+        if (chosen && state.optionsWaitingForKey)
+            text = std::string(actionName(static_cast<KeyAction>(optionKeyAction(line)))) + ": press a key";
+        else if (line == static_cast<int>(OptionLine::FULL_SCREEN) && state.fullScreenAtNextStart)
+            text += " (at the next start)";
+        if (chosen)
+            lines.push_back({">", left - 20.0f * k, y, rowScale, chosenColour});
+        lines.push_back({text, left, y, rowScale, chosen ? chosenColour : valueColour});
+        y -= rowStep;
+    }
+    const std::string pauseKey = bindingText(state.settings.keys[static_cast<size_t>(KeyAction::PAUSE)], " / ");
+    y -= 12.0f * k;
+    if (state.optionsWaitingForKey) {
+        lines.push_back({"press the new key for this action", left, y, 0.32f * k, hintWhite});
+    } else {
+        lines.push_back({"Up/Down choose   Left/Right change", left, y, 0.32f * k, hintWhite});
+        lines.push_back({"Enter toggles   " + pauseKey + " resumes", left, y - rowStep, 0.32f * k, hintWhite});
+    }
+}
+
 // The controls screen (F1): every action and its key in two columns, over the game, which
 // goes on under it; the dive warning stays.
 struct ControlRow {
@@ -222,12 +262,19 @@ void addControlsLines(const HudState& state, double, std::vector<HudLine>& lines
 struct HudScreen {
     void (*addLines)(const HudState& state, double frameTime, std::vector<HudLine>& lines);
 };
+// The paused day: its lines as they were, the options over them.
+void addPausedLines(const HudState& state, double frameTime, std::vector<HudLine>& lines)
+{
+    addDayLines(state, frameTime, lines);
+    addOptionsLines(state, lines);
+}
 const HudScreen dayScreen{addDayLines};
+const HudScreen pausedScreen{addPausedLines};
 const HudScreen controlsScreen{addControlsLines};
 
 const HudScreen& screenFor(const HudState& state)
 {
-    return state.showControls ? controlsScreen : dayScreen;
+    return state.showControls ? controlsScreen : state.showOptions ? pausedScreen : dayScreen;
 }
 
 // The skunk's carrots at the last drawn frame, for the sprint's burn.
@@ -321,6 +368,11 @@ HudState currentHudState()
     state.sprintBurnTime = sprintBurnTime;
     state.sprintBurnCarrots = sprintBurnCarrots;
     state.firstRunHintTime = firstRunHintTime;
+    state.showOptions = optionsShown();
+    state.settings = settings;
+    state.optionsChosen = optionsChosenLine();
+    state.optionsWaitingForKey = optionsWaitingForKey();
+    state.fullScreenAtNextStart = fullScreenAtNextStart();
     return state;
 }
 

@@ -12,6 +12,7 @@
 
 #include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
+#include "game/Settings.h"
 #include "game/StaticWorldObstacles.h"
 #include "globals.h"
 #include "scene/Camera.h"
@@ -29,6 +30,14 @@ const glm::vec3 FREE_CAMERA_START(0.0f, 2.0f, 6.0f);
 const glm::vec3 WORLD_UP(0.0f, 1.0f, 0.0f);
 
 bool pressed(GLFWwindow* window, int key) { return queryKey(window, key) == GLFW_PRESS; }
+// An action's keys from the settings: any of them held.
+bool pressed(GLFWwindow* window, KeyAction action)
+{
+    for (int key : settings.keys[static_cast<size_t>(action)].keys)
+        if (key != 0 && pressed(window, key))
+            return true;
+    return false;
+}
 }
 
 void scrollCallback(GLFWwindow*, double, double yOffset)
@@ -139,7 +148,7 @@ void Player::commandMotion()
         return;
     }
     // Sprint speed while Shift is held and sprinting is allowed.
-    commandedSprint = pressed(window, GLFW_KEY_LEFT_SHIFT) && !isOverfull && canSprint;
+    commandedSprint = pressed(window, KeyAction::SPRINT) && !isOverfull && canSprint;
     const float speed = commandedSprint ? 16.0f : 8.0f;
 
     // Along the heading, the model's local z axis. The downward part keeps the sphere on the
@@ -148,13 +157,13 @@ void Player::commandMotion()
     // Standing, the sphere may only fall straight down: on a slope it neither slides nor
     // rolls, and off a crest it still lands.
     const glm::vec3 f = glm::vec3(modelMatrix[2]) / glm::length(glm::vec3(modelMatrix[2]));
-    const bool walking = pressed(window, GLFW_KEY_W) || pressed(window, GLFW_KEY_S);
+    const bool walking = pressed(window, KeyAction::WALK_FORWARD) || pressed(window, KeyAction::WALK_BACK);
     body->setLinearFactor(walking ? btVector3(1, 1, 1) : btVector3(0, 1, 0));
     body->setAngularFactor(walking ? 1 : 0);
-    if (pressed(window, GLFW_KEY_W)) {
+    if (pressed(window, KeyAction::WALK_FORWARD)) {
         body->setLinearVelocity(btVector3(f.x * speed, -speed, f.z * speed));
         commandedMove = true;
-    } else if (pressed(window, GLFW_KEY_S)) {
+    } else if (pressed(window, KeyAction::WALK_BACK)) {
         body->setLinearVelocity(btVector3(-f.x * speed, -speed, -f.z * speed));
         commandedMove = true;
     } else {
@@ -288,9 +297,9 @@ void Player::moveWithKeys(float deltaTime)
     }
 
     // 4. Turning (the model only; the sphere does not turn); the next step's velocity follows.
-    if (pressed(window, GLFW_KEY_A)) {
+    if (pressed(window, KeyAction::TURN_LEFT)) {
         rotateY(deltaTime * TURN_RATE, true);
-    } else if (pressed(window, GLFW_KEY_D)) {
+    } else if (pressed(window, KeyAction::TURN_RIGHT)) {
         rotateY(deltaTime * -TURN_RATE, true);
     }
 
@@ -355,16 +364,16 @@ void Player::placeCameraBehind()
 void Player::moveFreeCamera(float deltaTime)
 {
     // Speed.
-    const float speed = pressed(window, GLFW_KEY_LEFT_SHIFT) ? 50.0f : 10.0f;
+    const float speed = pressed(window, KeyAction::SPRINT) ? 50.0f : 10.0f;
     // Fly along the camera's own axes, up and down along the world's.
-    if (pressed(window, GLFW_KEY_W)) {
+    if (pressed(window, KeyAction::WALK_FORWARD)) {
         camera->translate(glm::vec3(camera->modelMatrix[2]) * -deltaTime * speed, false);
-    } else if (pressed(window, GLFW_KEY_S)) {
+    } else if (pressed(window, KeyAction::WALK_BACK)) {
         camera->translate(glm::vec3(camera->modelMatrix[2]) * deltaTime * speed, false);
     }
-    if (pressed(window, GLFW_KEY_A)) {
+    if (pressed(window, KeyAction::TURN_LEFT)) {
         camera->translate(glm::vec3(camera->modelMatrix[0]) * -deltaTime * speed, false);
-    } else if (pressed(window, GLFW_KEY_D)) {
+    } else if (pressed(window, KeyAction::TURN_RIGHT)) {
         camera->translate(glm::vec3(camera->modelMatrix[0]) * deltaTime * speed, false);
     }
     if (pressed(window, GLFW_KEY_Q)) {
@@ -400,8 +409,9 @@ glm::vec2 Player::mouseMovement()
 {
     // Without focus the cursor cannot be put back, so its offset means nothing; the first
     // reading with focus (the first frame, or the first after focus returns) only re-centres.
+    // Nor while paused: the options over the game free the cursor, which is not to be put back.
     const bool focused = window == nullptr || glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
-    if (!focused) {
+    if (!focused || paused) {
         focusedReadings = 0;
         return glm::vec2(0.0f);
     }
@@ -416,7 +426,9 @@ glm::vec2 Player::mouseMovement()
         ++focusedReadings;
         return glm::vec2(0.0f);
     }
-    return glm::vec2(static_cast<float>(mx), static_cast<float>(my));
+    // The player's sensitivity, and the vertical axis flipped when asked.
+    const float scale = settings.mouseSensitivity;
+    return glm::vec2(static_cast<float>(mx) * scale, static_cast<float>(my) * scale * (settings.invertMouse ? -1.0f : 1.0f));
 }
 
 void Player::applyZoom()

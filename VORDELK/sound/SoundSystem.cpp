@@ -310,8 +310,8 @@ void SoundSystem::startDay()
     // Both beds from their start; the mix of the frame sets how loud each is. The chirps
     // start again with new crickets.
     const AmbienceMix dawn = ambienceMix(0.0f);
-    alSourcef(dayBedSource, AL_GAIN, dawn.birds);
-    alSourcef(nightBedSource, AL_GAIN, dawn.crickets);
+    alSourcef(dayBedSource, AL_GAIN, dawn.birds * ambienceVolume);
+    alSourcef(nightBedSource, AL_GAIN, dawn.crickets * ambienceVolume);
     for (unsigned int source : {dayBedSource, nightBedSource}) {
         alSourceStop(source);
         alSourceRewind(source);
@@ -364,7 +364,7 @@ void SoundSystem::play(SoundName name, const SoundScene& scene)
     alSourcei(voice.source, AL_SOURCE_RELATIVE, voice.place == SoundPlace::LISTENER ? AL_TRUE : AL_FALSE);
     setDistanceModel(voice.source, distanceModel(voice.place));
     alSourcef(voice.source, AL_PITCH, lastChoice.pitch);
-    alSourcef(voice.source, AL_GAIN, dbToGain(lastChoice.gainDb));
+    alSourcef(voice.source, AL_GAIN, dbToGain(lastChoice.gainDb) * effectsVolume);
     placeVoice(voice, scene);
     alSourcePlay(voice.source);
 }
@@ -383,7 +383,7 @@ void SoundSystem::playChirps(float seconds, const AmbienceMix& mix)
         alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
         setPosition(source, glm::vec3(std::sin(chirp.azimuth), 0.3f, -std::cos(chirp.azimuth)) * chirp.distance);
         alSourcef(source, AL_PITCH, chirp.pitch);
-        alSourcef(source, AL_GAIN, chirp.gain);
+        alSourcef(source, AL_GAIN, chirp.gain * ambienceVolume);
         alSourcePlay(source);
     }
 }
@@ -412,7 +412,7 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     const float orientation[6] = {forward.x, forward.y, forward.z, up.x, up.y, up.z};
     alListenerfv(AL_ORIENTATION, orientation);
     enabled = scene.enabled;
-    alListenerf(AL_GAIN, enabled ? 1.0f : 0.0f);
+    alListenerf(AL_GAIN, enabled ? masterVolume : 0.0f);
 
     // Voices already playing follow what made them.
     for (Voice& voice : voices)
@@ -428,8 +428,8 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     }
 
     const AmbienceMix mix = ambienceMix(scene.dayFraction);
-    alSourcef(dayBedSource, AL_GAIN, mix.birds);
-    alSourcef(nightBedSource, AL_GAIN, mix.crickets);
+    alSourcef(dayBedSource, AL_GAIN, mix.birds * ambienceVolume);
+    alSourcef(nightBedSource, AL_GAIN, mix.crickets * ambienceVolume);
 
     // The chirps due since the last frame (none while sound is off).
     const double now = clock();
@@ -437,6 +437,15 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     lastUpdate = now;
     if (enabled && !held)
         playChirps(std::clamp(elapsed, 0.0f, MAX_CHIRP_STEP), mix);
+}
+
+void SoundSystem::setVolumes(float master, float effects, float ambience)
+{
+    masterVolume = std::clamp(master, 0.0f, 1.0f);
+    effectsVolume = std::clamp(effects, 0.0f, 1.0f);
+    ambienceVolume = std::clamp(ambience, 0.0f, 1.0f);
+    if (isOpen())
+        alListenerf(AL_GAIN, enabled ? masterVolume : 0.0f);
 }
 
 void SoundSystem::setPaused(bool hold)

@@ -121,6 +121,12 @@ public:
     // The paused game's sounds hold where they are and go on from there on resume.
     void setPaused(bool hold);
 
+    // The player's volumes, 0..1 each, over the mix (whose balance stays): master as the
+    // listener's gain (at once), effects on each one-shot's source as it starts, ambience on
+    // the beds (from the next update) and on each chirp as it starts.
+    void setVolumes(float master, float effects, float ambience);
+    float masterGain() const { return masterVolume; }
+
     // The sound's own clock, seconds from any fixed start: read at each update, at a new day
     // and on resume, and the chirps are placed by the time it moved between updates. The game
     // keeps real time (steadyClockSeconds); a test that renders the mix on a loopback device
@@ -157,6 +163,9 @@ private:
     bool enabled = true;
     std::vector<unsigned int> heldSources;   // paused by setPaused, played again on resume
     bool held = false;                       // paused: no chirp is placed
+    float masterVolume = 1.0f;               // the player's volumes (setVolumes)
+    float effectsVolume = 1.0f;
+    float ambienceVolume = 1.0f;
     std::string deviceName;
     SoundVariation variation;
     AmbienceScheduler scheduler{1, soundVariantCount(SOUND_BIRD_CHIRP), soundVariantCount(SOUND_CRICKET_CHIRP)};
