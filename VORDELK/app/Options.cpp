@@ -42,7 +42,7 @@ void captureGlobals(Settings& s)
 }
 } // namespace
 
-bool optionsShown() { return paused; }
+bool optionsShown() { return paused && !showControls; }   // F1's list takes their place
 int optionsChosenLine() { return chosen; }
 bool optionsWaitingForKey() { return waitingForKey; }
 

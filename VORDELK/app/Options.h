@@ -14,7 +14,7 @@ struct GLFWwindow;
 // What the options screen can be asked to do.
 enum class OptionsAction : int { UP, DOWN, DECREASE, INCREASE, ACCEPT, BACK };
 
-// The options show while the game is paused.
+// The options show while the game is paused, unless F1's controls list is shown in their place.
 bool optionsShown();
 // The chosen line (OptionLine, or a key line after them) and whether it waits for a key to bind.
 int optionsChosenLine();
