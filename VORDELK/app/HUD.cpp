@@ -165,7 +165,8 @@ void addDayLines(const HudState& state, double frameTime, std::vector<HudLine>& 
     }
 
     // A first run's first seconds: the keys to start with.
-    if (state.firstRunHintTime > 0.0f && !state.gameOver) {
+    // (Not under the options, whose own bottom lines name their keys.)
+    if (state.firstRunHintTime > 0.0f && !state.gameOver && !state.showOptions) {
         lines.push_back({"W/S walk  A/D turn  Shift sprint  F spray  P pause  F1 keys", state.screenWidth / 2.0f, 100.0f,
                          0.4f, hintWhite, HudAlign::CENTRE});
     }
