@@ -44,6 +44,16 @@ const char* eagleStateName(int state)
     }
 }
 
+// The keys of the skunk's actions as the screens name them: the game's own words while the keys
+// are the defaults ("W / S", "Shift"), else the bound first keys.
+std::string actionKeys(const Settings& settings, KeyAction action, const char* defaultName)
+{
+    const KeyBinding& bound = settings.keys[static_cast<size_t>(action)];
+    if (bound == Settings::defaultKeys()[static_cast<size_t>(action)])
+        return defaultName;
+    return keyName(bound.keys[0] != 0 ? bound.keys[0] : bound.keys[1]);
+}
+
 // The dive made visible, on every screen: a warning near the top centre while the eagle dives
 // (what to do under it, unless the skunk is hidden already) and a mark at the screen's edge
 // toward the eagle when the view does not show it. It goes when the eagle breaks off or the
@@ -167,8 +177,14 @@ void addDayLines(const HudState& state, double frameTime, std::vector<HudLine>& 
     // A first run's first seconds: the keys to start with.
     // (Not under the options, whose own bottom lines name their keys.)
     if (state.firstRunHintTime > 0.0f && !state.gameOver && !state.showOptions) {
-        lines.push_back({"W/S walk  A/D turn  Shift sprint  F spray  P pause  F1 keys", state.screenWidth / 2.0f, 100.0f,
-                         0.4f, hintWhite, HudAlign::CENTRE});
+        const Settings& keys = state.settings;
+        lines.push_back({actionKeys(keys, KeyAction::WALK_FORWARD, "W") + "/" + actionKeys(keys, KeyAction::WALK_BACK, "S")
+                             + " walk  " + actionKeys(keys, KeyAction::TURN_LEFT, "A") + "/"
+                             + actionKeys(keys, KeyAction::TURN_RIGHT, "D") + " turn  "
+                             + actionKeys(keys, KeyAction::SPRINT, "Shift") + " sprint  "
+                             + actionKeys(keys, KeyAction::SPRAY, "F") + " spray  " + actionKeys(keys, KeyAction::PAUSE, "P")
+                             + " pause  F1 keys",
+                         state.screenWidth / 2.0f, 100.0f, 0.4f, hintWhite, HudAlign::CENTRE});
     }
 }
 
@@ -212,20 +228,23 @@ void addOptionsLines(const HudState& state, std::vector<HudLine>& lines)
 // The controls screen (F1): every action and its key in two columns, over the game, which
 // goes on under it; the dive warning stays.
 struct ControlRow {
-    const char* keys;
+    std::string keys;
     std::string action;
 };
+
 
 void addControlsLines(const HudState& state, double, std::vector<HudLine>& lines)
 {
     addDiveWarning(state, lines);
 
     const ControlRow rows[] = {
-        {"W / S", "walk forward / back"},
-        {"A / D", "turn left / right"},
-        {"Shift", "sprint (burns carrots)"},
-        {"F", "spray smoke (" + std::to_string(state.sprayCost) + " carrots)"},
-        {"P", "pause / go on"},
+        {actionKeys(state.settings, KeyAction::WALK_FORWARD, "W") + " / " + actionKeys(state.settings, KeyAction::WALK_BACK, "S"),
+         "walk forward / back"},
+        {actionKeys(state.settings, KeyAction::TURN_LEFT, "A") + " / " + actionKeys(state.settings, KeyAction::TURN_RIGHT, "D"),
+         "turn left / right"},
+        {actionKeys(state.settings, KeyAction::SPRINT, "Shift"), "sprint (burns carrots)"},
+        {actionKeys(state.settings, KeyAction::SPRAY, "F"), "spray smoke (" + std::to_string(state.sprayCost) + " carrots)"},
+        {actionKeys(state.settings, KeyAction::PAUSE, "P"), "pause / go on"},
         {"Tab", "skunk's / free camera"},
         {"Backspace", "restart the day"},
         {"mouse", "orbit the camera"},

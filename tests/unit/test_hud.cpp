@@ -801,3 +801,18 @@ TEST(HudOptions, TheOptionsOverThePausedDayFitTheScreenAtBothSizes)
     state.showControls = true;
     EXPECT_FALSE(shows(hudLines(state, 1.0 / 60.0), "OPTIONS"));
 }
+
+// Keys bound elsewhere are the keys the controls list and the first run's line name.
+TEST(HudControls, TheListAndTheFirstRunsLineNameTheBoundKeys)
+{
+    HudState state = smallWindow();
+    state.firstRunHintTime = 5.0f;
+    bindKey(state.settings, KeyAction::WALK_FORWARD, keyFromName("I"));
+    bindKey(state.settings, KeyAction::SPRAY, keyFromName("Space"));
+    EXPECT_TRUE(shows(hudLines(state, 1.0 / 60.0), "I/S walk  A/D turn  Shift sprint  Space spray  P pause  F1 keys"));
+    state.showControls = true;
+    const std::vector<HudLine> lines = hudLines(state, 1.0 / 60.0);
+    EXPECT_TRUE(shows(lines, "I / S"));
+    EXPECT_TRUE(shows(lines, "Space"));
+    EXPECT_FALSE(shows(lines, "W / S"));
+}
