@@ -33,6 +33,8 @@ class CaveContact;
 class CaveAreaContact;
 class SoundSystem;
 class RecordFile;
+class SettingsFile;
+struct Settings;
 struct GameEvent;
 enum class GameEndCause : int;
 
@@ -99,6 +101,8 @@ extern Eagle* eagle;
 extern PhysicsWorld* physicsWorld;
 extern SoundSystem* soundSystem;      // the audio device and its sounds; made after init, released by cleanup
 extern RecordFile recordFile;         // the best day, kept between runs; opened by main (keeps nothing until then)
+extern Settings settings;             // the player's settings of this run (game/Settings.h; defined in app/Options.cpp)
+extern SettingsFile settingsFile;     // where they are kept between runs; opened by main (keeps nothing until then)
 extern std::vector<std::shared_ptr<Geometry>> carrots;   // placement order; emptied only by the clean-up
 extern std::vector<std::shared_ptr<Geometry>> trees;
 extern std::vector<std::shared_ptr<Geometry>> shrubs;    // both bush kinds

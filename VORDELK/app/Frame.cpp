@@ -14,6 +14,7 @@
 #include "app/HUD.h"
 #include "app/Input.h"
 #include "app/Screenshot.h"
+#include "app/Options.h"
 #include "game/Contacts.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
@@ -193,6 +194,8 @@ void runFrame(FrameClock& clock)
     confirmFocusLoss(glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE);
     // The pad's buttons pressed since the last frame (its sticks are read by the skunk's steps).
     pollGamepadButtons();
+    // The options over the paused game want the cursor free; the game wants it captured.
+    followCursor(window);
     // Escape held (its press ended the loop in the key callback already, however short).
     if (running)
         running = queryKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE;

@@ -1,6 +1,7 @@
 // Heads-up display: builds the overlay's lines from the game state (one set of lines per
 // screen: the day's, or the controls list), keeps its notices' moments and draws the lines.
 #include "app/HUD.h"
+#include "app/Options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,16 @@ const char* eagleStateName(int state)
     case RETREATING: return "RETREATING";
     default: return "";
     }
+}
+
+// The keys of the skunk's actions as the screens name them: the game's own words while the keys
+// are the defaults ("W / S", "Shift"), else the bound first keys.
+std::string actionKeys(const Settings& settings, KeyAction action, const char* defaultName)
+{
+    const KeyBinding& bound = settings.keys[static_cast<size_t>(action)];
+    if (bound == Settings::defaultKeys()[static_cast<size_t>(action)])
+        return defaultName;
+    return keyName(bound.keys[0] != 0 ? bound.keys[0] : bound.keys[1]);
 }
 
 // The dive made visible, on every screen: a warning near the top centre while the eagle dives
@@ -85,7 +96,9 @@ void addDiveWarning(const HudState& state, std::vector<HudLine>& lines)
 // The day's screen: debug lines, the ending, the counter and what goes with it, the notices.
 void addDayLines(const HudState& state, double frameTime, std::vector<HudLine>& lines)
 {
-    addDiveWarning(state, lines);
+    // Under the options the day is held: its warning would only cover them.
+    if (!state.showOptions)
+        addDiveWarning(state, lines);
 
     // The debug lines; the running game's only while it runs.
     if (state.showDebugInfo) {
@@ -162,29 +175,76 @@ void addDayLines(const HudState& state, double frameTime, std::vector<HudLine>& 
     }
 
     // A first run's first seconds: the keys to start with.
-    if (state.firstRunHintTime > 0.0f && !state.gameOver) {
-        lines.push_back({"W/S walk  A/D turn  Shift sprint  F spray  P pause  F1 keys", state.screenWidth / 2.0f, 100.0f,
-                         0.4f, hintWhite, HudAlign::CENTRE});
+    // (Not under the options, whose own bottom lines name their keys.)
+    if (state.firstRunHintTime > 0.0f && !state.gameOver && !state.showOptions) {
+        const Settings& keys = state.settings;
+        lines.push_back({actionKeys(keys, KeyAction::WALK_FORWARD, "W") + "/" + actionKeys(keys, KeyAction::WALK_BACK, "S")
+                             + " walk  " + actionKeys(keys, KeyAction::TURN_LEFT, "A") + "/"
+                             + actionKeys(keys, KeyAction::TURN_RIGHT, "D") + " turn  "
+                             + actionKeys(keys, KeyAction::SPRINT, "Shift") + " sprint  "
+                             + actionKeys(keys, KeyAction::SPRAY, "F") + " spray  " + actionKeys(keys, KeyAction::PAUSE, "P")
+                             + " pause  F1 keys",
+                         state.screenWidth / 2.0f, 100.0f, 0.4f, hintWhite, HudAlign::CENTRE});
+    }
+}
+
+// The options over the paused day's lines, right of its debug lines and above its counter: a
+// title, one line per setting with its value, the chosen one marked, and the keys that work
+// them at the bottom. Larger on a tall screen, so it reads at 1080 lines as at 600.
+void addOptionsLines(const HudState& state, std::vector<HudLine>& lines)
+{
+    const float k = std::clamp(state.screenHeight / 600.0f, 1.0f, 1.8f);
+    const float rowScale = 0.36f * k;
+    const float rowStep = 22.0f * k;
+    const float left = std::max(state.screenWidth / 2.0f - 190.0f * k, std::min(400.0f, state.screenWidth * 0.5f));
+    const glm::vec3 title(1.0f, 0.85f, 0.3f);
+    const glm::vec3 chosenColour(1.0f, 0.85f, 0.2f);
+    const glm::vec3 valueColour(0.95f, 0.95f, 0.95f);
+    float y = state.screenHeight - 55.0f * k;
+    lines.push_back({"OPTIONS", left, y, 0.6f * k, title});
+    y -= 40.0f * k;
+    for (int line = 0; line < OPTION_LINE_COUNT; ++line) {
+        const bool chosen = line == state.optionsChosen;
+        std::string text = optionText(state.settings, line);
+        if (chosen && state.optionsWaitingForKey)
+            text = std::string(actionName(static_cast<KeyAction>(optionKeyAction(line)))) + ": press a key";
+        else if (line == static_cast<int>(OptionLine::FULL_SCREEN) && state.fullScreenAtNextStart)
+            text += " (at the next start)";
+        if (chosen)
+            lines.push_back({">", left - 20.0f * k, y, rowScale, chosenColour});
+        lines.push_back({text, left, y, rowScale, chosen ? chosenColour : valueColour});
+        y -= rowStep;
+    }
+    const std::string pauseKey = bindingText(state.settings.keys[static_cast<size_t>(KeyAction::PAUSE)], " / ");
+    y -= 12.0f * k;
+    if (state.optionsWaitingForKey) {
+        lines.push_back({"press the new key for this action", left, y, 0.32f * k, hintWhite});
+    } else {
+        lines.push_back({"Up/Down choose   Left/Right change", left, y, 0.32f * k, hintWhite});
+        lines.push_back({"Enter toggles   " + pauseKey + " resumes", left, y - rowStep, 0.32f * k, hintWhite});
     }
 }
 
 // The controls screen (F1): every action and its key in two columns, over the game, which
 // goes on under it; the dive warning stays.
 struct ControlRow {
-    const char* keys;
+    std::string keys;
     std::string action;
 };
+
 
 void addControlsLines(const HudState& state, double, std::vector<HudLine>& lines)
 {
     addDiveWarning(state, lines);
 
     const ControlRow rows[] = {
-        {"W / S", "walk forward / back"},
-        {"A / D", "turn left / right"},
-        {"Shift", "sprint (burns carrots)"},
-        {"F", "spray smoke (" + std::to_string(state.sprayCost) + " carrots)"},
-        {"P", "pause / go on"},
+        {actionKeys(state.settings, KeyAction::WALK_FORWARD, "W") + " / " + actionKeys(state.settings, KeyAction::WALK_BACK, "S"),
+         "walk forward / back"},
+        {actionKeys(state.settings, KeyAction::TURN_LEFT, "A") + " / " + actionKeys(state.settings, KeyAction::TURN_RIGHT, "D"),
+         "turn left / right"},
+        {actionKeys(state.settings, KeyAction::SPRINT, "Shift"), "sprint (burns carrots)"},
+        {actionKeys(state.settings, KeyAction::SPRAY, "F"), "spray smoke (" + std::to_string(state.sprayCost) + " carrots)"},
+        {actionKeys(state.settings, KeyAction::PAUSE, "P"), "pause / go on"},
         {"Tab", "skunk's / free camera"},
         {"Backspace", "restart the day"},
         {"mouse", "orbit the camera"},
@@ -233,12 +293,19 @@ void addControlsLines(const HudState& state, double, std::vector<HudLine>& lines
 struct HudScreen {
     void (*addLines)(const HudState& state, double frameTime, std::vector<HudLine>& lines);
 };
+// The paused day: its lines as they were, the options over them.
+void addPausedLines(const HudState& state, double frameTime, std::vector<HudLine>& lines)
+{
+    addDayLines(state, frameTime, lines);
+    addOptionsLines(state, lines);
+}
 const HudScreen dayScreen{addDayLines};
+const HudScreen pausedScreen{addPausedLines};
 const HudScreen controlsScreen{addControlsLines};
 
 const HudScreen& screenFor(const HudState& state)
 {
-    return state.showControls ? controlsScreen : dayScreen;
+    return state.showControls ? controlsScreen : state.showOptions ? pausedScreen : dayScreen;
 }
 
 // The skunk's carrots at the last drawn frame, for the sprint's burn.
@@ -332,6 +399,11 @@ HudState currentHudState()
     state.sprintBurnTime = sprintBurnTime;
     state.sprintBurnCarrots = sprintBurnCarrots;
     state.firstRunHintTime = firstRunHintTime;
+    state.showOptions = optionsShown();
+    state.settings = settings;
+    state.optionsChosen = optionsChosenLine();
+    state.optionsWaitingForKey = optionsWaitingForKey();
+    state.fullScreenAtNextStart = fullScreenAtNextStart();
     return state;
 }
 

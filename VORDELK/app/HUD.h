@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "game/DayRecord.h"
+#include "game/Settings.h"
 
 class TextRenderer;
 
@@ -74,6 +75,12 @@ struct HudState {
     float sprintBurnTime = 0.0f;    // s left of the counter's flash for carrots a sprint burned
     int sprintBurnCarrots = 0;      // carrots that flash shows burned
     float firstRunHintTime = 0.0f;  // s left of the first run's line of main keys
+
+    bool showOptions = false;       // paused: the options over the paused picture
+    Settings settings;              // the values the options show
+    int optionsChosen = 0;          // the marked line
+    bool optionsWaitingForKey = false;   // the marked key line waits for its new key
+    bool fullScreenAtNextStart = false;   // the full-screen setting waits for the next start to take effect
 };
 
 // How long the display's notices stay, in seconds of drawn frames.

@@ -1,6 +1,7 @@
 // Keyboard commands, resize and restart.
 #include "app/Input.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -11,11 +12,13 @@
 
 #include "app/FullScreen.h"
 #include "app/HUD.h"
+#include "app/Options.h"
 #include "app/Screenshot.h"
 #include "game/Eagle.h"
 #include "game/FixedStep.h"
 #include "game/GameEvents.h"
 #include "game/RecordFile.h"
+#include "game/Settings.h"
 #include "game/Player.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
@@ -131,13 +134,14 @@ struct Command {
     int key;
     void (*run)();
     bool pressOnly = false;   // runs on the key's own press, never on a repeat or another key's event
+    int boundAction = -1;     // a KeyAction: the keys come from the settings, not key
 };
 
 // Table order is the order in which held keys run.
 const Command commands[] = {
     {GLFW_KEY_TAB, toggleCameraMode},
     {GLFW_KEY_BACKSPACE, restartCommand},
-    {GLFW_KEY_F, sprayCommand},
+    {GLFW_KEY_F, sprayCommand, false, static_cast<int>(KeyAction::SPRAY)},
     {GLFW_KEY_F2, [] { toggle(showDebugInfo, "DEBUG INFO ENABLED", "DEBUG INFO DISABLED"); }},
     {GLFW_KEY_F3, [] { toggle(drawWireframe, "DRAW WIREFRAME ENABLED", "DRAW WIREFRAME DISABLED"); }},
     {GLFW_KEY_F4, switchFilter},
@@ -151,7 +155,7 @@ const Command commands[] = {
     // Each of these restarts or flips something that a held key must not do again and again.
     {GLFW_KEY_F12, toggleAdaptiveQuality, true},
     {GLFW_KEY_M, [] { toggle(useSound, "SOUND ENABLED", "SOUND DISABLED"); }, true},
-    {GLFW_KEY_P, togglePause, true},
+    {GLFW_KEY_P, togglePause, true, static_cast<int>(KeyAction::PAUSE)},
     {GLFW_KEY_F1, [] { toggle(showControls, "CONTROLS SHOWN", "CONTROLS HIDDEN"); }, true},
 };
 
@@ -164,24 +168,37 @@ void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods
     // test of the key (between two slow frames) would be missed by that test alone.
     if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
         running = false;
-    // Alt+Enter: onto the whole screen, or back to the window.
-    if (key == GLFW_KEY_ENTER && action == GLFW_PRESS && (mods & GLFW_MOD_ALT) != 0)
+    // Alt+Enter: onto the whole screen, or back to the window; the Enter is not the options'.
+    if (key == GLFW_KEY_ENTER && action == GLFW_PRESS && (mods & GLFW_MOD_ALT) != 0) {
         toggleFullScreen();
+        return;
+    }
     // Print Screen: the next frame drawn is kept as a picture.
-    if (key == GLFW_KEY_PRINT_SCREEN && action == GLFW_PRESS)
+    if (key == GLFW_KEY_PRINT_SCREEN && action == GLFW_PRESS) {
         requestScreenshot();
+        return;
+    }
+    // The options over the paused game take their keys first; a key being bound there is
+    // nothing else's.
+    if (key != GLFW_KEY_ESCAPE && optionsKey(key, action))
+        return;
     // The event only says that something changed: every held command key runs again,
     // so a held key repeats and a second key re-runs the first. The press-only commands
-    // run on their own key's press alone.
+    // run on their own key's press alone. A command bound to an action has the settings' keys.
     for (const Command& command : commands) {
+        const KeyBinding binding =
+            command.boundAction >= 0 ? settings.keys[static_cast<size_t>(command.boundAction)] : KeyBinding{{{command.key, 0}}};
         if (command.pressOnly) {
-            if (key == command.key && action == GLFW_PRESS) {
+            if (binding.has(key) && action == GLFW_PRESS) {
                 command.run();
             }
-        } else if (queryKey(window, command.key) == GLFW_PRESS) {
+        } else if (std::any_of(binding.keys.begin(), binding.keys.end(),
+                               [&](int bound) { return bound != 0 && queryKey(window, bound) == GLFW_PRESS; })) {
             command.run();
         }
     }
+    // What the keys changed (the F-keys' settings, M) is kept.
+    saveSettings();
 }
 
 void setPaused(bool hold)
@@ -222,10 +239,11 @@ void windowIconifyCallback(GLFWwindow*, int iconified)
 
 void framebufferSizeCallback(GLFWwindow* window, int width, int height)
 {
-    (void)window;
     std::cout << "FRAMEBUFFER RESIZED: " << width << ", " << height << std::endl;
     windowWidth = width;
     windowHeight = height;
+    // The windowed size is kept between runs.
+    keepWindowSize(width, height, window && glfwGetWindowMonitor(window) != nullptr);
     // A minimised window has a framebuffer of 0 x 0: frames draw nothing until it comes back
     // (see runFrame), and the occlusion targets keep their size, since targets of no size make
     // incomplete framebuffers. Restoring the window resizes them as usual.

@@ -5,20 +5,28 @@
 #include "app/Frame.h"
 #include "app/HUD.h"
 #include "app/LeakCheck.h"
+#include "app/Options.h"
 #include "app/Startup.h"
 #include "app/World.h"
 #include "game/FirstRun.h"
 #include "game/RecordFile.h"
+#include "game/Settings.h"
+#include "game/SettingsFile.h"
 #include "globals.h"
 #include "sound/SoundSystem.h"
 
 int main(int argc, char** argv)
 {
-    windowWidth = 1280;
-    windowHeight = 768;
-    bool fullscreen = true;
+    // The player's settings (the defaults when there are none), the window among them; the
+    // command line's window, when given, wins for this run.
+    settingsFile.open(SettingsFile::defaultFolder(), settings);
+    windowWidth = settings.windowWidth;
+    windowHeight = settings.windowHeight;
+    bool fullscreen = settings.fullScreen;
     if (!parseCommandLine(argc, argv, fullscreen))
         return 1;
+    startSettings(argc > 1, windowWidth, windowHeight, fullscreen);
+    applySettings();
 
     prefetchWorldModels();
     const int startError = openWindow(fullscreen);
@@ -27,6 +35,7 @@ int main(int argc, char** argv)
 
     init();
     startSound();
+    applySettings();   // the volumes, now that the sound is open
     recordFile.open(RecordFile::defaultFolder());
     // A new player's first day opens with the main keys. The marker lies beside the record;
     // a data folder the record could not use was reported by it, and the run counts as a first.

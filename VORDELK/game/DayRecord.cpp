@@ -1,6 +1,7 @@
 // The day's record: updating it with a finished day, and its text form.
 #include "game/DayRecord.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -54,12 +55,19 @@ bool DayRecord::operator==(const DayRecord& other) const
     return hasWin == other.hasWin && (!hasWin || fastestWin == other.fastestWin) && mostCarrots == other.mostCarrots;
 }
 
+double storedSeconds(double seconds)
+{
+    return std::round(seconds * 100.0) / 100.0;
+}
+
 RecordUpdate updateRecord(DayRecord& record, const DayResult& day)
 {
     RecordUpdate update;
-    if (day.cause == GameEndCause::WON && (!record.hasWin || day.time < record.fastestWin)) {
+    // In whole hundredths, as the file keeps it: 41.274 s after a stored 41.27 s is as fast.
+    const double time = storedSeconds(day.time);
+    if (day.cause == GameEndCause::WON && (!record.hasWin || time < storedSeconds(record.fastestWin))) {
         record.hasWin = true;
-        record.fastestWin = day.time;
+        record.fastestWin = time;
         update.fastestWin = true;
     }
     if (day.carrots > record.mostCarrots) {
@@ -67,6 +75,17 @@ RecordUpdate updateRecord(DayRecord& record, const DayResult& day)
         update.mostCarrots = true;
     }
     return update;
+}
+
+DayRecord betterRecord(const DayRecord& a, const DayRecord& b)
+{
+    DayRecord better = a;
+    if (b.hasWin && (!a.hasWin || b.fastestWin < a.fastestWin)) {
+        better.hasWin = true;
+        better.fastestWin = b.fastestWin;
+    }
+    better.mostCarrots = std::max(a.mostCarrots, b.mostCarrots);
+    return better;
 }
 
 std::string formatRecord(const DayRecord& record)

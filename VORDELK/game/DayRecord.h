@@ -34,11 +34,17 @@ struct RecordUpdate {
 };
 
 // Keeps the better of the record and the day: a win faster than the fastest (or the first
-// win), more carrots than ever. A loss can only break the carrot record.
+// win), more carrots than ever. A loss can only break the carrot record. A win's time is
+// judged and kept at the precision the file keeps (hundredths of a second): a win as fast as
+// the stored one, to the hundredth, is no new record.
+double storedSeconds(double seconds);
 RecordUpdate updateRecord(DayRecord& record, const DayResult& day);
 
 // The file's text, and back; parseRecord fails (false, record untouched) on anything that is
 // not exactly such a text: a missing or unknown line, a malformed or negative number.
+// The better of two records, field by field (two runs' records merged).
+DayRecord betterRecord(const DayRecord& a, const DayRecord& b);
+
 std::string formatRecord(const DayRecord& record);
 bool parseRecord(const std::string& text, DayRecord& record);
 

@@ -12,6 +12,7 @@
 
 #include "game/GameEvents.h"
 #include "game/PhysicsWorld.h"
+#include "game/Settings.h"
 #include "game/StaticWorldObstacles.h"
 #include "globals.h"
 #include "scene/Camera.h"
@@ -29,6 +30,14 @@ const glm::vec3 FREE_CAMERA_START(0.0f, 2.0f, 6.0f);
 const glm::vec3 WORLD_UP(0.0f, 1.0f, 0.0f);
 
 bool pressed(GLFWwindow* window, int key) { return queryKey(window, key) == GLFW_PRESS; }
+// An action's keys from the settings: any of them held.
+bool pressed(GLFWwindow* window, KeyAction action)
+{
+    for (int key : settings.keys[static_cast<size_t>(action)].keys)
+        if (key != 0 && pressed(window, key))
+            return true;
+    return false;
+}
 }
 
 void scrollCallback(GLFWwindow*, double, double yOffset)
@@ -139,7 +148,7 @@ void Player::commandMotion()
         return;
     }
     // Sprint speed while Shift is held and sprinting is allowed.
-    commandedSprint = pressed(window, GLFW_KEY_LEFT_SHIFT) && !isOverfull && canSprint;
+    commandedSprint = pressed(window, KeyAction::SPRINT) && !isOverfull && canSprint;
     // The pad's trigger sprints as Shift does.
     stepPad = readGamepadMotion();
     commandedSprint = commandedSprint || (stepPad.sprint && !isOverfull && canSprint);
@@ -151,13 +160,13 @@ void Player::commandMotion()
     // Standing, the sphere may only fall straight down: on a slope it neither slides nor
     // rolls, and off a crest it still lands.
     const glm::vec3 f = glm::vec3(modelMatrix[2]) / glm::length(glm::vec3(modelMatrix[2]));
-    const bool walking = pressed(window, GLFW_KEY_W) || pressed(window, GLFW_KEY_S);
+    const bool walking = pressed(window, KeyAction::WALK_FORWARD) || pressed(window, KeyAction::WALK_BACK);
     body->setLinearFactor(walking ? btVector3(1, 1, 1) : btVector3(0, 1, 0));
     body->setAngularFactor(walking ? 1 : 0);
-    if (pressed(window, GLFW_KEY_W)) {
+    if (pressed(window, KeyAction::WALK_FORWARD)) {
         body->setLinearVelocity(btVector3(f.x * speed, -speed, f.z * speed));
         commandedMove = true;
-    } else if (pressed(window, GLFW_KEY_S)) {
+    } else if (pressed(window, KeyAction::WALK_BACK)) {
         body->setLinearVelocity(btVector3(-f.x * speed, -speed, -f.z * speed));
         commandedMove = true;
     } else {
@@ -304,9 +313,9 @@ void Player::moveWithKeys(float deltaTime)
     }
 
     // 4. Turning (the model only; the sphere does not turn); the next step's velocity follows.
-    if (pressed(window, GLFW_KEY_A)) {
+    if (pressed(window, KeyAction::TURN_LEFT)) {
         rotateY(deltaTime * TURN_RATE, true);
-    } else if (pressed(window, GLFW_KEY_D)) {
+    } else if (pressed(window, KeyAction::TURN_RIGHT)) {
         rotateY(deltaTime * -TURN_RATE, true);
     }
     // The pad's left stick turns too, at its deflection's share of the rate.
@@ -374,16 +383,16 @@ void Player::placeCameraBehind()
 void Player::moveFreeCamera(float deltaTime)
 {
     // Speed.
-    const float speed = pressed(window, GLFW_KEY_LEFT_SHIFT) ? 50.0f : 10.0f;
+    const float speed = pressed(window, KeyAction::SPRINT) ? 50.0f : 10.0f;
     // Fly along the camera's own axes, up and down along the world's.
-    if (pressed(window, GLFW_KEY_W)) {
+    if (pressed(window, KeyAction::WALK_FORWARD)) {
         camera->translate(glm::vec3(camera->modelMatrix[2]) * -deltaTime * speed, false);
-    } else if (pressed(window, GLFW_KEY_S)) {
+    } else if (pressed(window, KeyAction::WALK_BACK)) {
         camera->translate(glm::vec3(camera->modelMatrix[2]) * deltaTime * speed, false);
     }
-    if (pressed(window, GLFW_KEY_A)) {
+    if (pressed(window, KeyAction::TURN_LEFT)) {
         camera->translate(glm::vec3(camera->modelMatrix[0]) * -deltaTime * speed, false);
-    } else if (pressed(window, GLFW_KEY_D)) {
+    } else if (pressed(window, KeyAction::TURN_RIGHT)) {
         camera->translate(glm::vec3(camera->modelMatrix[0]) * deltaTime * speed, false);
     }
     if (pressed(window, GLFW_KEY_Q)) {
@@ -419,11 +428,21 @@ glm::vec2 Player::mouseMovement()
 {
     // Without focus the cursor cannot be put back, so its offset means nothing; the first
     // reading with focus (the first frame, or the first after focus returns) only re-centres.
+    // Nor while paused: the options over the game free the cursor, which is not to be put back.
     const bool focused = window == nullptr || glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
+    if (paused) {
+        focusedReadings = 0;
+        return glm::vec2(0.0f);
+    }
+    // The player's sensitivity, and the vertical axis flipped when asked; the pad's look too.
+    const auto scaled = [](glm::vec2 offset) {
+        return glm::vec2(offset.x * settings.mouseSensitivity,
+                         offset.y * settings.mouseSensitivity * (settings.invertMouse ? -1.0f : 1.0f));
+    };
     if (!focused) {
         focusedReadings = 0;
         // The pad's right stick looks all the same: it needs no cursor.
-        return gamepadLookOffset(framePad, lookSeconds);
+        return scaled(gamepadLookOffset(framePad, lookSeconds));
     }
     double mx = 0.0;
     double my = 0.0;
@@ -440,7 +459,7 @@ glm::vec2 Player::mouseMovement()
         ++focusedReadings;
         return glm::vec2(0.0f);
     }
-    return glm::vec2(static_cast<float>(mx), static_cast<float>(my));
+    return scaled(glm::vec2(static_cast<float>(mx), static_cast<float>(my)));
 }
 
 void Player::applyZoom()

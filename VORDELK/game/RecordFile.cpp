@@ -17,48 +17,6 @@
 #include "game/DataFolder.h"
 #include "globals.h"
 
-namespace {
-
-// The whole file; false with errno set when it cannot be read.
-bool readWhole(const std::string& path, std::string& text)
-{
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(file, buffer, sizeof buffer);
-        if (count < 0) {
-            const int error = errno;
-            ::close(file);
-            errno = error;
-            return false;
-        }
-        if (count == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(count));
-        if (text.size() > 65536) {   // a record is a few dozen bytes
-            ::close(file);
-            errno = EFBIG;
-            return false;
-        }
-    }
-    ::close(file);
-    return true;
-}
-
-std::string timeStamp()
-{
-    char text[32] = "unknown-time";
-    const std::time_t now = std::time(nullptr);
-    std::tm local;
-    if (localtime_r(&now, &local))
-        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-} // namespace
 
 RecordFile::SystemCalls RecordFile::systemCalls()
 {
@@ -97,47 +55,54 @@ void RecordFile::open(const std::string& folder_)
     }
     usable = true;
 
-    // No file yet: no day has been kept. A file that cannot be read or understood goes aside.
+    // One run at a time in the folder: what a save cut short left is removed, and the
+    // record read.
+    const FolderLock lock(folder);
+    removeStaleTemporaries(path());
+    readRecord(best);
+}
+
+bool RecordFile::readRecord(DayRecord& record)
+{
+    std::string damage;
+    if (readStored(record, damage))
+        return true;
+    if (!damage.empty())
+        moveAside(damage);
+    return false;
+}
+
+bool RecordFile::readStored(DayRecord& record, std::string& damage)
+{
+    // No file yet: no day has been kept. What is wrong with a file that cannot be read or
+    // understood goes into damage.
+    damage.clear();
     const std::string file = path();
     struct stat info;
     if (lstat(file.c_str(), &info) != 0 && errno == ENOENT)
-        return;
+        return false;
     std::string text;
-    if (!readWhole(file, text)) {
-        moveAside("cannot be read (" + systemError() + ")");
-        return;
+    if (!readFileWhole(file, text, calls)) {
+        damage = "cannot be read (" + systemError() + ")";
+        return false;
     }
-    if (!parseRecord(text, best))
-        moveAside(text.empty() ? "is empty" : "is damaged");
+    if (!parseRecord(text, record)) {
+        damage = text.empty() ? "is empty" : "is damaged";
+        return false;
+    }
+    return true;
 }
 
 void RecordFile::moveAside(const std::string& reason)
 {
-    // A name of its own beside it: a hard link to a name that does not exist yet (a link never
-    // replaces a file), then the old name goes. Where no link can be made (a folder in the
-    // file's place), a rename to a name just seen free. A file that cannot be moved would be
-    // written over by the next record: then no records are kept this run.
+    // A name of its own beside it (never over another file). A file that cannot be moved
+    // would be written over by the next record: then no records are kept this run.
     const std::string file = path();
-    const std::string stem = file + ".damaged-" + timeStamp();
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-        struct stat info;
-        if (lstat(aside.c_str(), &info) == 0)
-            continue;
-        bool moved = false;
-        if (::link(file.c_str(), aside.c_str()) == 0) {
-            moved = ::unlink(file.c_str()) == 0;
-        } else if (errno == EEXIST) {
-            continue;
-        } else {
-            moved = ::rename(file.c_str(), aside.c_str()) == 0;
-        }
-        if (moved) {
-            std::cerr << "ERROR in RecordFile: " << file << " " << reason << ", moved aside to " << aside
-                      << ", starting with no record" << std::endl;
-            return;
-        }
-        break;
+    const std::string aside = moveFileAside(file);
+    if (!aside.empty()) {
+        std::cerr << "ERROR in RecordFile: " << file << " " << reason << ", moved aside to " << aside
+                  << ", starting with no record" << std::endl;
+        return;
     }
     std::cerr << "ERROR in RecordFile: " << file << " " << reason << " and cannot be moved aside (" << systemError()
               << "), records are not kept" << std::endl;
@@ -149,9 +114,24 @@ RecordUpdate RecordFile::keepDay(const DayResult& day)
     if (!usable || dayKept)
         return broken;
     dayKept = true;
+    // Another run in the same folder may have kept a day since this one read the record: under
+    // the folder's lock the file is read again and the better of both kept, so that neither
+    // run's record is lost, and the day is judged against that.
+    const FolderLock lock(folder);
+    DayRecord stored;
+    std::string damage;
+    if (readStored(stored, damage))
+        best = betterRecord(best, stored);
     DayRecord updated = best;
     broken = updateRecord(updated, day);
     if (broken.any()) {
+        // A file damaged since the start goes aside before the new record takes its name (a
+        // file that cannot be moved is not written over); left alone while nothing is written.
+        if (!damage.empty()) {
+            moveAside(damage);
+            if (!usable)
+                return broken;
+        }
         best = updated;
         save();
     }

@@ -1,7 +1,9 @@
 // Record file: the day's record kept in the user's data folder ($XDG_DATA_HOME/vordelk/, or
 // ~/.local/share/vordelk/) as record.txt. Read once when opened; written whenever a finished
 // day breaks a record, atomically: a new file beside it is written, flushed to the disk and
-// renamed over the old one, so a crash leaves the old record or the new one whole. A file that
+// renamed over the old one, so a crash leaves the old record or the new one whole. Two runs
+// at once take turns (a lock on the folder): each reads the file again before its save and
+// keeps the better of both records. What a save cut short left behind goes at the next open. A file that
 // cannot be read or understood is reported in one ERROR line and moved aside under a name of
 // its own (never overwritten); the run starts with no record. A data folder that cannot be
 // made or written is reported in one ERROR line, and the run keeps no records.
@@ -57,6 +59,11 @@ public:
 
 private:
     bool save();
+    // The record in the file, into record; false when there is none or it went aside.
+    bool readRecord(DayRecord& record);
+    // The same, leaving a damaged file where it is: false with what is wrong in damage ("" when
+    // there is no file).
+    bool readStored(DayRecord& record, std::string& damage);
     void moveAside(const std::string& reason);
 
     std::string folder;

@@ -556,7 +556,7 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     const float orientation[6] = {forward.x, forward.y, forward.z, up.x, up.y, up.z};
     alListenerfv(AL_ORIENTATION, orientation);
     enabled = scene.enabled;
-    alListenerf(AL_GAIN, enabled ? 1.0f : 0.0f);
+    alListenerf(AL_GAIN, enabled ? masterVolume : 0.0f);
 
     // Voices already playing follow what made them.
     for (Voice& voice : voices)
@@ -583,6 +583,21 @@ void SoundSystem::update(const std::vector<GameEvent>& events, const SoundScene&
     if (enabled && !held)
         playChirps(std::clamp(elapsed, 0.0f, MAX_CHIRP_STEP), bedMix);
     followRamps();
+}
+
+void SoundSystem::setVolumes(float master, float effects, float ambience)
+{
+    masterVolume = std::clamp(master, 0.0f, 1.0f);
+    effectsGain = std::clamp(effects, 0.0f, 1.0f);
+    ambienceGain = std::clamp(ambience, 0.0f, 1.0f);
+    // Every source takes its group's new gain at once, over its fade and its own level.
+    if (isOpen()) {
+        const double now = clock();
+        for (Voice* voice : allVoices())
+            applyGain(*voice, now);
+    }
+    if (isOpen())
+        alListenerf(AL_GAIN, enabled ? masterVolume : 0.0f);
 }
 
 void SoundSystem::setPaused(bool hold)

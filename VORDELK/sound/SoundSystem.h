@@ -125,6 +125,11 @@ public:
     // on resume; nothing else sounds while paused.
     void setPaused(bool hold);
 
+    // The player's volumes, 0..1 each, over the mix (whose balance stays): master as the
+    // listener's gain, effects and ambience as their groups' gains on every source, at once.
+    void setVolumes(float master, float effects, float ambience);
+    float masterGain() const { return masterVolume; }
+
     // The sound's own clock, seconds from any fixed start: read at each update, at a new day
     // and on resume, and the chirps are placed by the time it moved between updates. The game
     // keeps real time (steadyClockSeconds); a test that renders the mix on a loopback device
@@ -183,7 +188,9 @@ private:
     bool bedsOnResume = false;               // a new day began while paused: its beds start on resume
     AmbienceMix bedMix{1.0f, 0.0f};          // the beds' shares of the last update
     GainRamp duck;                           // the ambience under an ending: 1, or 6 dB down
-    // The groups' gains (the effects', the ambience's), 1 by default; a settings screen's.
+    // The player's volumes (setVolumes): master as the listener's gain, the groups' gains (the
+    // effects', the ambience's) over every source of the group; 1 by default.
+    float masterVolume = 1.0f;
     float effectsGain = 1.0f;
     float ambienceGain = 1.0f;
     glm::vec3 listenerAt = glm::vec3(0.0f);   // world: the chirps are placed around it

@@ -166,12 +166,12 @@ TEST_F(FirstFrame, ARestartsDayStartsWhenItsFirstFrameIsShown)
 
 bool drawNoFrame() { return false; }
 
-// The sky of the frame, in its upper right (away from the HUD's "PAUSED" and carrot counter):
+// The sky of the frame, in its upper right (away from the HUD's "PAUSED" and carrot counter), from a row up:
 // how many pixels there are not of the colour, within one level of 255 per channel.
-int pixelsNotOfColour(const Pixels& pixels, const glm::vec3& colour)
+int pixelsNotOfColour(const Pixels& pixels, const glm::vec3& colour, int fromRow = 70)
 {
     int wrong = 0;
-    for (int y = 70; y < pixels.height - 4; ++y)
+    for (int y = fromRow; y < pixels.height - 4; ++y)
         for (int x = pixels.width * 5 / 8; x < pixels.width - 4; ++x)
             for (int channel = 0; channel < 3; ++channel)
                 if (std::abs(pixels.at(x, y, channel) - static_cast<int>(std::lround(colour[channel] * 255.0f))) > 1) {
@@ -213,7 +213,8 @@ TEST_F(FirstFrame, ARestartWhilePausedShowsTheNewDaysSkyAtOnce)
     const Pixels restarted = readFramebuffer(windowWidth, windowHeight);
     EXPECT_TRUE(writePng(testOutputPath("first_frame/restarted_while_paused.png"), restarted));
     EXPECT_EQ(light->position(), lightStartPosition) << "the sun is not at its start";
-    EXPECT_EQ(pixelsNotOfColour(restarted, light->nightColor), 0) << "the sky is not the new day's";
+    // The options over the paused picture leave the band above their title.
+    EXPECT_EQ(pixelsNotOfColour(restarted, light->nightColor, restarted.height - 26), 0) << "the sky is not the new day's";
 
     // P: the day goes on from that sky, without a jump of colour.
     ASSERT_EQ(commandPrints(GLFW_KEY_P), "GAME RESUMED\n");

@@ -106,10 +106,10 @@ int countLines(const std::string& text, const std::string& start)
 
 // ---- the settings every command changes ----
 
-struct Settings {
+struct CommandSettings {
     bool ssao, debugInfo, shadows, vsm, wireframe, transparency, culling, shadowMapView;
     int samplingMode, cameraMode;
-    bool operator==(const Settings& o) const
+    bool operator==(const CommandSettings& o) const
     {
         return ssao == o.ssao && debugInfo == o.debugInfo && shadows == o.shadows && vsm == o.vsm &&
                wireframe == o.wireframe && transparency == o.transparency && culling == o.culling &&
@@ -117,7 +117,7 @@ struct Settings {
     }
 };
 
-Settings currentSettings()
+CommandSettings currentSettings()
 {
     return {useSSAO,          showDebugInfo,     useShadows,     useVSM,          drawWireframe,
             useTransparency, useFrustumCulling, debugShadowMap, textureSamplingMode, cameraMode};
@@ -169,7 +169,7 @@ TEST(LongRun, TenThousandFramesWithEveryCommandCycledAndAHundredRestarts)
     useSSAO = false;
     showDebugInfo = false;
     useFrustumCulling = true;
-    const Settings start = currentSettings();
+    const CommandSettings start = currentSettings();
 
     // 100 restarts spread over the frames outside the four command cycles; each cycle is
     // followed by a stretch without restarts, long enough for its spray to wear off (a restart

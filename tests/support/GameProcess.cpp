@@ -52,7 +52,8 @@ GameProcess::GameProcess(const std::string& binary, const std::string& workingDi
     outputPath = stem + ".out";
     errorPath = stem + ".err";
     dataHomePath = stem + ".data";
-    runCommand("rm -rf '" + dataHomePath + "'");
+    configHomePath = stem + ".config";
+    runCommand("rm -rf '" + dataHomePath + "' '" + configHomePath + "'");
 
     // Everything the child needs is made before the fork.
     std::vector<std::string> copies;
@@ -80,6 +81,8 @@ GameProcess::GameProcess(const std::string& binary, const std::string& workingDi
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         // The day's record goes to a scratch folder, never the user's data folder.
         setenv("XDG_DATA_HOME", dataHomePath.c_str(), 1);
+        // And the settings to another, never the user's own settings.
+        setenv("XDG_CONFIG_HOME", configHomePath.c_str(), 1);
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -101,7 +104,7 @@ GameProcess::~GameProcess()
     }
     std::remove(outputPath.c_str());
     std::remove(errorPath.c_str());
-    runCommand("rm -rf '" + dataHomePath + "'");
+    runCommand("rm -rf '" + dataHomePath + "' '" + configHomePath + "'");
 }
 
 bool GameProcess::running()

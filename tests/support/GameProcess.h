@@ -19,7 +19,8 @@ public:
     // device (ALSOFT_DRIVERS=null), its OpenGL is Mesa's software rasteriser
     // (LIBGL_ALWAYS_SOFTWARE=1) on any machine, and its data folder (XDG_DATA_HOME, where the
     // day's record is kept) is a fresh scratch folder of this process, dataHome(), unless the
-    // entries say otherwise: no test touches the user's own records.
+    // entries say otherwise: no test touches the user's own records. Its config folder
+    // (XDG_CONFIG_HOME, where the settings are kept) is another, configHome().
     explicit GameProcess(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& extraEnvironment = {});
     // The game binary started with workingDirectory as its working directory.
@@ -38,6 +39,8 @@ public:
     std::string errors() const;   // standard error so far
     // The scratch XDG_DATA_HOME given to the game (removed with this object).
     const std::string& dataHome() const { return dataHomePath; }
+    // The scratch XDG_CONFIG_HOME, where the game keeps its settings (removed with this object).
+    const std::string& configHome() const { return configHomePath; }
 
     // xdotool: key presses go to the game's window (found by its title).
     bool key(const std::string& keys);            // press and release, e.g. "F6" or "Escape"
@@ -76,6 +79,7 @@ private:
     std::string outputPath;
     std::string errorPath;
     std::string dataHomePath;
+    std::string configHomePath;
     int exitCode = -1;
     bool ended = false;
 };

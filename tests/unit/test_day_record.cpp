@@ -13,11 +13,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
+#include "game/DataFolder.h"
 #include "game/DayRecord.h"
 #include "game/RecordFile.h"
 
@@ -48,6 +50,12 @@ TEST(DayRecord, WonEatenAndStarvedDaysUpdateItAsTheyShould)
         {"slower win", recordOf(true, 41.0, 12), {GameEndCause::WON, 50.0, 11}, recordOf(true, 41.0, 12), false, false},
         {"as fast is no new record", recordOf(true, 41.0, 12), {GameEndCause::WON, 41.0, 12}, recordOf(true, 41.0, 12),
          false, false},
+        // The file keeps hundredths: a win as fast as the stored one to the hundredth is none,
+        // a hundredth faster is one, and what is kept is what the file will hold.
+        {"as fast at the stored precision", recordOf(true, 41.27, 12), {GameEndCause::WON, 41.2651, 12},
+         recordOf(true, 41.27, 12), false, false},
+        {"a hundredth faster", recordOf(true, 41.27, 12), {GameEndCause::WON, 41.2649, 12},
+         recordOf(true, 41.26, 12), true, false},
         {"eaten with more carrots", recordOf(true, 41.0, 5), {GameEndCause::EATEN, 20.0, 7}, recordOf(true, 41.0, 7),
          false, true},
         {"eaten early is never a win", recordOf(false, 0, 0), {GameEndCause::EATEN, 3.0, 0}, recordOf(false, 0, 0),
@@ -474,3 +482,110 @@ TEST(RecordFolder, FollowsXdgDataHomeThenHome)
 }
 
 } // namespace
+
+// ---- two runs, signals and what a crash left ----
+
+// Two runs of the game at once in one data folder: each reads the record at its start, and
+// each keeps a day later. The second to save re-reads the file first, so the first's record
+// is not lost, and its own day is judged against both.
+TEST_F(RecordFileTest, TwoRunsAtOnceKeepEachOthersRecords)
+{
+    RecordFile first;
+    RecordFile second;
+    openCapturingErrors(first, folder);
+    openCapturingErrors(second, folder);
+    EXPECT_TRUE(first.keepDay({GameEndCause::WON, 45.0, 10}).fastestWin);
+    // The second run knew no win: its starved day with more carrots keeps the first's win.
+    EXPECT_TRUE(second.keepDay({GameEndCause::STARVED, 59.2, 13}).mostCarrots);
+    EXPECT_EQ(readFile(folder + "/record.txt"), formatRecord(recordOf(true, 45.0, 13)));
+    EXPECT_EQ(second.record(), recordOf(true, 45.0, 13));
+    // And a win slower than the first run's is no record of the second's, though it beat
+    // what the second read at its start.
+    second.startDay();
+    EXPECT_FALSE(second.keepDay({GameEndCause::WON, 50.0, 10}).fastestWin);
+    EXPECT_EQ(readFile(folder + "/record.txt"), formatRecord(recordOf(true, 45.0, 13)));
+}
+
+// While another run holds the folder (between its re-read and its rename), a save waits.
+TEST_F(RecordFileTest, ASaveWaitsWhileAnotherRunHoldsTheFolder)
+{
+    RecordFile file;
+    openCapturingErrors(file, folder);
+    const std::string path = folder + "/record.txt";
+    // The child starts its save once this process holds the folder (a lock taken before the
+    // fork would be the child's too).
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(go[1]);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1)
+            std::_Exit(4);
+        file.keepDay({GameEndCause::WON, 40.0, 10});
+        std::_Exit(exists(path) ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    close(go[0]);
+    {
+        const FolderLock other(folder);
+        ASSERT_TRUE(other.held());
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        // The child cannot get past the lock while this process holds it.
+        usleep(300000);
+        EXPECT_FALSE(exists(path)) << "saved while the folder was held";
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the save did not wait";
+    }
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(path), formatRecord(recordOf(true, 40.0, 10)));
+}
+
+int interruptedReads = 0;
+// A read that a signal interrupts before any byte came, the first two times; then the system's.
+ssize_t interruptedRead(int file, void* data, size_t size)
+{
+    if (interruptedReads < 2) {
+        ++interruptedReads;
+        errno = EINTR;
+        return -1;
+    }
+    return ::read(file, data, size);
+}
+
+TEST_F(RecordFileTest, AReadInterruptedByASignalIsTriedAgainNotTakenForDamage)
+{
+    {
+        RecordFile setUp;
+        openCapturingErrors(setUp, folder);
+        setUp.keepDay({GameEndCause::WON, 44.5, 10});
+    }
+    RecordFile file;
+    file.calls.read = interruptedRead;
+    interruptedReads = 0;
+    EXPECT_EQ(openCapturingErrors(file, folder), "");
+    EXPECT_EQ(interruptedReads, 2);
+    EXPECT_EQ(file.record(), recordOf(true, 44.5, 10));
+    EXPECT_TRUE(entries(folder, "record.txt.damaged-").empty());
+}
+
+TEST_F(RecordFileTest, WhatACrashedSaveLeftIsRemovedAtTheNextStart)
+{
+    RecordFile file;
+    openCapturingErrors(file, folder);
+    file.keepDay({GameEndCause::WON, 50.0, 10});
+    file.startDay();
+    file.beforeRename = failBeforeRename;
+    file.keepDay({GameEndCause::WON, 35.0, 14});
+    ASSERT_EQ(entries(folder, "record.txt.new-").size(), 1u);
+    // A file of the player's own that only looks alike stays.
+    writeFile(folder + "/record.txt.new-mine.txt", "mine");
+
+    RecordFile next;
+    EXPECT_EQ(openCapturingErrors(next, folder), "");
+    EXPECT_EQ(next.record(), recordOf(true, 50.0, 10));
+    EXPECT_EQ(entries(folder, "record.txt.new-"), std::vector<std::string>{"record.txt.new-mine.txt"});
+}

@@ -746,3 +746,84 @@ TEST(HudNotices, TheFirstRunsKeyLineShowsForTenSeconds)
     EXPECT_FALSE(shows(hudLines(state, 1.0 / 60.0), keys));
     firstRunHintTime = saved;
 }
+
+// The options over the paused day: the day's lines stay under them; a title, one line per
+// setting with its value, the chosen one marked, the keys at the bottom (the pause's as bound);
+// every line on the screen and clear of the next, above the counter, at 800 x 600 and at
+// 1920 x 1080 alike; a key line waiting for its key says so.
+TEST(HudOptions, TheOptionsOverThePausedDayFitTheScreenAtBothSizes)
+{
+    HudState state = runningDay();
+    EXPECT_FALSE(shows(hudLines(state, 1.0 / 60.0), "OPTIONS"));
+    for (const glm::vec2 size : {glm::vec2(800.0f, 600.0f), glm::vec2(1920.0f, 1080.0f)}) {
+        SCOPED_TRACE(size.x);
+        state = runningDay();
+        state.paused = true;
+        state.showOptions = true;
+        state.screenWidth = size.x;
+        state.screenHeight = size.y;
+        state.settings.masterVolume = 80;
+        state.optionsChosen = static_cast<int>(OptionLine::INVERT_MOUSE);
+        const std::vector<HudLine> lines = hudLines(state, 1.0 / 60.0);
+        EXPECT_TRUE(shows(lines, "PAUSED"));
+        EXPECT_FALSE(textsFrom(lines, "carrots: ").empty());
+
+        std::vector<const HudLine*> options;
+        for (const HudLine& line : lines)
+            if (line.text == "OPTIONS" || line.text == ">" || line.text.find(": ") != std::string::npos
+                || line.text.find("resumes") != std::string::npos || line.text.find("choose") != std::string::npos)
+                if (line.x >= size.x / 4.0f)
+                    options.push_back(&line);
+        ASSERT_FALSE(options.empty());
+        EXPECT_EQ(options.front()->text, "OPTIONS");
+        for (const char* text : {"master volume: 80 %", "mouse sensitivity: 1.0", "invert mouse: off", "full screen: on",
+                                 "spray: F", "Enter toggles   P resumes", "Up/Down choose   Left/Right change"})
+            EXPECT_TRUE(shows(lines, text)) << text;
+        // The mark stands on the chosen line's row, before it.
+        const HudLine* chosen = nullptr;
+        const HudLine* mark = nullptr;
+        for (const HudLine* line : options) {
+            if (line->text == "invert mouse: off") chosen = line;
+            if (line->text == ">") mark = line;
+        }
+        ASSERT_TRUE(chosen && mark);
+        EXPECT_EQ(mark->y, chosen->y);
+        EXPECT_LT(mark->x, chosen->x);
+        // On the screen, over the counter's rows, each row clear of the one above it (48-pixel
+        // glyphs at the row's scale).
+        float above = size.y;
+        for (const HudLine* line : options) {
+            if (line->text == ">")
+                continue;
+            EXPECT_LE(line->y + 36.0f * line->scale, above) << line->text;
+            EXPECT_GT(line->y, 60.0f) << line->text;
+            EXPECT_GE(line->x, 0.0f) << line->text;
+            above = line->y - 6.0f * line->scale;
+        }
+    }
+    // The pause bound to another key is the key the bottom line names; a key line waiting for
+    // its key says so.
+    state.settings.keys[static_cast<size_t>(KeyAction::PAUSE)].keys = {{keyFromName("K"), 0}};
+    state.optionsChosen = static_cast<int>(OptionLine::FIRST_KEY);
+    EXPECT_TRUE(shows(hudLines(state, 1.0 / 60.0), "Enter toggles   K resumes"));
+    state.optionsWaitingForKey = true;
+    EXPECT_TRUE(shows(hudLines(state, 1.0 / 60.0), "walk forward: press a key"));
+    // F1's list takes the screen in their place.
+    state.showControls = true;
+    EXPECT_FALSE(shows(hudLines(state, 1.0 / 60.0), "OPTIONS"));
+}
+
+// Keys bound elsewhere are the keys the controls list and the first run's line name.
+TEST(HudControls, TheListAndTheFirstRunsLineNameTheBoundKeys)
+{
+    HudState state = smallWindow();
+    state.firstRunHintTime = 5.0f;
+    bindKey(state.settings, KeyAction::WALK_FORWARD, keyFromName("I"));
+    bindKey(state.settings, KeyAction::SPRAY, keyFromName("Space"));
+    EXPECT_TRUE(shows(hudLines(state, 1.0 / 60.0), "I/S walk  A/D turn  Shift sprint  Space spray  P pause  F1 keys"));
+    state.showControls = true;
+    const std::vector<HudLine> lines = hudLines(state, 1.0 / 60.0);
+    EXPECT_TRUE(shows(lines, "I / S"));
+    EXPECT_TRUE(shows(lines, "Space"));
+    EXPECT_FALSE(shows(lines, "W / S"));
+}

@@ -14,6 +14,7 @@
 
 #include "game/Player.h"   // brings GLEW before GLFW
 #include "game/GameEvents.h"
+#include "game/Settings.h"
 #include "globals.h"
 #include "scene/Camera.h"
 
@@ -377,6 +378,96 @@ TEST_F(PlayerTest, FirstTwoReadingsIgnoreTheCursorThenTheMouseOrbitsTheCamera)
     EXPECT_NEAR(v.x, start.z * std::sin(-0.5f), 1e-4f);
     EXPECT_NEAR(v.z, start.z * std::cos(-0.5f), 1e-4f);
     EXPECT_NEAR(v.y, start.y, 1e-4f);
+}
+
+// The keys come from the settings: the arrows beside W/S/A/D by default, and a key bound in
+// the options in place of the first.
+TEST_F(PlayerTest, TheBoundKeysWalkAndTurnTheArrowsToo)
+{
+    const KeyCase cases[] = {
+        {"Up", {GLFW_KEY_UP}, {0, -8, 8}},
+        {"Down", {GLFW_KEY_DOWN}, {0, -8, -8}},
+        {"Up with Shift", {GLFW_KEY_UP, GLFW_KEY_LEFT_SHIFT}, {0, -16, 16}},
+    };
+    for (const KeyCase& c : cases) {
+        player->sprintTime = 0.0f;
+        heldKeys = c.keys;
+        player->advance(0.01f);
+        EXPECT_NEAR(velocity().z, c.expected.z, 1e-5f) << c.name;
+    }
+    heldKeys = {GLFW_KEY_LEFT};
+    player->advance(0.45f);   // a quarter turn to the left, as A
+    EXPECT_NEAR(heading().x, 1.0f, 1e-3f);
+
+    // Walking forward bound to I (the Up arrow stays): W walks no more, I does.
+    bindKey(settings, KeyAction::WALK_FORWARD, GLFW_KEY_I);
+    newPlayer();
+    heldKeys = {GLFW_KEY_W};
+    player->advance(0.01f);
+    const glm::vec3 still = velocity();
+    heldKeys = {GLFW_KEY_I};
+    player->advance(0.01f);
+    const glm::vec3 walking = velocity();
+    settings = Settings();
+    EXPECT_NEAR(glm::length(still), 0.0f, 1e-5f);
+    EXPECT_NEAR(walking.z, 8.0f, 1e-5f);
+}
+
+// The mouse's sensitivity scales the orbit, invert flips its vertical axis, and while paused
+// (the options free the cursor) it is neither read nor put back.
+TEST_F(PlayerTest, SensitivityScalesTheOrbitInvertFlipsItAndAPauseLeavesTheCursor)
+{
+    cameraFollows = false;   // the plain orbit: the mouse alone moves the anchor
+    struct Case {
+        const char* name;
+        float sensitivity;
+        bool invert;
+        double x, y;
+    };
+    const Case cases[] = {{"1x", 1.0f, false, 20.0, 10.0}, {"2x", 2.0f, false, 20.0, 10.0},
+                          {"0.25x", 0.25f, false, 20.0, 10.0}, {"2x inverted", 2.0f, true, 20.0, 10.0},
+                          {"4x inverted", 4.0f, true, 20.0, 10.0}};
+    float yawAtOne = 0.0f;
+    float riseAtOne = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.mouseSensitivity = c.sensitivity;
+        settings.invertMouse = c.invert;
+        newPlayer();
+        primeCursor();
+        // Sideways alone (a turn about the vertical), then up or down alone (about the side).
+        const glm::vec3 before = anchorOffset();
+        cursorX = c.x;
+        player->advance(0.01f);
+        const glm::vec3 turned = anchorOffset();
+        cursorY = c.y;
+        player->advance(0.01f);
+        const glm::vec3 raised = anchorOffset();
+        const float yaw = std::atan2(turned.x, turned.z) - std::atan2(before.x, before.z);
+        const float rise = std::asin(raised.y / glm::length(raised)) - std::asin(turned.y / glm::length(turned));
+        if (c.sensitivity == 1.0f) {
+            yawAtOne = yaw;
+            riseAtOne = rise;
+            EXPECT_NEAR(std::abs(yaw), 0.2f, 1e-4f);    // 20 cursor units of 0.01 radians
+            EXPECT_NEAR(std::abs(rise), 0.1f, 1e-4f);
+            continue;
+        }
+        EXPECT_NEAR(yaw, yawAtOne * c.sensitivity, 1e-4f);
+        EXPECT_NEAR(rise, riseAtOne * c.sensitivity * (c.invert ? -1.0f : 1.0f), 1e-4f);
+    }
+    settings = Settings();
+
+    // Paused: the cursor stays where the player moved it.
+    newPlayer();
+    primeCursor();
+    const glm::vec3 before = anchorOffset();
+    paused = true;
+    cursorX = 40.0;
+    player->advance(0.01f);
+    player->placeCamera(0.01f);
+    paused = false;
+    EXPECT_EQ(cursorX, 40.0);
+    EXPECT_NEAR(glm::length(anchorOffset() - before), 0.0f, 1e-5f);
 }
 
 TEST_F(PlayerTest, OrbitPitchStaysWithinEightyFiveDegrees)

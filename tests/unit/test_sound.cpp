@@ -522,6 +522,48 @@ TEST_F(SoundOutput, SwitchedOffTheOutputIsSilent)
     EXPECT_LT(recording.peak(onDone + latency, 2.0), 0.2f);
 }
 
+// The player's volumes over the mix: the ambience's on the beds, the master on everything (at
+// once, through the listener), the effects' on a one-shot that starts after it; the ambience
+// at 0 silences the beds while an effect still sounds.
+TEST_F(SoundOutput, TheVolumesScaleTheirGroupsAndTheMasterAll)
+{
+    scene.skunkPosition = glm::vec3(0.0f, 0.0f, -1.0f);
+    ASSERT_TRUE(start());
+    renderUntil(0.5);
+    const double halfAmbience = now();
+    sound.setVolumes(1.0f, 1.0f, 0.5f);
+    sound.update({}, scene);
+    renderUntil(1.0);
+    const double halfMaster = now();
+    sound.setVolumes(0.5f, 1.0f, 0.5f);
+    renderUntil(1.5);
+    const double firstTone = now();
+    sound.setVolumes(1.0f, 1.0f, 0.0f);
+    sound.update({GameEvent{GameEventType::CARROT_GATHERED}}, scene);
+    const float firstGainDb = sound.lastPlay().gainDb;
+    renderUntil(2.2);
+    const double secondTone = now();
+    sound.setVolumes(1.0f, 0.5f, 0.0f);
+    sound.update({GameEvent{GameEventType::CARROT_GATHERED}}, scene);
+    const float secondGainDb = sound.lastPlay().gainDb;
+    renderUntil(3.0);
+    const Recording recording = finish();
+
+    const float full = recording.rms(0, 0.1, halfAmbience - latency);
+    ASSERT_GT(full, 0.0f);
+    EXPECT_NEAR(decibels(recording.rms(0, halfAmbience + latency, halfMaster - latency) / full), -6.02f, 0.3f);
+    EXPECT_NEAR(decibels(recording.rms(0, halfMaster + latency, firstTone - latency) / full), -12.04f, 0.3f);
+    const double firstOnset = recording.onset(firstTone - latency, 0.1f);
+    const double secondOnset = recording.onset(secondTone + 0.1, 0.1f);
+    ASSERT_GT(firstOnset, 0.0);
+    ASSERT_GT(secondOnset, secondTone);
+    const float first = recording.rms(0, firstOnset + 0.05, firstOnset + 0.3);
+    const float second = recording.rms(0, secondOnset + 0.05, secondOnset + 0.3);
+    EXPECT_NEAR(decibels(second / first), -6.02f + (secondGainDb - firstGainDb), 0.5f);
+    // After the second tone, with the ambience at 0: silence.
+    EXPECT_LT(recording.peak(secondOnset + 0.5, 3.0), 1e-4f);
+}
+
 // A new day stops what the ended one still plays (the 3 s cry) and starts the ambience again.
 TEST_F(SoundOutput, ANewDayStopsTheOldDaysSounds)
 {
