@@ -10,6 +10,7 @@
 #include "game/FirstRun.h"
 #include "game/RecordFile.h"
 #include "globals.h"
+#include "scene/AssetRoot.h"
 #include "sound/SoundSystem.h"
 
 int main(int argc, char** argv)
@@ -17,7 +18,13 @@ int main(int argc, char** argv)
     windowWidth = 1280;
     windowHeight = 768;
     bool fullscreen = true;
+    if (answerInformationRequest(argc, argv))
+        return 0;
     if (!parseCommandLine(argc, argv, fullscreen))
+        return 1;
+    // The folder that holds the game's data, found before any window opens; none is one ERROR
+    // line and code 1.
+    if (!useAssetRoot())
         return 1;
 
     prefetchWorldModels();

@@ -18,6 +18,7 @@
 
 #include "game/GameEvents.h"
 #include "globals.h"
+#include "scene/AssetRoot.h"
 #include "sound/SoundFile.h"
 
 namespace {
@@ -257,8 +258,10 @@ bool SoundSystem::createContext(const int* attributes)
     return true;
 }
 
-void SoundSystem::loadSounds(const std::string& folder)
+void SoundSystem::loadSounds(const std::string& soundFolder)
 {
+    // The folder under the one that holds the game's data.
+    const std::string folder = assetPath(soundFolder);
     if (!isOpen())
         return;
     for (int n = 0; n < SOUND_COUNT; ++n) {
