@@ -81,8 +81,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The VORDELK developers")
 set(CPACK_PACKAGE_CONTACT "VORDELK maintainers <maintainers@users.noreply.c-seed-d7e58d20.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "skunk's day of carrots and an eagle in a 3D world")
-set(CPACK_PACKAGE_DESCRIPTION
-  "You are a skunk in a hilly world, and you have one day, sixty seconds from dawn to dusk, to eat ten carrots and get back into your cave before you starve. An eagle circles overhead and dives at you every 15 to 25 seconds: hide in a bush or in the cave, or spray it with a cloud of smoke, which costs three carrots.\n\nA small real-time third-person game on OpenGL 3.3, with shadows, ambient occlusion, smoke and sound.")
+# The long description in lines of at most 80 characters, as Debian's tools show it.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "You are a skunk in a hilly world, and you have one day, sixty seconds from"
+  "dawn to dusk, to eat ten carrots and get back into your cave before you"
+  "starve. An eagle circles overhead and dives at you every 15 to 25 seconds:"
+  "hide in a bush or in the cave, or spray it with a cloud of smoke, which costs"
+  "three carrots."
+  ""
+  "A small real-time third-person game on OpenGL 3.3, with shadows, ambient"
+  "occlusion, smoke and sound.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
