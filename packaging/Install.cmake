@@ -46,6 +46,8 @@ add_custom_command(OUTPUT ${VORDELK_COMPRESSED}
   VERBATIM
   COMMENT "Compressing the manual page and the changelog")
 add_custom_target(packaging_files ALL DEPENDS ${VORDELK_COMPRESSED})
+# Made with the game, so that an install right after building only the game (./play) finds them.
+add_dependencies(vordelk packaging_files)
 
 # ---- the install ----
 install(TARGETS vordelk RUNTIME DESTINATION ${VORDELK_INSTALL_GAMESDIR})

@@ -30,7 +30,7 @@ const char* const HELP =
     "Keys: W/S walk, A/D turn, left Shift sprint, the mouse turns the camera and the wheel zooms,\n"
     "      F sprays smoke (3 carrots), P pauses, M sound off/on, Tab the free camera (Q/E up/down),\n"
     "      Backspace a new day, F1 every key, F2-F12 render settings, Escape quits.\n"
-    "The game's data: beside the executable (build/ or share/games/vordelk/), or in $VORDELK_DATA_DIR.\n";
+    "Its data is found beside the game as built or installed, or in the folder $VORDELK_DATA_DIR names.\n";
 
 template <typename T>
 bool readArgument(const char* text, T& value)
