@@ -15,6 +15,8 @@ bool running = true;
 bool gameOver = false;
 bool paused = false;
 
+std::string assetFolder;
+
 bool useSSAO = true;
 bool showDebugInfo = true;
 bool useShadows = true;

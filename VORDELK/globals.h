@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -46,6 +47,9 @@ extern bool running;                  // the frame loop goes on; false once Esca
 extern bool gameOver;                 // eaten, starved or won; the world is frozen while set
 extern bool paused;                   // P, or the window lost its focus: no step is taken, the frame still draws
 extern FixedStep dayClock;            // the day's game time in fixed 1/60 s steps: the rules, the HUD's clock, the end
+
+// ---- where the game's data lies (scene/AssetRoot.h) ----
+extern std::string assetFolder;       // the folder holding data/ and VORDELK/shaders/ that loaders open under; "": the paths as written
 
 // ---- settings toggled by the keyboard ----
 extern bool useSSAO;                  // ambient occlusion on (true)

@@ -65,8 +65,13 @@ void toggleFullScreen()
         glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, windowed.width, windowed.height, GLFW_DONT_CARE);
     }
     fullScreen = glfwGetWindowMonitor(window) != nullptr;
-    // The settings' save hooks in here: fullScreen (and lastWindowedSize) are what they keep.
     std::cout << (fullScreen ? "FULL SCREEN ENABLED" : "FULL SCREEN DISABLED") << std::endl;
+}
+
+void setFullScreen(bool on)
+{
+    if (on != fullScreen)
+        toggleFullScreen();
 }
 
 void lastWindowedSize(int& width, int& height)

@@ -13,5 +13,8 @@ void noteWindowOpened(bool onMonitor, int x, int y, int width, int height);
 // back to the last windowed size and place; prints "FULL SCREEN ENABLED" or "FULL SCREEN DISABLED".
 void toggleFullScreen();
 
+// Full screen when on, a window when not; nothing when it already is so (the options' switch).
+void setFullScreen(bool on);
+
 // The window's size as a window: its size now when windowed, else the size it comes back to.
 void lastWindowedSize(int& width, int& height);

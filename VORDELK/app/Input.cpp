@@ -171,6 +171,9 @@ void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods
     // Alt+Enter: onto the whole screen, or back to the window; the Enter is not the options'.
     if (key == GLFW_KEY_ENTER && action == GLFW_PRESS && (mods & GLFW_MOD_ALT) != 0) {
         toggleFullScreen();
+        // Kept for the next run, as the options' line keeps it.
+        settings.fullScreen = fullScreen;
+        saveSettings();
         return;
     }
     // Print Screen: the next frame drawn is kept as a picture.

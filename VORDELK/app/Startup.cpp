@@ -19,6 +19,21 @@
 namespace {
 const char* const USAGE = "USAGE: <resolution width> <resolution height> <fullscreen? 0/1>\n";
 
+// The build sets the version from the project's one number.
+#ifndef VORDELK_VERSION
+#define VORDELK_VERSION "unknown"
+#endif
+
+// What --help prints after the usage line: the day's goal and the main keys, in a few lines.
+const char* const HELP =
+    "With no arguments VORDELK opens a 1280 x 768 full-screen window; 800 600 0 opens an 800 x 600 window.\n"
+    "You are a skunk with one day: eat 10 carrots and get back into your cave before dusk,\n"
+    "and hide in a bush or the cave, or spray smoke, when the eagle dives.\n"
+    "Keys: W/S walk, A/D turn, left Shift sprint, the mouse turns the camera and the wheel zooms,\n"
+    "      F sprays smoke (3 carrots), P pauses, M sound off/on, Tab the free camera (Q/E up/down),\n"
+    "      Backspace a new day, F1 every key, F2-F12 render settings, Escape quits.\n"
+    "Its data is found beside the game as built or installed, or in the folder $VORDELK_DATA_DIR names.\n";
+
 template <typename T>
 bool readArgument(const char* text, T& value)
 {
@@ -85,6 +100,22 @@ bool parseCommandLine(int argc, const char* const* argv, bool& fullscreen)
         && readArgument(argv[3], fullscreen))
         return true;
     std::cout << USAGE;
+    return false;
+}
+
+bool answerInformationRequest(int argc, const char* const* argv)
+{
+    if (argc != 2)
+        return false;
+    const std::string argument = argv[1];
+    if (argument == "--help") {
+        std::cout << USAGE << HELP;
+        return true;
+    }
+    if (argument == "--version") {
+        std::cout << "VORDELK " << VORDELK_VERSION << std::endl;
+        return true;
+    }
     return false;
 }
 

@@ -3,6 +3,8 @@
 #include <GLFW/glfw3.h>
 
 #include "app/Frame.h"
+#include "app/FullScreen.h"
+#include "app/Gamepad.h"
 #include "app/HUD.h"
 #include "app/LeakCheck.h"
 #include "app/Options.h"
@@ -13,10 +15,14 @@
 #include "game/Settings.h"
 #include "game/SettingsFile.h"
 #include "globals.h"
+#include "scene/AssetRoot.h"
 #include "sound/SoundSystem.h"
 
 int main(int argc, char** argv)
 {
+    // --help and --version answer and end before anything else.
+    if (answerInformationRequest(argc, argv))
+        return 0;
     // The player's settings (the defaults when there are none), the window among them; the
     // command line's window, when given, wins for this run.
     settingsFile.open(SettingsFile::defaultFolder(), settings);
@@ -25,8 +31,24 @@ int main(int argc, char** argv)
     bool fullscreen = settings.fullScreen;
     if (!parseCommandLine(argc, argv, fullscreen))
         return 1;
+    // The folder that holds the game's data, found before any window opens; none is one ERROR
+    // line and code 1.
+    if (!useAssetRoot())
+        return 1;
     startSettings(argc > 1, windowWidth, windowHeight, fullscreen);
     applySettings();
+    // The options switch the window at once, and the pad's d-pad, A and B work them.
+    switchFullScreen = setFullScreen;
+    gamepadMenuHook = [](MenuAction action) {
+        switch (action) {
+        case MenuAction::UP: optionsAction(OptionsAction::UP); break;
+        case MenuAction::DOWN: optionsAction(OptionsAction::DOWN); break;
+        case MenuAction::LEFT: optionsAction(OptionsAction::DECREASE); break;
+        case MenuAction::RIGHT: optionsAction(OptionsAction::INCREASE); break;
+        case MenuAction::ACCEPT: optionsAction(OptionsAction::ACCEPT); break;
+        case MenuAction::BACK: optionsAction(OptionsAction::BACK); break;
+        }
+    };
 
     prefetchWorldModels();
     const int startError = openWindow(fullscreen);

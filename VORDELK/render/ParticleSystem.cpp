@@ -29,7 +29,7 @@ ParticleSystem::ParticleSystem(const glm::mat4& model, const std::string& textur
     // 2. Program and smoke sprite (its alpha channel shapes the puff).
     particleShader = new Shader("../VORDELK/shaders/particles.vert", "../VORDELK/shaders/particles.frag");
     particleTexture = new Texture(texturePath, true);
-    std::cout << "loaded texture: " << texturePath << std::endl;
+    std::cout << "loaded texture: " << particleTexture->getPath() << std::endl;
 
     // 3. Attribute 0: the quad per vertex; attribute 1: one (position, life) per instance.
     glGenVertexArrays(1, &particleVAO);

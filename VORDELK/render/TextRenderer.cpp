@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "scene/AssetRoot.h"
 #include "scene/Shader.h"
 
 TextRenderer::TextRenderer(const std::string& fontPath, unsigned int width, unsigned int height)
@@ -60,8 +61,10 @@ TextRenderer::~TextRenderer()
     textVAO = textVBO = 0;
 }
 
-void TextRenderer::loadGlyphs(const std::string& fontPath)
+void TextRenderer::loadGlyphs(const std::string& fontName)
 {
+    // The font file under the folder that holds the game's data.
+    const std::string fontPath = assetPath(fontName);
     // A failed init or open leaves its handle unset: both start null so that the glyph loop
     // only reports its failures and the clean-up skips what was never made.
     FT_Library library = nullptr;

@@ -20,6 +20,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "globals.h"
+#include "scene/AssetRoot.h"
 #include "scene/Camera.h"
 #include "scene/Shader.h"
 #include "scene/Texture.h"
@@ -164,9 +165,9 @@ void Surface::createBuffers()
 // ---- Geometry ----
 
 Geometry::Geometry(const glm::mat4& model, const std::string& path, SurfaceStorage storage_)
-    : SceneObject(model), modelPath(path), storage(storage_)
+    : SceneObject(model), modelPath(assetPath(path)), storage(storage_)
 {
-    importModel(path);
+    importModel(modelPath);
 }
 
 Geometry::Geometry(const glm::mat4& model, std::vector<std::shared_ptr<Surface>> madeSurfaces)
@@ -257,8 +258,10 @@ bool Geometry::isUsableScene(const aiScene* scene)
     return scene && scene->mRootNode && (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) == 0;
 }
 
-void Geometry::prefetch(const std::string& path)
+void Geometry::prefetch(const std::string& name)
 {
+    // Under the same name the import will ask for.
+    const std::string path = assetPath(name);
     if (prefetchedModels.count(path) == 0)
         prefetchedModels[path] = std::async(std::launch::async, readModel, path);
 }

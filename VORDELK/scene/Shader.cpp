@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/AssetRoot.h"
+
 namespace {
 // Info logs may report length 0; a zeroed buffer one longer is always terminated.
 std::string shaderInfoLog(GLuint shaderObject)
@@ -70,8 +72,10 @@ Shader::~Shader()
     glDeleteShader(vertexShader);
 }
 
-bool Shader::loadShader(const std::string& path, GLenum type, GLuint& shaderObject, const std::string& definitions)
+bool Shader::loadShader(const std::string& shaderPath, GLenum type, GLuint& shaderObject, const std::string& definitions)
 {
+    // The file under the folder that holds the game's data (as written from build/).
+    const std::string path = assetPath(shaderPath);
     std::ifstream file(path);
     if (!file) {
         std::cerr << "ERROR in Shader::loadShader: Could not read shader file " << path << std::endl;

@@ -9,6 +9,7 @@
 #include <FreeImagePlus.h>
 
 #include "globals.h"
+#include "scene/AssetRoot.h"
 
 namespace {
 // FreeImage keeps a file's own depth: grey and palette PNGs load as 8 bits, an opaque RGBA PNG
@@ -50,7 +51,7 @@ void uploadSmallerLevels(const fipImage& image, bool withAlpha)
 }
 
 Texture::Texture(const std::string& path_, bool withAlpha)
-    : id(0), path(path_)
+    : id(0), path(assetPath(path_))
 {
     // The texture object, bound to unit 0.
     glGenTextures(1, &id);

@@ -39,5 +39,5 @@ public:
     static constexpr float ANISOTROPY = 4.0f;
 
     GLuint id;
-    std::string path;   // as given to the constructor
+    std::string path;   // the file opened: the constructor's path under the data's folder (assetPath)
 };

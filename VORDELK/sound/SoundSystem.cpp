@@ -18,6 +18,7 @@
 
 #include "game/GameEvents.h"
 #include "globals.h"
+#include "scene/AssetRoot.h"
 #include "sound/SoundFile.h"
 
 namespace {
@@ -287,8 +288,10 @@ std::vector<SoundSystem::Voice*> SoundSystem::allVoices()
     return all;
 }
 
-void SoundSystem::loadSounds(const std::string& folder)
+void SoundSystem::loadSounds(const std::string& soundFolder)
 {
+    // The folder under the one that holds the game's data.
+    const std::string folder = assetPath(soundFolder);
     if (!isOpen())
         return;
     for (int n = 0; n < SOUND_COUNT; ++n) {

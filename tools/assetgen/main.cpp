@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "collada.h"
+#include "icon.h"
 #include "image.h"
 #include "models.h"
 #include "preview.h"
@@ -116,6 +117,9 @@ int main(int argc, char** argv)
     }
     ok = saveRGBA(makeSmokeTexture(64), (data / "models/skunk/smoke.png").string()) && ok;
     ok = saveRGB(heightFieldPicture(400), (review / "heightfield.png").string()) && ok;
+    // The desktop's icons under the build folder (icons/<size>x<size>/apps/vordelk.png), installed
+    // from there: they are no game data.
+    ok = writeIcons((fs::path(argv[2]) / "icons").string()) && ok;
 
     // Sounds, each with its levels (peak, loudness of the loudest 100 ms, length, a loop's seam)
     // and a waveform and spectrum picture.
