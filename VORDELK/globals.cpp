@@ -32,6 +32,8 @@ bool useSound = true;
 bool showControls = false;
 
 int drawnSurfaceCount = 0;
+float worldFogEnd = 0.0f;
+unsigned long long fogCulledTriangles = 0;
 double scrollAccumulator = 0.0;
 float renderScale = 1.0f;
 
@@ -53,6 +55,8 @@ SSAOPostprocessor* ssaoPostprocessor = nullptr;
 SceneTarget* sceneTarget = nullptr;
 Light* light = nullptr;
 Geometry* terrain = nullptr;
+SkyRenderer* skyRenderer = nullptr;
+GroundSkirt* groundSkirt = nullptr;
 TerrainRenderer* terrainRenderer = nullptr;
 Geometry* cave = nullptr;
 Camera* camera = nullptr;

@@ -19,6 +19,7 @@
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/GroundSkirt.h"
 #include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
@@ -27,6 +28,7 @@
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
+#include "render/SkyRenderer.h"
 #include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
 #include "scene/Geometry.h"
@@ -89,8 +91,19 @@ void drawScenePasses()
     if (offscreen)
         sceneTarget->bind();
     renderScene();
+    // The ground beyond the terrain, then the sky where nothing else is (the shadow-map view
+    // goes over both).
+    drawGroundSkirt();
+    beginFramePass("sky");
+    drawSky();
     drawShadowMapDebug();
     beginFramePass("particles");
+    // The smoke fades with distance toward the sky behind its cloud, as the world does.
+    const FrameSky sky = frameSky();
+    const glm::vec3 toCloud = particleSystem->position() - sky.eye;
+    particleSystem->setFog(skyColourAlong(sky.colours, glm::dot(toCloud, toCloud) > 0.0f ? glm::normalize(toCloud) : glm::vec3(1.0f, 0.0f, 0.0f),
+                                          sky.sunDirection),
+                           sky.fogEnd);
     particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
     // Resolved (and stretched below the full scale) into the window, where the display is
     // drawn at full resolution.
@@ -219,6 +232,9 @@ void cleanup()
     release(textRenderer);
 
     release(particleSystem);
+    release(skyRenderer);
+    release(groundSkirt);
+    worldFogEnd = 0.0f;
     release(ssaoPostprocessor);
     release(sceneTarget);
     renderScale = 1.0f;

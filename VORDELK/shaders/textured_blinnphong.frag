@@ -52,6 +52,16 @@ ON_UNIT(2) uniform sampler2D ssaoTexture;       // 1 = open, 0 = fully occluded,
 ON_UNIT(3) uniform sampler2D shadowMoments;     // depth and depth squared, blurred
 ON_UNIT(4) uniform sampler2D ssaoPositionTexture;   // the positions the occlusion was made from
 uniform vec2 ssaoScale;                         // occlusion pixels per window pixel along x and y
+// The distance fog: the sky's colours of the frame (as the sky program draws them) and the
+// distance from the eye at which a surface is wholly faded into them; an end of 0 is no fog.
+struct Fog {
+    vec3 zenith;
+    vec3 horizon;
+    vec3 glow;
+    vec3 sunDirection;
+    float end;
+};
+uniform Fog fog;
 #ifdef LOOKS
 // What the traversal sets per object so that the player can find the skunk and the carrots
 // (0, the default, draws the object plainly):
@@ -235,6 +245,32 @@ float occlusionOpenness()
     return dot(weights, openness) / dot(weights, vec4(1.0));
 }
 
+// The colour faded toward the sky behind the surface with its distance from the eye, once per
+// pixel: the sky's gradient and sun glow along the ray (its horizon colour below the horizon),
+// taken more and more, smoothly, until at the fog's end the surface is the sky itself.
+vec3 fogged(vec3 color)
+{
+    if (fog.end <= 0.0)
+        return color;
+    vec3 ray = worldPosition - cameraPos;
+    float distance = length(ray);
+    float t = clamp(distance / fog.end, 0.0, 1.0);
+    t *= t;
+    float amount = t * t * (3.0 - 2.0 * t);
+    vec3 direction = ray / max(distance, 1e-4);
+    float up = max(direction.y, 0.0);
+    vec3 sky = mix(fog.horizon, fog.zenith, up * (2.0 - up));
+    float towardSun = max(dot(direction, fog.sunDirection), 0.0);
+    float t2 = towardSun * towardSun;
+    float t4 = t2 * t2;
+    float t64 = t4 * t4;
+    t64 *= t64;
+    t64 *= t64;
+    t64 *= t64;
+    sky += fog.glow * (0.22 * t4 * t2 + 0.35 * t64);
+    return mix(color, sky, amount);
+}
+
 void main()
 {
 #ifdef LOOKS
@@ -277,5 +313,5 @@ void main()
     color += highlight * occlusion * (CARROT_GLOW * texel.rgb + CARROT_RIM * rim * rim);
 #endif
 
-    fragColor = vec4(color, useAlpha > 0.5 ? texel.a : 1.0);
+    fragColor = vec4(fogged(color), useAlpha > 0.5 ? texel.a : 1.0);
 }
