@@ -32,6 +32,7 @@ bool useSound = true;
 bool showControls = false;
 
 int drawnSurfaceCount = 0;
+bool useSky = true;
 float worldFogEnd = 0.0f;
 unsigned long long fogCulledTriangles = 0;
 double scrollAccumulator = 0.0;

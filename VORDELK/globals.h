@@ -65,6 +65,7 @@ extern bool showControls;             // F1: the controls list over the game in 
 
 // ---- counters and input accumulators ----
 extern int drawnSurfaceCount;         // surfaces drawn by the last scene traversal
+extern bool useSky;                   // the sky, the fog and the ground's skirt; off (the clear colour alone) only where the benchmark measures their cost
 extern float worldFogEnd;              // world units from the eye at which the world is wholly in the fog; set by init, 0 (no fog) in partial worlds
 extern unsigned long long fogCulledTriangles;   // triangles the camera passes left out beyond the fog's end, since start
 extern double scrollAccumulator;      // wheel offsets not yet consumed by the player

@@ -199,6 +199,7 @@ struct Configuration {
 void defaultSettings()
 {
     useStartSettings();
+    useSky = true;
     // Every configuration but "adaptive" measures the full picture.
     useAdaptiveQuality = false;
     setRenderScale(1.0f);
@@ -217,6 +218,9 @@ std::vector<Configuration> configurations()
         {"culling_on", [] { useFrustumCulling = true; }},
         {"wireframe", [] { drawWireframe = true; }},
         {"effects_off", [] { useShadows = false; useSSAO = false; }},
+        // What the sky, the fog and the skirt cost: the default drawn over the clear colour
+        // alone, without fog (so nothing is left out beyond it either).
+        {"sky_off", [] { useSky = false; }},
         // What anisotropic filtering of the mipmapped textures costs where the game does not use
         // it: the default with the driver's whole offer. On a software rasteriser a frame takes
         // many seconds with it, so the full run leaves it out; --only anisotropy_on, at a small
@@ -275,7 +279,7 @@ void gameFrame(FrameClock& clock)
 // pass is finished before the next starts, so these frames run a little slower than the game's
 // own ----
 const char* const PASS_NAMES[] = {"shadow_map", "shadow_blur", "occlusion_geometry", "occlusion",
-                                  "occlusion_blur", "lit", "particles", "stretch", "hud", "swap"};
+                                  "occlusion_blur", "lit", "sky", "particles", "stretch", "hud", "swap"};
 constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
 
 // What each pass sends: the primitives the driver counts between its start and end (a
@@ -520,6 +524,9 @@ void printTriangleCounts(const std::vector<ConfigurationResult>& results)
                       << jsonNumber(result.triangles.at(name + "_terrain_median")) << " / "
                       << jsonNumber(result.triangles.at(name + "_terrain_most")) << ")";
         }
+        if (result.triangles.count("beyond_fog_median"))
+            std::cout << "  left out beyond the fog " << jsonNumber(result.triangles.at("beyond_fog_median")) << " / "
+                      << jsonNumber(result.triangles.at("beyond_fog_most"));
         std::cout << "\n";
     }
 }
@@ -611,6 +618,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     std::vector<double> games, submits;
     std::vector<bool> stillRedraws, stillGrowths;
     std::vector<double> viewedShares;
+    std::vector<double> beyondFog;   // triangles the frame's camera passes left out beyond the fog
     // The sun at play pace: in play each frame moves the day on by its own wall time, here the
     // held clock moves it by one physics step, so the rest of this configuration's median frame
     // is added. The still map is then redrawn as often as in play at this frame rate, and the
@@ -622,9 +630,11 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
             light->advance(sunCatchUp);
         const int redrawsBefore = stillShadowRedraws();
         const int growthsBefore = stillShadowGrowths();
+        const unsigned long long culledBefore = fogCulledTriangles;
         const FrameBreakdown breakdown = timedFrame(timer, clock, i >= 0);
         if (i < 0)
             continue;
+        beyondFog.push_back(static_cast<double>(fogCulledTriangles - culledBefore));
         stillRedraws.push_back(stillShadowRedraws() != redrawsBefore);
         stillGrowths.push_back(stillShadowGrowths() != growthsBefore);
         viewedShares.push_back(viewedShadowShare());
@@ -646,6 +656,8 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     result.stillMap["viewed_share_most"] =
         viewedShares.empty() ? 0.0 : *std::max_element(viewedShares.begin(), viewedShares.end());
     result.triangles = triangleFigures(triangles, terrainTriangles);
+    result.triangles["beyond_fog_median"] = figuresOf(beyondFog).median;
+    result.triangles["beyond_fog_most"] = beyondFog.empty() ? 0.0 : *std::max_element(beyondFog.begin(), beyondFog.end());
     result.passes["cpu_game"] = figuresOf(games).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
     return result;

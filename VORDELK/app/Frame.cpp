@@ -93,8 +93,8 @@ void drawScenePasses()
     renderScene();
     // The ground beyond the terrain, then the sky where nothing else is (the shadow-map view
     // goes over both).
-    drawGroundSkirt();
     beginFramePass("sky");
+    drawGroundSkirt();
     drawSky();
     drawShadowMapDebug();
     beginFramePass("particles");

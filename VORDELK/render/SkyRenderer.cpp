@@ -46,7 +46,7 @@ FrameSky frameSky()
         if (glm::dot(toSun, toSun) > 0.0f)
             sky.sunDirection = glm::normalize(toSun);
     }
-    sky.fogEnd = worldFogEnd;
+    sky.fogEnd = useSky ? worldFogEnd : 0.0f;
     return sky;
 }
 
@@ -120,7 +120,7 @@ void SkyRenderer::draw(const FrameSky& sky, const glm::mat4& view, const glm::ma
 
 void drawSky()
 {
-    if (!light)
+    if (!light || !useSky)
         return;
     if (!skyRenderer)
         skyRenderer = new SkyRenderer();

@@ -22,7 +22,7 @@ struct FrameSky {
 };
 
 // This frame's: the colours for the light's time of day (noon's without a light), the eye of
-// sceneViewMatrix, and the world's fog end (worldFogEnd).
+// sceneViewMatrix, and the world's fog end (worldFogEnd; 0 while useSky is off).
 FrameSky frameSky();
 
 // The fog's end for the terrain the terrain renderer draws, seen through the camera: fogEndFor
@@ -55,5 +55,6 @@ public:
 };
 
 // The frame's sky over the lit pass's picture: made on first use while a light exists (nothing
-// is drawn without one: the clear colour stays), with the frame's view and projection.
+// is drawn without one, or with useSky off: the clear colour stays), with the frame's view and
+// projection.
 void drawSky();

@@ -43,6 +43,7 @@ in vec3 worldPosition;
 in vec3 worldNormal;
 in vec2 uv;
 in vec3 lightSpacePosition;
+in vec3 fogSky;   // the sky along the ray to this point, from the vertices
 
 uniform Material material;
 uniform Light light;
@@ -246,29 +247,15 @@ float occlusionOpenness()
 }
 
 // The colour faded toward the sky behind the surface with its distance from the eye, once per
-// pixel: the sky's gradient and sun glow along the ray (its horizon colour below the horizon),
-// taken more and more, smoothly, until at the fog's end the surface is the sky itself.
+// pixel: the sky along the ray (the vertex program's, at and below the horizon its horizon
+// colour) taken more and more, smoothly, until at the fog's end the surface is the sky itself.
 vec3 fogged(vec3 color)
 {
     if (fog.end <= 0.0)
         return color;
-    vec3 ray = worldPosition - cameraPos;
-    float distance = length(ray);
-    float t = clamp(distance / fog.end, 0.0, 1.0);
+    float t = clamp(length(worldPosition - cameraPos) / fog.end, 0.0, 1.0);
     t *= t;
-    float amount = t * t * (3.0 - 2.0 * t);
-    vec3 direction = ray / max(distance, 1e-4);
-    float up = max(direction.y, 0.0);
-    vec3 sky = mix(fog.horizon, fog.zenith, up * (2.0 - up));
-    float towardSun = max(dot(direction, fog.sunDirection), 0.0);
-    float t2 = towardSun * towardSun;
-    float t4 = t2 * t2;
-    float t64 = t4 * t4;
-    t64 *= t64;
-    t64 *= t64;
-    t64 *= t64;
-    sky += fog.glow * (0.22 * t4 * t2 + 0.35 * t64);
-    return mix(color, sky, amount);
+    return mix(color, fogSky, t * t * (3.0 - 2.0 * t));
 }
 
 void main()
