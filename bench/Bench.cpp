@@ -663,6 +663,44 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     return result;
 }
 
+// What the fog leaves out where it leaves out most: from each corner of the world, 7 units over
+// its ground, looking across it to the cave, one frame each with the sky and fog and one
+// without. The triangles the camera passes (occlusion geometry and lit) left out beyond the
+// fog, the lit pass's triangles and time with them left out and with everything drawn (the
+// median of the four corners each).
+struct CornerFigures {
+    double leftOut = 0.0;
+    double litWith = 0.0, litWithout = 0.0;
+    double litMsWith = 0.0, litMsWithout = 0.0;
+};
+
+CornerFigures measureFromTheCorners()
+{
+    startConfigurationNamed("default");
+    PassTimer timer;
+    FrameClock clock;
+    const int lit = passIndex("lit");
+    std::vector<double> leftOut, litWith, litWithout, msWith, msWithout;
+    for (int corner = 0; corner < 4; ++corner) {
+        const glm::vec2 place((corner & 1) ? 95.0f : -95.0f, (corner & 2) ? 95.0f : -95.0f);
+        const glm::vec3 eye(place.x, groundHeight(place.x, place.y, 3.0f, 0.0f) + 7.0f, place.y);
+        camera->setModelMatrix(glm::inverse(glm::lookAt(eye, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f))));
+        for (const bool sky : {true, false}) {
+            useSky = sky;
+            timedFrame(timer, clock, false);   // the view's shadows and levels settle
+            const unsigned long long before = fogCulledTriangles;
+            const FrameBreakdown breakdown = timedFrame(timer, clock, true);
+            (sky ? litWith : litWithout).push_back(breakdown.triangles[lit]);
+            (sky ? msWith : msWithout).push_back(breakdown.passes[lit]);
+            if (sky)
+                leftOut.push_back(static_cast<double>(fogCulledTriangles - before));
+        }
+    }
+    useSky = true;
+    return {figuresOf(leftOut).median, figuresOf(litWith).median, figuresOf(litWithout).median,
+            figuresOf(msWith).median, figuresOf(msWithout).median};
+}
+
 // The floor: clear and swap only, in a window of its own made as the game's window was made
 // until its 3D passes got a multisampled target of their own (4 samples), so that the ratios
 // to the floor stay comparable with the figures measured before; at width x height.
@@ -928,6 +966,8 @@ int main(int argc, char** argv)
             useWindowSize(runWidth, runHeight, runAspectRatio);
         }
     }
+    std::cerr << "measuring the view from the corners..." << std::endl;
+    const CornerFigures corners = measureFromTheCorners();
     std::cerr << "measuring the floor..." << std::endl;
     const Figures floor = measureFloor(frames, windowWidth, windowHeight);
     for (ConfigurationResult& result : results)
@@ -998,6 +1038,10 @@ int main(int argc, char** argv)
                       << jsonNumber(result.settleSeconds) << " s; its frame = "
                       << jsonNumber(result.frame.median / std::max(floor.median, 1e-9)) << " x the floor\n";
     printTriangleCounts(results);
+    std::cout << "\nfrom the world's corners across it (median of the four): " << jsonNumber(corners.leftOut)
+              << " triangles of the camera passes left out beyond the fog; lit pass " << jsonNumber(corners.litWith)
+              << " triangles in " << jsonNumber(corners.litMsWith) << " ms with the sky and fog, "
+              << jsonNumber(corners.litWithout) << " in " << jsonNumber(corners.litMsWithout) << " ms without\n";
     std::cout << "peak memory: " << jsonNumber(peakResidentMegabytes()) << " MiB\n";
 
     // ---- bench.json ----
@@ -1016,6 +1060,10 @@ int main(int argc, char** argv)
     json << "  \"startup_ms\": " << jsonNumber(startupMilliseconds) << ",\n";
     json << "  \"peak_rss_mib\": " << jsonNumber(peakResidentMegabytes()) << ",\n";
     json << "  \"startup_peak_rss_mib\": " << jsonNumber(startupPeak) << ",\n";
+    json << "  \"from_the_corners\": {\"left_out_beyond_fog\": " << jsonNumber(corners.leftOut)
+         << ", \"lit_triangles\": " << jsonNumber(corners.litWith) << ", \"lit_triangles_sky_off\": "
+         << jsonNumber(corners.litWithout) << ", \"lit_ms\": " << jsonNumber(corners.litMsWith)
+         << ", \"lit_ms_sky_off\": " << jsonNumber(corners.litMsWithout) << "},\n";
     json << "  \"startup\": {";
     for (size_t i = 0; i < phases.size(); ++i)
         json << (i ? ", " : "") << "\"" << phases[i].name << "_ms\": " << jsonNumber(phases[i].milliseconds);
