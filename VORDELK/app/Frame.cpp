@@ -101,9 +101,8 @@ void drawScenePasses()
     // The smoke fades with distance toward the sky behind its cloud, as the world does.
     const FrameSky sky = frameSky();
     const glm::vec3 toCloud = particleSystem->position() - sky.eye;
-    particleSystem->setFog(skyColourAlong(sky.colours, glm::dot(toCloud, toCloud) > 0.0f ? glm::normalize(toCloud) : glm::vec3(1.0f, 0.0f, 0.0f),
-                                          sky.sunDirection),
-                           sky.fogEnd);
+    const glm::vec3 towardCloud = glm::dot(toCloud, toCloud) > 0.0f ? glm::normalize(toCloud) : glm::vec3(1.0f, 0.0f, 0.0f);
+    particleSystem->setFog(skyColourAlong(sky.colours, towardCloud, sky.sunDirection), sky.fogEnd);
     particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
     // Resolved (and stretched below the full scale) into the window, where the display is
     // drawn at full resolution.

@@ -35,7 +35,28 @@ glm::vec3 skyColourAlong(const SkyColours& sky, const glm::vec3& direction, cons
     // The glow: a wide halo and a tighter one round the sun.
     const float towardSun = std::max(glm::dot(direction, sunDirection), 0.0f);
     const float halo = 0.22f * std::pow(towardSun, 6.0f) + 0.35f * std::pow(towardSun, 64.0f);
-    return gradient + sky.glow * halo;
+    return glm::mix(gradient + sky.glow * halo, cloudColour(sky), cloudCover(direction));
+}
+
+float cloudCover(const glm::vec3& direction)
+{
+    // Waves over a plane of cloud high above, seen along the ray, thinning out toward the
+    // horizon (none within about 5 degrees of it, where the far ground meets the sky).
+    if (direction.y <= CLOUD_LOWEST)
+        return 0.0f;
+    const glm::vec2 p = glm::vec2(direction.x, direction.z) / direction.y * 3.0f;
+    const float waves = std::sin(p.x * 0.9f + 1.5f * std::sin(p.y * 0.6f)) * std::sin(p.y * 0.8f + 1.3f * std::sin(p.x * 0.5f));
+    const auto smooth = [](float from, float to, float x) {
+        const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    return 0.7f * smooth(0.35f, 0.85f, waves) * smooth(CLOUD_LOWEST, 0.3f, direction.y);
+}
+
+glm::vec3 cloudColour(const SkyColours& sky)
+{
+    // The horizon's light, a little brighter, and warmed by the sun's glow.
+    return glm::min(sky.horizon * 1.2f + 0.1f * sky.glow, glm::vec3(1.0f));
 }
 
 float fogAmount(float distance, float fogEnd)

@@ -19,10 +19,16 @@ struct SkyColours {
 SkyColours skyColoursAt(float dayFraction);
 
 // The sky's colour seen along direction (unit, world space) with the sun along sunDirection
-// (unit): the gradient from the horizon (at and below it) to the zenith, and the glow round
-// the sun. The sun's disc is not in it (the sky program draws that over it); the fog fades
+// (unit): the gradient from the horizon (at and below it) to the zenith, the glow round the
+// sun and the clouds over it. The sun's disc is not in it (the sky program draws that over it); the fog fades
 // toward exactly this, so a surface fully in the fog is the sky behind it.
 glm::vec3 skyColourAlong(const SkyColours& sky, const glm::vec3& direction, const glm::vec3& sunDirection);
+
+// A few soft clouds: the share of the sky's colour along direction that is cloud (0 up to
+// CLOUD_LOWEST above the horizon and below it, at most 0.7), and their colour for the sky.
+constexpr float CLOUD_LOWEST = 0.08f;   // the ray's height over a unit of its length
+float cloudCover(const glm::vec3& direction);
+glm::vec3 cloudColour(const SkyColours& sky);
 
 // The share of a surface's colour the fog replaces at distance (world units from the eye):
 // 0 at the eye, rising smoothly to 1 at fogEnd and beyond (a smooth step over the square of

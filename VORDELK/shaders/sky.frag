@@ -24,6 +24,18 @@ layout(location = 0) out vec4 fragColor;
 const float DISC_INNER = 0.99982;
 const float DISC_OUTER = 0.99970;
 
+
+// A few soft clouds (render/Sky.cpp has the same): waves over a plane of cloud high above,
+// seen along the ray, none within about 5 degrees of the horizon; at most 0.7 of the sky.
+float cloudCover(vec3 direction)
+{
+    if (direction.y <= 0.08)
+        return 0.0;
+    vec2 p = direction.xz / direction.y * 3.0;
+    float waves = sin(p.x * 0.9 + 1.5 * sin(p.y * 0.6)) * sin(p.y * 0.8 + 1.3 * sin(p.x * 0.5));
+    return 0.7 * smoothstep(0.35, 0.85, waves) * smoothstep(0.08, 0.3, direction.y);
+}
+
 void main()
 {
     vec4 far = inverseTurnProjection * vec4(ndc, 1.0, 1.0);
@@ -39,6 +51,7 @@ void main()
     t64 *= t64;
     t64 *= t64;
     color += fog.glow * (0.22 * t4 * t2 + 0.35 * t64);
+    color = mix(color, min(fog.horizon * 1.2 + 0.1 * fog.glow, vec3(1.0)), cloudCover(direction));
     // The disc, above the horizon only, in the glow's colour lifted toward white.
     float disc = smoothstep(DISC_OUTER, DISC_INNER, towardSun) * step(0.0, direction.y);
     color = mix(color, mix(fog.glow, vec3(1.0), 0.6) * 1.2, disc);

@@ -45,7 +45,18 @@ out vec3 fogSky;               // the sky along the ray from the eye to this ver
 // One shadow-map texel is 200 / 2048 world units wide.
 const float SHADOW_TEXEL = 200.0 / 2048.0;
 
-// The sky's gradient and sun glow along a ray (shaders/sky.frag draws the same per pixel).
+// A few soft clouds (render/Sky.cpp has the same): waves over a plane of cloud high above,
+// seen along the ray, none within about 5 degrees of the horizon; at most 0.7 of the sky.
+float cloudCover(vec3 direction)
+{
+    if (direction.y <= 0.08)
+        return 0.0;
+    vec2 p = direction.xz / direction.y * 3.0;
+    float waves = sin(p.x * 0.9 + 1.5 * sin(p.y * 0.6)) * sin(p.y * 0.8 + 1.3 * sin(p.x * 0.5));
+    return 0.7 * smoothstep(0.35, 0.85, waves) * smoothstep(0.08, 0.3, direction.y);
+}
+
+// The sky's gradient, sun glow and clouds along a ray (shaders/sky.frag draws the same per pixel).
 // It changes slowly with the ray's direction, so it is worked out per vertex and only the
 // fog's share is taken per pixel.
 vec3 skyAlong(vec3 direction)
@@ -59,7 +70,8 @@ vec3 skyAlong(vec3 direction)
     t64 *= t64;
     t64 *= t64;
     t64 *= t64;
-    return sky + fog.glow * (0.22 * t4 * t2 + 0.35 * t64);
+    sky += fog.glow * (0.22 * t4 * t2 + 0.35 * t64);
+    return mix(sky, min(fog.horizon * 1.2 + 0.1 * fog.glow, vec3(1.0)), cloudCover(direction));
 }
 
 void main()

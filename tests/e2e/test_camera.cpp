@@ -54,8 +54,8 @@ Picture load(const std::string& path)
 }
 
 // Whether a colour is one the sky shows in the day's first seconds: within a few levels of a
-// blend of its horizon and zenith colours with some of the sun's glow added, at a time of day
-// from the night the day begins with to nine seconds into it.
+// blend of its horizon and zenith colours with some of the sun's glow added, under some of its
+// clouds, at a time of day from the night the day begins with to nine seconds into it.
 bool skyColoured(unsigned int colour)
 {
     const glm::vec3 c(static_cast<float>((colour >> 16) & 0xff) / 255.0f, static_cast<float>((colour >> 8) & 0xff) / 255.0f,
@@ -63,12 +63,17 @@ bool skyColoured(unsigned int colour)
     for (int time = 0; time <= 30; ++time) {
         const SkyColours sky = skyColoursAt(0.75f + 0.15f * static_cast<float>(time) / 30.0f);
         for (int glow = 0; glow <= 12; ++glow) {
-            const glm::vec3 lift = sky.glow * (0.57f * static_cast<float>(glow) / 12.0f);
-            const glm::vec3 from = sky.horizon + lift, along = sky.zenith - sky.horizon;
-            const float share = glm::clamp(glm::dot(c - from, along) / glm::dot(along, along), 0.0f, 1.0f);
-            const glm::vec3 off = glm::abs(c - (from + share * along));
-            if (std::max(off.x, std::max(off.y, off.z)) <= 5.0f / 255.0f)
-                return true;
+            for (int cloud = 0; cloud <= 7; ++cloud) {
+                // The blend under a share of cloud: the segment drawn toward the clouds' colour.
+                const float k = 0.1f * static_cast<float>(cloud);
+                const glm::vec3 lift = sky.glow * (0.57f * static_cast<float>(glow) / 12.0f);
+                const glm::vec3 from = glm::mix(sky.horizon + lift, cloudColour(sky), k);
+                const glm::vec3 along = (1.0f - k) * (sky.zenith - sky.horizon);
+                const float share = glm::clamp(glm::dot(c - from, along) / glm::dot(along, along), 0.0f, 1.0f);
+                const glm::vec3 off = glm::abs(c - (from + share * along));
+                if (std::max(off.x, std::max(off.y, off.z)) <= 5.0f / 255.0f)
+                    return true;
+            }
         }
     }
     return false;

@@ -74,3 +74,32 @@ TEST(Sky, FogRisesSmoothlyToItsEnd)
     EXPECT_NEAR(fogEndFor(-100.0f, 100.0f, -100.0f, 100.0f, 120.0f), 120.0f, 1e-4f);
     EXPECT_NEAR(fogEndFor(0.0f, 30.0f, 0.0f, 40.0f, 200.0f), 25.0f, 1e-4f);
 }
+
+// The clouds: some of the sky overhead is cloud, never more than 0.7 of it, and none low over
+// the horizon or below it, where the far ground fades into the sky's own gradient.
+TEST(Sky, CloudsOnlyWellAboveTheHorizon)
+{
+    int clouded = 0, samples = 0;
+    float most = 0.0f;
+    for (int a = 0; a < 72; ++a)
+        for (int e = 0; e < 30; ++e) {
+            const float heading = 6.2831853f * static_cast<float>(a) / 72.0f;
+            const float elevation = -0.3f + 1.8f * static_cast<float>(e) / 30.0f;   // radians
+            const glm::vec3 ray(std::cos(elevation) * std::cos(heading), std::sin(elevation),
+                                std::cos(elevation) * std::sin(heading));
+            const float cover = cloudCover(ray);
+            most = std::max(most, cover);
+            if (ray.y <= CLOUD_LOWEST)
+                EXPECT_EQ(cover, 0.0f) << "at elevation " << elevation;
+            else {
+                ++samples;
+                clouded += cover > 0.1f ? 1 : 0;
+            }
+        }
+    EXPECT_LE(most, 0.7f);
+    EXPECT_GT(clouded, samples / 20) << "hardly a cloud";
+    EXPECT_LT(clouded, samples * 3 / 4) << "an overcast sky";
+    // Under a cloud the sky takes the clouds' colour, brighter than the horizon's.
+    const SkyColours noon = skyColoursAt(0.25f);
+    EXPECT_GT(glm::length(cloudColour(noon)), glm::length(noon.horizon));
+}
