@@ -282,19 +282,22 @@ TEST_F(Sky, GoesFromTheZenithToTheHorizonAndTheFarGroundFadesIntoIt)
 // edge the ground goes on (the skirt is there, not the sky).
 TEST_F(Sky, NoEdgeOfTheWorldFromHighAbove)
 {
-    sunAt(0.25f);
     struct View {
         const char* name;
         glm::vec3 eye;
         float heading, pitch;
+        float dayFraction;
     };
     const View views[] = {
-        {"above_the_middle", {0.0f, 50.0f, 0.0f}, 0.0f, -0.26f},
-        {"above_the_middle_diagonal", {0.0f, 50.0f, 0.0f}, 0.785f, -0.26f},
-        {"over_the_edge", {60.0f, 30.0f, 10.0f}, 0.0f, -0.45f},
+        {"above_the_middle", {0.0f, 50.0f, 0.0f}, 0.0f, -0.26f, 0.25f},
+        {"above_the_middle_diagonal", {0.0f, 50.0f, 0.0f}, 0.785f, -0.26f, 0.25f},
+        {"over_the_edge", {60.0f, 30.0f, 10.0f}, 0.0f, -0.45f, 0.25f},
+        {"above_the_middle_dusk", {0.0f, 50.0f, 0.0f}, 0.0f, -0.26f, 0.5f},
+        {"above_the_middle_dawn", {0.0f, 50.0f, 0.0f}, 0.0f, -0.26f, 0.999f},
     };
     for (const View& view : views) {
         SCOPED_TRACE(view.name);
+        sunAt(view.dayFraction);
         lookAlong(view.eye, view.heading, view.pitch);
         const Pixels pixels = picture(std::string("high_") + view.name);
         int at = 0;
