@@ -23,7 +23,10 @@ uniform Fog fog;
 
 layout(location = 0) out vec4 fragColor;
 
-// The same fading toward the sky as the lit pass's (textured_blinnphong.frag).
+// The same fading toward the sky as the lit pass's (textured_blinnphong), with the sky along
+// the ray worked out per pixel: the skirt's triangles are too large for the sky's colour to be
+// taken from their corners. Where it is deep in the fog it lies below the clouds' lowest rays,
+// so they are left out.
 vec3 fogged(vec3 color)
 {
     if (fog.end <= 0.0)
