@@ -35,6 +35,9 @@ bool showControls = false;
 bool fullScreen = false;
 
 int drawnSurfaceCount = 0;
+bool useSky = true;
+float worldFogEnd = 0.0f;
+unsigned long long fogCulledTriangles = 0;
 double scrollAccumulator = 0.0;
 float renderScale = 1.0f;
 
@@ -56,6 +59,8 @@ SSAOPostprocessor* ssaoPostprocessor = nullptr;
 SceneTarget* sceneTarget = nullptr;
 Light* light = nullptr;
 Geometry* terrain = nullptr;
+SkyRenderer* skyRenderer = nullptr;
+GroundSkirt* groundSkirt = nullptr;
 TerrainRenderer* terrainRenderer = nullptr;
 Geometry* cave = nullptr;
 Geometry* boundaryRocks = nullptr;

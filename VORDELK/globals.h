@@ -24,6 +24,8 @@ class FixedStep;
 class Light;
 class Geometry;
 class TerrainRenderer;
+class SkyRenderer;
+class GroundSkirt;
 class Camera;
 class Player;
 class Eagle;
@@ -71,6 +73,9 @@ extern bool fullScreen;               // the window covers the monitor now (Alt+
 
 // ---- counters and input accumulators ----
 extern int drawnSurfaceCount;         // surfaces drawn by the last scene traversal
+extern bool useSky;                   // the sky, the fog and the ground's skirt; off (the clear colour alone) only where the benchmark measures their cost
+extern float worldFogEnd;              // world units from the eye at which the world is wholly in the fog; set by init, 0 (no fog) in partial worlds
+extern unsigned long long fogCulledTriangles;   // triangles the camera passes left out beyond the fog's end, since start
 extern double scrollAccumulator;      // wheel offsets not yet consumed by the player
 extern float renderScale;             // the 3D passes draw at this share of the window's size (1, 0.75, 0.5, 0.35)
 extern QualityController qualityController;   // picks renderScale from the frame times
@@ -96,6 +101,8 @@ extern SSAOPostprocessor* ssaoPostprocessor;
 extern SceneTarget* sceneTarget;      // the 3D passes' multisampled target at renderScale, resolved into the window
 extern Light* light;                  // replaced on every restart; never released at exit
 extern Geometry* terrain;
+extern SkyRenderer* skyRenderer;      // the sky behind everything; made on the first frame that draws it, released by cleanup
+extern GroundSkirt* groundSkirt;      // the low ground beyond the terrain's edge; made like the sky
 extern TerrainRenderer* terrainRenderer;   // draws the terrain (its only GPU copy) at its levels of detail; null: no terrain is drawn
 extern Geometry* cave;
 extern Geometry* boundaryRocks;       // the rocks along the world's boundary (made in code); null: no boundary

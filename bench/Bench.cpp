@@ -199,6 +199,7 @@ struct Configuration {
 void defaultSettings()
 {
     useStartSettings();
+    useSky = true;
     // Every configuration but "adaptive" measures the full picture.
     useAdaptiveQuality = false;
     setRenderScale(1.0f);
@@ -217,6 +218,9 @@ std::vector<Configuration> configurations()
         {"culling_on", [] { useFrustumCulling = true; }},
         {"wireframe", [] { drawWireframe = true; }},
         {"effects_off", [] { useShadows = false; useSSAO = false; }},
+        // What the sky, the fog and the skirt cost: the default drawn over the clear colour
+        // alone, without fog (so nothing is left out beyond it either).
+        {"sky_off", [] { useSky = false; }},
         // What anisotropic filtering of the mipmapped textures costs where the game does not use
         // it: the default with the driver's whole offer. On a software rasteriser a frame takes
         // many seconds with it, so the full run leaves it out; --only anisotropy_on, at a small
@@ -275,7 +279,7 @@ void gameFrame(FrameClock& clock)
 // pass is finished before the next starts, so these frames run a little slower than the game's
 // own ----
 const char* const PASS_NAMES[] = {"shadow_map", "shadow_blur", "occlusion_geometry", "occlusion",
-                                  "occlusion_blur", "lit", "particles", "stretch", "hud", "swap"};
+                                  "occlusion_blur", "lit", "sky", "particles", "stretch", "hud", "swap"};
 constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
 
 // What each pass sends: the primitives the driver counts between its start and end (a
@@ -561,6 +565,9 @@ void printTriangleCounts(const std::vector<ConfigurationResult>& results)
             }
             std::cout << ")";
         }
+        if (result.triangles.count("beyond_fog_median"))
+            std::cout << "  left out beyond the fog " << jsonNumber(result.triangles.at("beyond_fog_median")) << " / "
+                      << jsonNumber(result.triangles.at("beyond_fog_most"));
         std::cout << "\n";
     }
 }
@@ -653,6 +660,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     std::vector<double> games, submits;
     std::vector<bool> stillRedraws, stillGrowths;
     std::vector<double> viewedShares;
+    std::vector<double> beyondFog;   // triangles the frame's camera passes left out beyond the fog
     // The sun at play pace: in play each frame moves the day on by its own wall time, here the
     // held clock moves it by one physics step, so the rest of this configuration's median frame
     // is added. The still map is then redrawn as often as in play at this frame rate, and the
@@ -664,9 +672,11 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
             light->advance(sunCatchUp);
         const int redrawsBefore = stillShadowRedraws();
         const int growthsBefore = stillShadowGrowths();
+        const unsigned long long culledBefore = fogCulledTriangles;
         const FrameBreakdown breakdown = timedFrame(timer, clock, i >= 0);
         if (i < 0)
             continue;
+        beyondFog.push_back(static_cast<double>(fogCulledTriangles - culledBefore));
         stillRedraws.push_back(stillShadowRedraws() != redrawsBefore);
         stillGrowths.push_back(stillShadowGrowths() != growthsBefore);
         viewedShares.push_back(viewedShadowShare());
@@ -691,9 +701,49 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     result.stillMap["viewed_share_most"] =
         viewedShares.empty() ? 0.0 : *std::max_element(viewedShares.begin(), viewedShares.end());
     result.triangles = triangleFigures(triangles, terrainTriangles, levelledTriangles, levelDraws);
+    result.triangles["beyond_fog_median"] = figuresOf(beyondFog).median;
+    result.triangles["beyond_fog_most"] = beyondFog.empty() ? 0.0 : *std::max_element(beyondFog.begin(), beyondFog.end());
     result.passes["cpu_game"] = figuresOf(games).median;
     result.passes["cpu_submit"] = figuresOf(submits).median;
     return result;
+}
+
+// What the fog leaves out where it leaves out most: from each corner of the world, 7 units over
+// its ground, looking across it to the cave, one frame each with the sky and fog and one
+// without. The triangles the camera passes (occlusion geometry and lit) left out beyond the
+// fog, the lit pass's triangles and time with them left out and with everything drawn (the
+// median of the four corners each).
+struct CornerFigures {
+    double leftOut = 0.0;
+    double litWith = 0.0, litWithout = 0.0;
+    double litMsWith = 0.0, litMsWithout = 0.0;
+};
+
+CornerFigures measureFromTheCorners()
+{
+    startConfigurationNamed("default");
+    PassTimer timer;
+    FrameClock clock;
+    const int lit = passIndex("lit");
+    std::vector<double> leftOut, litWith, litWithout, msWith, msWithout;
+    for (int corner = 0; corner < 4; ++corner) {
+        const glm::vec2 place((corner & 1) ? 95.0f : -95.0f, (corner & 2) ? 95.0f : -95.0f);
+        const glm::vec3 eye(place.x, groundHeight(place.x, place.y, 3.0f, 0.0f) + 7.0f, place.y);
+        camera->setModelMatrix(glm::inverse(glm::lookAt(eye, glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f))));
+        for (const bool sky : {true, false}) {
+            useSky = sky;
+            timedFrame(timer, clock, false);   // the view's shadows and levels settle
+            const unsigned long long before = fogCulledTriangles;
+            const FrameBreakdown breakdown = timedFrame(timer, clock, true);
+            (sky ? litWith : litWithout).push_back(breakdown.triangles[lit]);
+            (sky ? msWith : msWithout).push_back(breakdown.passes[lit]);
+            if (sky)
+                leftOut.push_back(static_cast<double>(fogCulledTriangles - before));
+        }
+    }
+    useSky = true;
+    return {figuresOf(leftOut).median, figuresOf(litWith).median, figuresOf(litWithout).median,
+            figuresOf(msWith).median, figuresOf(msWithout).median};
 }
 
 // The floor: clear and swap only, in a window of its own made as the game's window was made
@@ -963,6 +1013,8 @@ int main(int argc, char** argv)
             useWindowSize(runWidth, runHeight, runAspectRatio);
         }
     }
+    std::cerr << "measuring the view from the corners..." << std::endl;
+    const CornerFigures corners = measureFromTheCorners();
     std::cerr << "measuring the floor..." << std::endl;
     const Figures floor = measureFloor(frames, windowWidth, windowHeight);
     for (ConfigurationResult& result : results)
@@ -1033,6 +1085,10 @@ int main(int argc, char** argv)
                       << jsonNumber(result.settleSeconds) << " s; its frame = "
                       << jsonNumber(result.frame.median / std::max(floor.median, 1e-9)) << " x the floor\n";
     printTriangleCounts(results);
+    std::cout << "\nfrom the world's corners across it (median of the four): " << jsonNumber(corners.leftOut)
+              << " triangles of the camera passes left out beyond the fog; lit pass " << jsonNumber(corners.litWith)
+              << " triangles in " << jsonNumber(corners.litMsWith) << " ms with the sky and fog, "
+              << jsonNumber(corners.litWithout) << " in " << jsonNumber(corners.litMsWithout) << " ms without\n";
     std::cout << "peak memory: " << jsonNumber(peakResidentMegabytes()) << " MiB\n";
 
     // ---- bench.json ----
@@ -1051,6 +1107,10 @@ int main(int argc, char** argv)
     json << "  \"startup_ms\": " << jsonNumber(startupMilliseconds) << ",\n";
     json << "  \"peak_rss_mib\": " << jsonNumber(peakResidentMegabytes()) << ",\n";
     json << "  \"startup_peak_rss_mib\": " << jsonNumber(startupPeak) << ",\n";
+    json << "  \"from_the_corners\": {\"left_out_beyond_fog\": " << jsonNumber(corners.leftOut)
+         << ", \"lit_triangles\": " << jsonNumber(corners.litWith) << ", \"lit_triangles_sky_off\": "
+         << jsonNumber(corners.litWithout) << ", \"lit_ms\": " << jsonNumber(corners.litMsWith)
+         << ", \"lit_ms_sky_off\": " << jsonNumber(corners.litMsWithout) << "},\n";
     json << "  \"startup\": {";
     for (size_t i = 0; i < phases.size(); ++i)
         json << (i ? ", " : "") << "\"" << phases[i].name << "_ms\": " << jsonNumber(phases[i].milliseconds);

@@ -22,6 +22,7 @@
 #include "game/PhysicsWorld.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/GroundSkirt.h"
 #include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
@@ -30,6 +31,7 @@
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
+#include "render/SkyRenderer.h"
 #include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
 #include "scene/Geometry.h"
@@ -92,8 +94,18 @@ void drawScenePasses()
     if (offscreen)
         sceneTarget->bind();
     renderScene();
+    // The ground beyond the terrain, then the sky where nothing else is (the shadow-map view
+    // goes over both).
+    beginFramePass("sky");
+    drawGroundSkirt();
+    drawSky();
     drawShadowMapDebug();
     beginFramePass("particles");
+    // The smoke fades with distance toward the sky behind its cloud, as the world does.
+    const FrameSky sky = frameSky();
+    const glm::vec3 toCloud = particleSystem->position() - sky.eye;
+    const glm::vec3 towardCloud = glm::dot(toCloud, toCloud) > 0.0f ? glm::normalize(toCloud) : glm::vec3(1.0f, 0.0f, 0.0f);
+    particleSystem->setFog(skyColourAlong(sky.colours, towardCloud, sky.sunDirection), sky.fogEnd);
     particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
     // Resolved (and stretched below the full scale) into the window, where the display is
     // drawn at full resolution.
@@ -231,6 +243,9 @@ void cleanup()
     release(textRenderer);
 
     release(particleSystem);
+    release(skyRenderer);
+    release(groundSkirt);
+    worldFogEnd = 0.0f;
     release(ssaoPostprocessor);
     release(sceneTarget);
     renderScale = 1.0f;

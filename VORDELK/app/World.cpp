@@ -24,6 +24,7 @@
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
+#include "render/SkyRenderer.h"
 #include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
 #include "scene/Camera.h"
@@ -183,6 +184,9 @@ void init(std::vector<StartupStep>* timings)
     // The camera keeps the start-up aspect ratio for the whole run.
     camera = new Camera(glm::mat4(1.0f), 1.3962634f, static_cast<float>(width) / static_cast<float>(height),
                         0.2f, 200.0f);
+
+    // The distance at which the world is wholly faded into the sky, for this terrain and lens.
+    worldFogEnd = fogEndForWorld();
 
     // The skunk takes over the camera and the wheel; the eagle.
     player = new Player(playerStartMatrix, camera, window, "../data/models/skunk/skunk.dae");

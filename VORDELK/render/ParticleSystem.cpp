@@ -153,6 +153,8 @@ void ParticleSystem::drawParticles(const glm::mat4& view, const glm::mat4& proje
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, particleTexture->id);
     glUniform3f(glGetUniformLocation(program, "color"), colour.x, colour.y, colour.z);
+    glUniform3f(glGetUniformLocation(program, "fogColor"), fogColour.x, fogColour.y, fogColour.z);
+    glUniform1f(glGetUniformLocation(program, "fogEnd"), fogEnd);
 
     // 3. Every particle in one call.
     glBindVertexArray(particleVAO);

@@ -37,6 +37,15 @@ public:
     void updateParticles(float dt, const glm::mat4& view);
     // One instanced draw of every live particle, tinted by colour.
     void drawParticles(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& colour);
+    // The distance fog the next draws fade the puffs with: toward colour, wholly at end world
+    // units from the eye (0: no fog), as the lit pass fades the world.
+    void setFog(const glm::vec3& colour, float end)
+    {
+        fogColour = colour;
+        fogEnd = end;
+    }
+    glm::vec3 fogColour{0.0f};
+    float fogEnd = 0.0f;
     // Moves the emitter to a world position, drops every particle and starts a new burst.
     void respawn(const glm::vec3& position);
 

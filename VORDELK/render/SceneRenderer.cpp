@@ -18,6 +18,7 @@
 #include "render/LitPrograms.h"
 #include "render/ObjectLevels.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/SkyRenderer.h"
 #include "render/TerrainLevels.h"
 #include "render/TerrainRenderer.h"
 #include "scene/Camera.h"
@@ -357,6 +358,32 @@ void copyUniforms(GLuint from, GLuint to)
     }
 }
 
+// Takes out of the pass the terrain's pieces and the objects wholly beyond the fog's end (their
+// box's nearest point, their bounding sphere), counting the triangles they would have sent.
+void leaveOutBeyondFog(const FrameSky& sky, std::vector<TerrainRenderer::VisiblePiece>& pieces, std::vector<DrawItem>& items)
+{
+    if (sky.fogEnd <= 0.0f)
+        return;
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [&](const TerrainRenderer::VisiblePiece& piece) {
+                                    if (piece.distance < sky.fogEnd)
+                                        return false;
+                                    fogCulledTriangles += terrainRenderer->pieceTriangleCount(piece.piece);
+                                    return true;
+                                }),
+                 pieces.end());
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const DrawItem& item) {
+                                   const Bounds bounds = worldBounds(*item.object);
+                                   if (bounds.radius <= 0.0f || !beyondFog(sky, bounds.centre, bounds.radius))
+                                       return false;
+                                   for (const std::shared_ptr<Surface>& surface : item.object->surfaces)
+                                       fogCulledTriangles += surface->indices.size() / 3;
+                                   return true;
+                               }),
+                items.end());
+}
+
 void setLook(GLuint program, const ObjectLook& look)
 {
     glUniformMatrix4fv(glGetUniformLocation(program, "drawnMotion"), 1, GL_FALSE, glm::value_ptr(look.motion));
@@ -381,8 +408,11 @@ void drawScene()
     const glm::mat4 view = sceneViewMatrix();
     const glm::mat4 viewProjection = sceneProjectionMatrix() * view;
     glUniformMatrix4fv(glGetUniformLocation(program, "viewProjMat"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    const glm::vec3 cameraPosition = camera ? camera->position() : glm::vec3(0.0f);
-    glUniform3f(glGetUniformLocation(program, "cameraPos"), cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    // The viewer's position is the eye of the frame's view (the camera boom moves it off the
+    // orbit's anchor), for the specular highlight, the bushes' cone and the fog.
+    const FrameSky sky = frameSky();
+    glUniform3f(glGetUniformLocation(program, "cameraPos"), sky.eye.x, sky.eye.y, sky.eye.z);
+    setFogInputs(program, sky);
     // The HUD's count of drawn surfaces starts afresh each pass.
     drawnSurfaceCount = 0;
 
@@ -406,6 +436,10 @@ void drawScene()
     if (!pieces.empty())
         ++drawnSurfaceCount;
     std::vector<DrawItem> items = worldObjects();
+    // Seen by a camera, whatever lies wholly beyond the fog's end would be the sky behind it to
+    // the last pixel: neither the terrain's pieces nor the objects there are drawn.
+    if (viewer)
+        leaveOutBeyondFog(sky, pieces, items);
 
     // Seen by a camera, everything nearest first, so that the depth test skips what is
     // hidden before it is shaded. Blended texels must see what lies behind them drawn

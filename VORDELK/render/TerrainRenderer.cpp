@@ -277,3 +277,10 @@ void TerrainRenderer::drawPiece(int piece)
         sentTriangleCount += range->indexCount / 3;
     }
 }
+
+unsigned long long TerrainRenderer::pieceTriangleCount(int piece) const
+{
+    if (!levels)
+        return wholeIndexCount / 3;
+    return (levels->innerRangeOf(levelOfPiece, piece).indexCount + levels->rangeOf(levelOfPiece, piece).indexCount) / 3;
+}

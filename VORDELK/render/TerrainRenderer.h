@@ -64,6 +64,8 @@ public:
     // for shader; then drawPiece draws one piece at the level choosePieces gave it.
     void bind(const Shader& shader, const glm::mat4& model, unsigned int samplingMode) const;
     void drawPiece(int piece);
+    // The triangles drawPiece would send for a piece at the level choosePieces gave it.
+    unsigned long long pieceTriangleCount(int piece) const;
     // After the last piece: the lift back to 0 for the objects drawn next with the program.
     void endPieces() const;
 

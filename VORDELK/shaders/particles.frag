@@ -3,9 +3,11 @@
 // over its first moments, so a burst does not pop).
 in vec2 texCoord;
 in float lifeFraction;
+in float fogAmount;
 
 uniform sampler2D particleTexture;   // texture unit 0
 uniform vec3 color;
+uniform vec3 fogColor;   // the sky toward the cloud, which distance fades it into
 
 out vec4 fragColor;
 
@@ -17,5 +19,5 @@ void main()
     // Invisible texels must not write depth and hide puffs drawn after them.
     if (alpha < 0.01)
         discard;
-    fragColor = vec4(color * sprite.rgb, alpha);
+    fragColor = vec4(mix(color * sprite.rgb, fogColor, fogAmount), alpha);
 }

@@ -6,9 +6,11 @@ layout(location = 1) in vec4 instance;   // position in the emitter's space, lif
 
 uniform mat4 modelViewMat;
 uniform mat4 projMat;
+uniform float fogEnd;   // world units from the eye at which a puff is wholly in the fog; 0: no fog
 
 out vec2 texCoord;
 out float lifeFraction;
+out float fogAmount;    // the share of the puff's colour the fog takes, as the lit pass's fog
 
 void main()
 {
@@ -19,4 +21,7 @@ void main()
     gl_Position = projMat * viewPosition;
     texCoord = corner.zw;
     lifeFraction = life;
+    float t = fogEnd > 0.0 ? clamp(length(viewPosition.xyz) / fogEnd, 0.0, 1.0) : 0.0;
+    t *= t;
+    fogAmount = t * t * (3.0 - 2.0 * t);
 }

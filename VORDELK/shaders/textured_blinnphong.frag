@@ -43,6 +43,7 @@ in vec3 worldPosition;
 in vec3 worldNormal;
 in vec2 uv;
 in vec3 lightSpacePosition;
+in vec3 fogSky;   // the sky along the ray to this point, from the vertices
 
 uniform Material material;
 uniform Light light;
@@ -52,6 +53,16 @@ ON_UNIT(2) uniform sampler2D ssaoTexture;       // 1 = open, 0 = fully occluded,
 ON_UNIT(3) uniform sampler2D shadowMoments;     // depth and depth squared, blurred
 ON_UNIT(4) uniform sampler2D ssaoPositionTexture;   // the positions the occlusion was made from
 uniform vec2 ssaoScale;                         // occlusion pixels per window pixel along x and y
+// The distance fog: the sky's colours of the frame (as the sky program draws them) and the
+// distance from the eye at which a surface is wholly faded into them; an end of 0 is no fog.
+struct Fog {
+    vec3 zenith;
+    vec3 horizon;
+    vec3 glow;
+    vec3 sunDirection;
+    float end;
+};
+uniform Fog fog;
 #ifdef LOOKS
 // What the traversal sets per object so that the player can find the skunk and the carrots
 // (0, the default, draws the object plainly):
@@ -238,6 +249,18 @@ float occlusionOpenness()
     return dot(weights, openness) / dot(weights, vec4(1.0));
 }
 
+// The colour faded toward the sky behind the surface with its distance from the eye, once per
+// pixel: the sky along the ray (the vertex program's, at and below the horizon its horizon
+// colour) taken more and more, smoothly, until at the fog's end the surface is the sky itself.
+vec3 fogged(vec3 color)
+{
+    if (fog.end <= 0.0)
+        return color;
+    float t = clamp(length(worldPosition - cameraPos) / fog.end, 0.0, 1.0);
+    t *= t;
+    return mix(color, fogSky, t * t * (3.0 - 2.0 * t));
+}
+
 void main()
 {
 #ifdef LOOKS
@@ -280,5 +303,5 @@ void main()
     color += highlight * occlusion * (CARROT_GLOW * texel.rgb + CARROT_RIM * rim * rim);
 #endif
 
-    fragColor = vec4(color, useAlpha > 0.5 ? texel.a : 1.0);
+    fragColor = vec4(fogged(color), useAlpha > 0.5 ? texel.a : 1.0);
 }

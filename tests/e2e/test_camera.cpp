@@ -1,8 +1,10 @@
 // The player camera in the built game, through real keys and mouse: the skunk walks out of its
 // cave, the mouse moves up by 120 (the orbit swings the camera's anchor under the skunk's
 // horizon), and the picture must still be taken from over the ground: the lower half of the
-// window shows ground, not sky. The sky is the clear colour, one flat colour over the window's
-// top row.
+// window shows ground, not sky. The sky runs from its horizon colour to its zenith colour, with
+// the sun's glow, in the colours of the day's first seconds (render/Sky): a pixel of any such
+// colour is sky.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -11,10 +13,12 @@
 #include <vector>
 
 #include <FreeImage.h>
+#include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
 #include "GLTestContext.h"
 #include "GameProcess.h"
+#include "render/Sky.h"
 
 namespace {
 
@@ -49,39 +53,39 @@ Picture load(const std::string& path)
     return picture;
 }
 
-bool near(unsigned int a, unsigned int b)
+// Whether a colour is one the sky shows in the day's first seconds: within a few levels of a
+// blend of its horizon and zenith colours with some of the sun's glow added, under some of its
+// clouds, at a time of day from the night the day begins with to nine seconds into it.
+bool skyColoured(unsigned int colour)
 {
-    for (int shift : {0, 8, 16}) {
-        const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
-        if (d > 3 || d < -3)
-            return false;
-    }
-    return true;
-}
-
-// The most common colour of the top row: the sky, when the window shows any.
-unsigned int skyColour(const Picture& picture)
-{
-    std::map<unsigned int, int> counts;
-    for (int x = 0; x < picture.width; ++x)
-        ++counts[picture.at(x, 0)];
-    unsigned int best = 0;
-    int most = -1;
-    for (const auto& [colour, count] : counts)
-        if (count > most) {
-            best = colour;
-            most = count;
+    const glm::vec3 c(static_cast<float>((colour >> 16) & 0xff) / 255.0f, static_cast<float>((colour >> 8) & 0xff) / 255.0f,
+                      static_cast<float>(colour & 0xff) / 255.0f);
+    for (int time = 0; time <= 30; ++time) {
+        const SkyColours sky = skyColoursAt(0.75f + 0.15f * static_cast<float>(time) / 30.0f);
+        for (int glow = 0; glow <= 12; ++glow) {
+            for (int cloud = 0; cloud <= 7; ++cloud) {
+                // The blend under a share of cloud: the segment drawn toward the clouds' colour.
+                const float k = 0.1f * static_cast<float>(cloud);
+                const glm::vec3 lift = sky.glow * (0.57f * static_cast<float>(glow) / 12.0f);
+                const glm::vec3 from = glm::mix(sky.horizon + lift, cloudColour(sky), k);
+                const glm::vec3 along = (1.0f - k) * (sky.zenith - sky.horizon);
+                const float share = glm::clamp(glm::dot(c - from, along) / glm::dot(along, along), 0.0f, 1.0f);
+                const glm::vec3 off = glm::abs(c - (from + share * along));
+                if (std::max(off.x, std::max(off.y, off.z)) <= 5.0f / 255.0f)
+                    return true;
+            }
         }
-    return best;
+    }
+    return false;
 }
 
 // Share of the window's lower half that is sky.
-double lowerHalfSky(const Picture& picture, unsigned int sky)
+double lowerHalfSky(const Picture& picture)
 {
     long skyPixels = 0, all = 0;
     for (int y = picture.height / 2; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x, ++all)
-            skyPixels += near(picture.at(x, y), sky) ? 1 : 0;
+            skyPixels += skyColoured(picture.at(x, y)) ? 1 : 0;
     return all ? static_cast<double>(skyPixels) / all : 1.0;
 }
 
@@ -119,16 +123,15 @@ TEST(Camera, AfterWalkingOutAndMovingTheMouseUpTheLowerHalfShowsGround)
 
     // The view moved (the mouse reached the game), the top row is sky, the lower half ground.
     EXPECT_NE(before.rgb, picture.rgb) << "the mouse did not turn the camera";
-    const unsigned int sky = skyColour(picture);
     const double topSky = [&] {
         int count = 0;
         for (int x = 0; x < picture.width; ++x)
-            count += near(picture.at(x, 0), sky) ? 1 : 0;
+            count += skyColoured(picture.at(x, 0)) ? 1 : 0;
         return static_cast<double>(count) / picture.width;
     }();
     EXPECT_GT(topSky, 0.5) << "no sky along the top: see " << path;
-    const double share = lowerHalfSky(picture, sky);
-    std::printf("sky in the lower half: %.1f%% (sky %06x)\n", 100.0 * share, sky);
+    const double share = lowerHalfSky(picture);
+    std::printf("sky along the top: %.1f%%, in the lower half: %.1f%%\n", 100.0 * topSky, 100.0 * share);
     EXPECT_LT(share, 0.2) << "the lower half is sky: the eye is under the ground (see " << path << ")";
 
     EXPECT_EQ(game.quit(180.0), 0) << game.errors();

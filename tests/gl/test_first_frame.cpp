@@ -16,6 +16,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "GLTestContext.h"
+#include "SkyPixels.h"
 #include "TestWorld.h"
 #include "app/Frame.h"
 #include "app/Input.h"
@@ -167,17 +168,14 @@ TEST_F(FirstFrame, ARestartsDayStartsWhenItsFirstFrameIsShown)
 bool drawNoFrame() { return false; }
 
 // The sky of the frame, in its upper right (away from the HUD's "PAUSED" and carrot counter), from a row up:
-// how many pixels there are not of the colour, within one level of 255 per channel.
-int pixelsNotOfColour(const Pixels& pixels, const glm::vec3& colour, int fromRow = 70)
+// how many pixels there are not that sky (its colours along each one's ray), within two levels
+// of 255 per channel.
+int pixelsNotOfSky(const Pixels& pixels, const SkyColours& colours, int fromRow = 70)
 {
     int wrong = 0;
     for (int y = fromRow; y < pixels.height - 4; ++y)
         for (int x = pixels.width * 5 / 8; x < pixels.width - 4; ++x)
-            for (int channel = 0; channel < 3; ++channel)
-                if (std::abs(pixels.at(x, y, channel) - static_cast<int>(std::lround(colour[channel] * 255.0f))) > 1) {
-                    ++wrong;
-                    break;
-                }
+            wrong += showsTheSky(pixels, x, y, colours) ? 0 : 1;
     return wrong;
 }
 
@@ -202,9 +200,11 @@ TEST_F(FirstFrame, ARestartWhilePausedShowsTheNewDaysSkyAtOnce)
     frameAfter(FRAME);
     const Pixels dusk = readFramebuffer(windowWidth, windowHeight);
     EXPECT_TRUE(writePng(testOutputPath("first_frame/dusk.png"), dusk));
-    const glm::vec3 duskSky = light->currentColor;
-    ASSERT_EQ(pixelsNotOfColour(dusk, duskSky), 0) << "the view is not all sky";
-    ASSERT_GT(glm::distance(duskSky, light->nightColor), 0.3f) << "dusk's sky is the new day's already";
+    const SkyColours duskSky = skyColoursAt(light->dayFraction());
+    // The night the new day begins with (a new light's time of day).
+    const SkyColours newDaysSky = skyColoursAt(0.75f);
+    ASSERT_EQ(pixelsNotOfSky(dusk, duskSky), 0) << "the view is not all sky";
+    ASSERT_GT(glm::distance(duskSky.horizon, newDaysSky.horizon), 0.3f) << "dusk's sky is the new day's already";
 
     // Paused, restarted, one frame.
     ASSERT_EQ(commandPrints(GLFW_KEY_P), "GAME PAUSED\n");
@@ -214,14 +214,14 @@ TEST_F(FirstFrame, ARestartWhilePausedShowsTheNewDaysSkyAtOnce)
     EXPECT_TRUE(writePng(testOutputPath("first_frame/restarted_while_paused.png"), restarted));
     EXPECT_EQ(light->position(), lightStartPosition) << "the sun is not at its start";
     // The options over the paused picture leave the band above their title.
-    EXPECT_EQ(pixelsNotOfColour(restarted, light->nightColor, restarted.height - 26), 0) << "the sky is not the new day's";
+    EXPECT_EQ(pixelsNotOfSky(restarted, newDaysSky, restarted.height - 26), 0) << "the sky is not the new day's";
 
     // P: the day goes on from that sky, without a jump of colour.
     ASSERT_EQ(commandPrints(GLFW_KEY_P), "GAME RESUMED\n");
     frameAfter(FRAME);
     ASSERT_EQ(dayClock.steps(), 1);
     const Pixels resumed = readFramebuffer(windowWidth, windowHeight);
-    EXPECT_EQ(pixelsNotOfColour(resumed, light->nightColor), 0) << "the sky changed once the day went on";
+    EXPECT_EQ(pixelsNotOfSky(resumed, newDaysSky), 0) << "the sky changed once the day went on";
     cameraMode = 0;
     showDebugInfo = true;
 }

@@ -23,6 +23,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "GLTestContext.h"
+#include "SkyPixels.h"
 #include "TestWorld.h"
 #include "app/Frame.h"
 #include "app/Input.h"
@@ -31,11 +32,13 @@
 #include "game/Eagle.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/GroundSkirt.h"
 #include "render/LitPrograms.h"
 #include "render/ParticleSystem.h"
 #include "render/RenderScale.h"
 #include "render/SceneRenderer.h"
 #include "render/ShadowMaps.h"
+#include "render/SkyRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -371,6 +374,7 @@ TEST_F(Frame, SkyAndSunlitGroundFollowTheDay)
         Pixels picture;
         glm::vec3 sky;
         std::vector<PixelTruth> truths;
+        SkyColours skyColours;
     };
     std::vector<Moment> moments;
     for (const char* name : {"dawn", "noon"}) {
@@ -384,7 +388,8 @@ TEST_F(Frame, SkyAndSunlitGroundFollowTheDay)
             lookFrom(tree + glm::vec3(-6.0f, 3.0f, 12.0f), tree + glm::vec3(4.0f, 2.0f, 0.0f));
         }
         const WorldTriangles triangles;
-        moments.push_back({name, framePicture(std::string("day_") + name), light->currentColor, pixelTruths(triangles)});
+        moments.push_back({name, framePicture(std::string("day_") + name), light->currentColor, pixelTruths(triangles),
+                           frameSky().colours});
     }
     ASSERT_EQ(moments.size(), 2u);
     EXPECT_GT(glm::distance(moments[0].sky, moments[1].sky), 0.3f);
@@ -398,7 +403,17 @@ TEST_F(Frame, SkyAndSunlitGroundFollowTheDay)
         for (const PixelTruth& truth : moment.truths)
             if (truth.seen == Seen::Sky)
                 skyAt.insert({truth.x, truth.y});
+        // Beyond the terrain the ground's skirt goes on into the fog: a ray that misses the
+        // terrain is the sky only where it passes over the skirt's highest ground before the
+        // fog's end (the skirt beyond is wholly the sky's colour).
+        float skirtTop = 0.0f;
+        ASSERT_NE(groundSkirt, nullptr);
+        for (const glm::vec3& p : groundSkirt->getPositions())
+            skirtTop = std::max(skirtTop, p.y);
+        const glm::vec3 eye = glm::vec3(glm::inverse(sceneViewMatrix())[3]);
         const auto clearSky = [&](const PixelTruth& truth) {
+            if (eye.y + rayThroughPixel(truth.x, truth.y).y * worldFogEnd <= skirtTop)
+                return false;
             for (const auto& step : {std::pair<int, int>{2, 0}, {-2, 0}, {0, 2}, {0, -2}})
                 if (skyAt.count({truth.x + step.first, truth.y + step.second}) == 0)
                     return false;
@@ -407,18 +422,14 @@ TEST_F(Frame, SkyAndSunlitGroundFollowTheDay)
         for (const PixelTruth& truth : moment.truths) {
             if (truth.seen == Seen::Sky && clearSky(truth)) {
                 ++skyPixels;
-                for (int channel = 0; channel < 3; ++channel)
-                    wrongSky += std::abs(moment.picture.at(truth.x, truth.y, channel) -
-                                         static_cast<int>(std::lround(moment.sky[channel] * 255.0f))) > 1
-                                    ? 1
-                                    : 0;
+                wrongSky += showsTheSky(moment.picture, truth.x, truth.y, moment.skyColours) ? 0 : 1;
             } else if (truth.seen == Seen::Sunlit) {
                 ++sunlitPixels;
                 sunlitBrightness += brightness(moment.picture, truth.x, truth.y);
             }
         }
         EXPECT_GT(skyPixels, 2000) << moment.name;
-        EXPECT_EQ(wrongSky, 0) << moment.name << ": sky pixels not in the sun's colour";
+        EXPECT_EQ(wrongSky, 0) << moment.name << ": sky pixels not the day's sky along their rays";
         ASSERT_GT(sunlitPixels, 1000) << moment.name;
         std::printf("%s: sky (%.2f, %.2f, %.2f), %d sunlit pixels of mean brightness %.1f\n", moment.name,
                     moment.sky.r, moment.sky.g, moment.sky.b, sunlitPixels, sunlitBrightness / sunlitPixels);

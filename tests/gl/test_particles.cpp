@@ -188,7 +188,8 @@ TEST_F(ParticleSystemTest, RespawnDropsEveryParticleAndMovesTheEmitter)
 }
 
 // The cloud drawn over a dark sky: nothing before the first respawn, a visible tinted cloud
-// after a few seconds of drift. Written to build/test-output/smoke.png for review.
+// after a few seconds of drift, faded into the distance fog's colour beyond its end. Written to
+// build/test-output/smoke.png and smoke-in-fog.png for review.
 TEST_F(ParticleSystemTest, DrawsNothingBeforeRespawnAndATintedCloudAfter)
 {
     const int width = 320, height = 240;
@@ -231,6 +232,28 @@ TEST_F(ParticleSystemTest, DrawsNothingBeforeRespawnAndATintedCloudAfter)
         for (int x = 0; x < width; ++x)
             reddish += cloud.at(x, y, 0) > cloud.at(x, y, 2) + 20 ? 1 : 0;
     EXPECT_GT(reddish, 500);
+
+    // In the distance fog: the same cloud about 10 units off, wholly beyond a fog that ends at
+    // 5, is the fog's colour where it shows (green here, to tell it from the tint) and keeps its
+    // shape; under a fog that ends far away it keeps its tint.
+    smoke->setFog(glm::vec3(0.0f, 1.0f, 0.0f), 5.0f);
+    const Pixels fogged = drawFrame();
+    EXPECT_TRUE(writePng(testOutputPath("smoke-in-fog.png"), fogged));
+    int reddishInFog = 0, greenish = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            reddishInFog += fogged.at(x, y, 0) > fogged.at(x, y, 2) + 20 ? 1 : 0;
+            greenish += fogged.at(x, y, 1) > fogged.at(x, y, 2) + 20 && fogged.at(x, y, 1) > fogged.at(x, y, 0) + 20 ? 1 : 0;
+        }
+    EXPECT_EQ(reddishInFog, 0) << "the smoke keeps its tint beyond the fog's end";
+    EXPECT_GT(greenish, reddish / 2) << "the smoke does not show in the fog's colour";
+    smoke->setFog(glm::vec3(0.0f, 1.0f, 0.0f), 1000.0f);
+    const Pixels clear = drawFrame();
+    int reddishClear = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            reddishClear += clear.at(x, y, 0) > clear.at(x, y, 2) + 20 ? 1 : 0;
+    EXPECT_GT(reddishClear, reddish * 9 / 10);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 }

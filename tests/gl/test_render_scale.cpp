@@ -26,12 +26,14 @@
 #include "app/World.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/GroundSkirt.h"
 #include "render/ParticleSystem.h"
 #include "render/RenderScale.h"
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
+#include "render/SkyRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 
@@ -78,6 +80,8 @@ Pixels drawFrame(bool scaledPath)
         renderSSAO();
         useLitProgram();
         renderScene();
+        drawGroundSkirt();
+        drawSky();
         drawShadowMapDebug();
         particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
     }

@@ -16,10 +16,12 @@
 #include <glm/glm.hpp>
 
 #include "GLTestContext.h"
+#include "SkyPixels.h"
 #include "TestWorld.h"
 #include "app/Input.h"
 #include "game/Player.h"
 #include "globals.h"
+#include "render/SkyRenderer.h"
 #include "scene/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/Light.h"
@@ -55,25 +57,22 @@ float lookDownDegrees(const glm::mat4& view)
     return -glm::degrees(std::asin(std::clamp(forward.y, -1.0f, 1.0f)));
 }
 
-// Pixels of the frame that show the sky (the clear colour the lit pass starts from), in the
-// upper and in the lower half of the picture.
+// Pixels of the frame that show the sky (what the sky draws along their rays), in the upper
+// and in the lower half of the picture.
 struct SkyShare {
     int upper = 0;
     int lower = 0;
     int perHalf = 0;
 };
 
-SkyShare skyIn(const Pixels& pixels, const glm::vec3& sky)
+SkyShare skyIn(const Pixels& pixels)
 {
     SkyShare share;
     share.perHalf = pixels.width * (pixels.height / 2);
-    const int r = static_cast<int>(std::lround(sky.r * 255.0f));
-    const int g = static_cast<int>(std::lround(sky.g * 255.0f));
-    const int b = static_cast<int>(std::lround(sky.b * 255.0f));
+    const SkyColours colours = frameSky().colours;
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x) {
-            const bool isSky = std::abs(pixels.at(x, y, 0) - r) <= 2 && std::abs(pixels.at(x, y, 1) - g) <= 2
-                               && std::abs(pixels.at(x, y, 2) - b) <= 2;
+            const bool isSky = showsTheSky(pixels, x, y, colours);
             // Rows are read from the bottom of the framebuffer up.
             if (isSky) ++(y >= pixels.height / 2 ? share.upper : share.lower);
         }
@@ -111,7 +110,7 @@ TEST(WalkingOut, EveryFrameOfTheWalkOutOfTheCaveLooksAheadWithTheHorizonInView)
             // From an anchor over the way out, the eye swings round behind the skunk past the
             // pen's side wall, which may fill a few frames; there only the look down is checked.
             if (!from.inFrontOfTheOpening) {
-                const SkyShare sky = skyIn(readFramebuffer(VIEW_WIDTH, VIEW_HEIGHT), light->currentColor);
+                const SkyShare sky = skyIn(readFramebuffer(VIEW_WIDTH, VIEW_HEIGHT));
                 // The horizon in view: some sky in the upper half, and ground filling most of the lower.
                 const bool horizon = sky.upper > sky.perHalf / 20 && sky.lower < sky.perHalf / 2;
                 withoutHorizon += horizon ? 0 : 1;
