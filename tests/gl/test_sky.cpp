@@ -295,6 +295,10 @@ TEST_F(Sky, NoEdgeOfTheWorldFromHighAbove)
         {"above_the_middle_dusk", {0.0f, 50.0f, 0.0f}, 0.0f, -0.26f, 0.5f},
         {"above_the_middle_dawn", {0.0f, 50.0f, 0.0f}, 0.0f, -0.26f, 0.999f},
     };
+    // The boundary's row of rocks is a band of its own across the ground, not an edge: the
+    // test is of where the ground meets the sky, so it looks without them.
+    Geometry* const rocks = boundaryRocks;
+    boundaryRocks = nullptr;
     for (const View& view : views) {
         SCOPED_TRACE(view.name);
         sunAt(view.dayFraction);
@@ -321,6 +325,7 @@ TEST_F(Sky, NoEdgeOfTheWorldFromHighAbove)
             EXPECT_EQ(checked, 2);
         }
     }
+    boundaryRocks = rocks;
     // The skirt is cheap and reaches out past the fog's end from every side of the terrain.
     ASSERT_NE(groundSkirt, nullptr);
     EXPECT_LE(groundSkirt->triangleCount(), 800);

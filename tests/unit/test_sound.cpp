@@ -529,7 +529,7 @@ TEST_F(SoundOutput, TheVolumesScaleTheirGroupsAndTheMasterAll)
 {
     scene.skunkPosition = glm::vec3(0.0f, 0.0f, -1.0f);
     ASSERT_TRUE(start());
-    renderUntil(0.5);
+    framesUntil(0.5);   // the day's beds fade in over the first updates
     const double halfAmbience = now();
     sound.setVolumes(1.0f, 1.0f, 0.5f);
     sound.update({}, scene);
