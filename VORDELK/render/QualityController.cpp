@@ -258,7 +258,11 @@ bool QualityController::addFrame(double frameTime)
         // frame cannot be held anyway and a larger scale costs nearly nothing more).
         double predicted = 0.0;
         predict(SCALES[model], predicted);
-        if (model < scaleIndex || (slow && predicted < REQUIRED_GAIN * current))
+        // Up one step at a time, each judged before the next: the model reaches far less
+        // well beyond the scales it has seen than between them.
+        if (model < scaleIndex)
+            toScale = scaleIndex - 1;
+        else if (slow && predicted < REQUIRED_GAIN * current)
             toScale = model;
     } else if (model < 0 && slow && scaleIndex < SCALE_COUNT - 1 && allowsBelow(scaleFloor, scaleIndex + 1)) {
         toScale = scaleIndex + 1;   // no model yet: one step, and the model has two points
