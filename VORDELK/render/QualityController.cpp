@@ -260,12 +260,16 @@ bool QualityController::addFrame(double frameTime)
         predict(SCALES[model], predicted);
         // Up one step at a time, each judged before the next: the model reaches far less
         // well beyond the scales it has seen than between them.
+        // Down at most two steps: far below the scales seen, its guess is as poor.
         if (model < scaleIndex)
             toScale = scaleIndex - 1;
         else if (slow && predicted < REQUIRED_GAIN * current)
-            toScale = model;
+            toScale = std::min(model, scaleIndex + 2);
     } else if (model < 0 && slow && scaleIndex < SCALE_COUNT - 1 && allowsBelow(scaleFloor, scaleIndex + 1)) {
-        toScale = scaleIndex + 1;   // no model yet: one step, and the model has two points
+        // No model yet: two steps where they are allowed (half the pixels from the full scale,
+        // a gain that the spread of a second's frames does not hide), and the model has two
+        // points.
+        toScale = scaleIndex + 2 < SCALE_COUNT && allowsBelow(scaleFloor, scaleIndex + 2) ? scaleIndex + 2 : scaleIndex + 1;
     } else if (model < 0 && current < FAST_FRAME && scaleIndex > 0 && highestAllowedScale() <= scaleIndex - 1) {
         toScale = scaleIndex - 1;
     } else if (!slow && scaleIndex == 0 && sampleIndex > 0 && current < FAST_FRAME

@@ -8,7 +8,8 @@
 // model fitted from the frames it has seen (a + b * scale^2) says holds 1/30 s. Where no scale
 // would, it takes the largest whose frame is within a few per cent of the smallest scale's: a
 // sharper picture for nearly the same frame. A change needs the frame past its threshold for a
-// while, and a change that was taken back is not tried again for a while, longer each time.
+// while; it goes down at most two scales and up one at a time; and a change that was taken back,
+// or a scale left for being slow, is not tried again for a while, longer each time.
 #pragma once
 
 #include <deque>
@@ -33,7 +34,7 @@ public:
     static constexpr double SLOW_HOLD = 1.0;
     static constexpr double FAST_HOLD = 3.0;
     // A step down must bring the median under this share of the one before, or it is taken back.
-    static constexpr double REQUIRED_GAIN = 0.95;
+    static constexpr double REQUIRED_GAIN = 0.98;
     // Where no scale holds TARGET_FRAME: the largest scale predicted within this factor of the
     // smallest allowed scale's frame.
     static constexpr double OUT_OF_REACH_SLACK = 1.25;

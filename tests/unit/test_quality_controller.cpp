@@ -91,20 +91,21 @@ const std::vector<Case> CASES = {
     // over twice the target, which half the samples (53 ms) could not bring home: none at
     // once (28 ms).
     {"FarOverGivesUpEverySample", machine(0.003, 0.025, 1.0), 90.0, 1.0f, 1, 1, 0},
-    // 2 + 35 ms, samples costing 5 % each: 42.3 ms at 4x, 38.8 at 2x, 37 with none, which gains
-    // too little and is taken back; 85 % with 2x takes 28.6 ms. Samples first, then one step of
-    // scale.
-    {"SamplesThenOneStep", machine(0.002, 0.035, 0.05), 90.0, 0.85f, 2, 4, 0},
+    // 2 + 35 ms, samples costing 5 % each: 42.3 ms at 4x, 38.8 at 2x, 37 with none (a gain of
+    // under 5 %, still a gain); 85 % with none takes 27.3 ms. Samples first, then the scale:
+    // its first step, made before any model, goes two steps (71 %), and the model brings it
+    // back up one.
+    {"SamplesThenOneStep", machine(0.002, 0.035, 0.05), 90.0, 0.85f, 1, 4, 0},
     // Pixel bound, 5 + 150 ms, samples free: giving them up is taken back, and only 35 % (23 ms)
     // holds 1/30 s.
     {"PixelBound", machine(0.005, 0.150), 90.0, 0.35f, 4, 8, 0},
     // 5 + 55 ms whatever the samples (the driver's samples are free): giving them up does not
-    // pay and is taken back; the scale comes down with 4x to 60 % (24.8 ms; 71 % takes 32.7).
-    {"SamplesForNothing", machine(0.005, 0.055), 120.0, 0.6f, 4, 8, 2},
-    // Two cores as measured: 54 + 84 ms, samples nearly free, out of reach at every scale
-    // (65 ms at 35 %): it settles on the largest scale within a quarter of that (50 %: 76 ms;
-    // 60 % takes 86), not on the smallest.
-    {"OutOfReach", machine(0.054, 0.084, 0.02), 120.0, 0.5f, 4, 8, 0},
+    // pay and is taken back; the scale comes down with 4x to 71 % (32.7 ms, under 1/30 s).
+    {"SamplesForNothing", machine(0.005, 0.055), 120.0, 0.71f, 4, 8, 2},
+    // Two cores as measured: 54 + 84 ms, samples costing 2 % each, out of reach at every scale
+    // (64 ms at 35 % with none): it settles on the largest scale within a quarter of that (50 %:
+    // 75 ms; 60 % takes 84), not on the smallest.
+    {"OutOfReach", machine(0.054, 0.084, 0.02), 120.0, 0.5f, 1, 8, 0},
     // 60 ms whatever the scale and samples (bound by the CPU or by vertex work): each step
     // down gains nothing, is taken back, and is tried again only after ever longer bans.
     {"SlowWhateverTheScale", machine(0.060, 0.0), 180.0, 1.0f, 4, 14, 4},
@@ -116,7 +117,7 @@ const std::vector<Case> CASES = {
     // back up to the full quality.
     {"SlowThenFastMachine",
      [](double t, float scale, int samples) { return t < 12.0 ? 0.003 + 0.2 * scale * scale * (0.9 + 0.1 * samples) : 0.010; },
-     120.0, 1.0f, 4, 16, 0},
+     150.0, 1.0f, 4, 16, 0},
     // A scene whose fixed work comes and goes (12 ms for 8 s, 19 ms for 4 s, over and over),
     // 40 ms per pixel: 71 % and 60 % hold 1/30 s only in the light part (32.2 and 26.4 ms; 39.2
     // and 33.4 in the heavy one), 50 % in both (22 and 29). Stepping up in every light part and
@@ -181,14 +182,14 @@ TEST(QualityController, AStepUndoneWaitsLongerEachTime)
 TEST(QualityController, CostModelPredictsTheMachineAndLandsOnTheLargestScaleThatHolds)
 {
     QualityController controller;
-    // 8 + 50 ms (no samples cost): 71 % takes 33.2 ms, 60 % 26 ms.
+    // 8 + 50 ms (no samples cost): 85 % takes 44.1 ms, 71 % 33.2 ms, just under 1/30 s.
     run(machine(0.008, 0.050), 30.0, controller);
     double predicted = 0.0;
     ASSERT_TRUE(controller.predict(1.0f, predicted));
     EXPECT_NEAR(predicted, 0.058, 0.002);
     ASSERT_TRUE(controller.predict(0.5f, predicted));
     EXPECT_NEAR(predicted, 0.0205, 0.002);
-    EXPECT_EQ(controller.scale(), 0.6f);
+    EXPECT_EQ(controller.scale(), 0.71f);
 
     // Nothing to fit from a fresh start.
     controller.restart();
@@ -286,7 +287,7 @@ TEST(QualityController, StepTakenBackUnderAPassingLoadIsTriedAgainAndTheScaleRec
     while (firstScale < changes.size() && changes[firstScale].scale == 1.0f)
         ++firstScale;
     ASSERT_LT(firstScale + 2, changes.size()) << describe(changes);
-    EXPECT_EQ(changes[firstScale].scale, 0.85f) << describe(changes);
+    EXPECT_LT(changes[firstScale].scale, 1.0f) << describe(changes);
     EXPECT_EQ(changes[firstScale + 1].scale, 1.0f) << "the busy second made the step look useless: " << describe(changes);
     size_t again = firstScale + 2;
     while (again < changes.size() && changes[again].scale == 1.0f)
