@@ -53,6 +53,7 @@
 #include "render/SSAOPostprocessor.h"
 #include "render/SceneRenderer.h"
 #include "render/SceneTarget.h"
+#include "render/SceneTarget.h"
 #include "render/ShadowMaps.h"
 #include "render/TerrainRenderer.h"
 #include "render/TextRenderer.h"
@@ -203,6 +204,7 @@ void defaultSettings()
     // Every configuration but "adaptive" measures the full picture.
     useAdaptiveQuality = false;
     setRenderScale(1.0f);
+    setRenderSamples(SceneTarget::SAMPLES);
     // Resized to the screen's size, the window can lose the focus, which pauses the game: the
     // measured frames must take the game's steps.
     paused = false;
@@ -233,8 +235,20 @@ std::vector<Configuration> configurations()
         // The defaults with adaptive quality on, as the game starts: its frames are handed the
         // time the frame before took, and the figures are those of the scale it settled on.
         {"adaptive", [] { useAdaptiveQuality = true; qualityController.restart(); }},
+        // What the anti-aliasing costs per pass: the default frame at a render scale with a
+        // sample count held (aa_<samples>_<percent>; "none": one sample, and at the full scale
+        // no target at all). The full scale and half of it run always, the rest when named.
+        {"aa_none_100", [] { setRenderSamples(1); }},
+        {"aa_4x_50", [] { setRenderScale(0.5f); }},
+        {"aa_none_50", [] { setRenderScale(0.5f); setRenderSamples(1); }},
+        {"aa_2x_100", [] { setRenderSamples(2); }, 0, 0, true},
+        {"aa_4x_71", [] { setRenderScale(0.71f); }, 0, 0, true},
+        {"aa_none_71", [] { setRenderScale(0.71f); setRenderSamples(1); }, 0, 0, true},
+        {"aa_4x_35", [] { setRenderScale(0.35f); }, 0, 0, true},
+        {"aa_none_35", [] { setRenderScale(0.35f); setRenderSamples(1); }, 0, 0, true},
     };
 }
+
 
 // Puts the window at width x height and lets the game's resize callback rebuild its targets,
 // as a resize in the game does; the camera takes the new aspect, as a game started at that
@@ -502,6 +516,7 @@ struct ConfigurationResult {
     // camera saw ("viewed_share_median", "viewed_share_most").
     std::map<std::string, double> stillMap;
     float scale = 1.0f;          // the render scale the frames were drawn at
+    int samples = SceneTarget::SAMPLES;   // adaptive: the samples per pixel it settled on
     double settleSeconds = 0.0;  // adaptive: from the first frame to the last change of scale
 };
 
@@ -608,6 +623,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
         Clock::time_point lastChange = begin;
         double lastFrame = FRAME_STEP;
         float scale = renderScale;
+        int samples = sceneTarget ? sceneTarget->samples : 1;
         for (int i = 0; i < 20 * frames; ++i) {
             camera->setModelMatrix(cameraPose(i % frames, frames));
             const Clock::time_point start = Clock::now();
@@ -616,8 +632,10 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
             clock.lastFrameTime = PINNED_CLOCK - lastFrame;
             playFrame(clock);
             lastFrame = millisecondsSince(start) / 1000.0;
-            if (renderScale != scale) {
+            const int nowSamples = sceneTarget ? sceneTarget->samples : 1;
+            if (renderScale != scale || nowSamples != samples) {
                 scale = renderScale;
+                samples = nowSamples;
                 lastChange = Clock::now();
                 frameTimes.clear();
                 cpuTimes.clear();
@@ -630,6 +648,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
                 break;
         }
         result.scale = renderScale;
+        result.samples = sceneTarget ? sceneTarget->samples : 1;
         result.settleSeconds = std::chrono::duration<double>(lastChange - begin).count();
     }
     for (int i = -warmUp; i < frames && !useAdaptiveQuality; ++i) {
@@ -652,6 +671,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     if (useAdaptiveQuality) {
         useAdaptiveQuality = false;
         setRenderScale(result.scale);
+        setRenderSamples(result.samples);
     }
     PassTimer timer;
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
@@ -942,6 +962,53 @@ int compareCommand(int argc, char** argv)
 
 } // namespace
 
+// A minute of the flight with adaptive quality on, as the game starts, every frame handed the
+// time the one before took: the changes of scale and samples it made, and when. The camera goes
+// round the flight's circle once in the minute, turning as a player looking round would (the
+// timed flight turns by 360 / --frames degrees a frame, far faster).
+struct AdaptiveMinute {
+    struct Change {
+        double seconds;
+        float scale;
+        int samples;
+    };
+    std::vector<Change> changes;
+    float scale = 1.0f;
+    int samples = SceneTarget::SAMPLES;
+    int changesAfterSettling = 0;   // in the minute's last 40 s
+};
+AdaptiveMinute measureAdaptiveMinute(int pathFrames, double seconds)
+{
+    AdaptiveMinute minute;
+    startConfigurationNamed("adaptive");
+    FrameClock clock;
+    const Clock::time_point begin = Clock::now();
+    double lastFrame = FRAME_STEP;
+    float scale = renderScale;
+    int samples = sceneTarget ? sceneTarget->samples : 1;
+    while (millisecondsSince(begin) < seconds * 1000.0) {
+        const int along = static_cast<int>(millisecondsSince(begin) / (seconds * 1000.0) * pathFrames);
+        camera->setModelMatrix(cameraPose(along % pathFrames, pathFrames));
+        const Clock::time_point start = Clock::now();
+        setClock(PINNED_CLOCK);
+        clock.lastFrameTime = PINNED_CLOCK - lastFrame;
+        playFrame(clock);
+        lastFrame = millisecondsSince(start) / 1000.0;
+        const int nowSamples = sceneTarget ? sceneTarget->samples : 1;
+        if (renderScale != scale || nowSamples != samples) {
+            scale = renderScale;
+            samples = nowSamples;
+            const double at = millisecondsSince(begin) / 1000.0;
+            minute.changes.push_back({at, scale, samples});
+            if (at >= seconds - 40.0)
+                ++minute.changesAfterSettling;
+        }
+    }
+    minute.scale = renderScale;
+    minute.samples = sceneTarget ? sceneTarget->samples : 1;
+    return minute;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--compare")
@@ -1015,6 +1082,13 @@ int main(int argc, char** argv)
     }
     std::cerr << "measuring the view from the corners..." << std::endl;
     const CornerFigures corners = measureFromTheCorners();
+    // The minute of adaptive quality: with the full run, or when --only names adaptive_minute.
+    const bool runMinute = only.empty() || only.find(",adaptive_minute,") != std::string::npos;
+    AdaptiveMinute minute;
+    if (runMinute) {
+        std::cerr << "measuring a minute of adaptive quality..." << std::endl;
+        minute = measureAdaptiveMinute(frames, 60.0);
+    }
     std::cerr << "measuring the floor..." << std::endl;
     const Figures floor = measureFloor(frames, windowWidth, windowHeight);
     for (ConfigurationResult& result : results)
@@ -1081,9 +1155,26 @@ int main(int argc, char** argv)
                       << jsonNumber(result.frame.median / std::max(result.floor.median, 1e-9)) << " x its floor\n";
     for (const ConfigurationResult& result : results)
         if (result.name == "adaptive")
-            std::cout << "adaptive: settled at render scale " << jsonNumber(result.scale) << " after "
-                      << jsonNumber(result.settleSeconds) << " s; its frame = "
+            std::cout << "adaptive: settled at render scale " << jsonNumber(result.scale) << " with " << result.samples
+                      << " sample(s) after " << jsonNumber(result.settleSeconds) << " s; its frame = "
                       << jsonNumber(result.frame.median / std::max(floor.median, 1e-9)) << " x the floor\n";
+    // What each anti-aliasing choice costs: the frame and the passes that change with it.
+    std::cout << "\nanti-aliasing: frame / lit / stretch, ms (multiple of the floor)\n";
+    for (const ConfigurationResult& result : results)
+        if (result.name == "default" || result.name.rfind("aa_", 0) == 0)
+            std::cout << "  " << std::left << std::setw(19) << (result.name == "default" ? "aa_4x_100" : result.name)
+                      << std::right << std::setw(10) << jsonNumber(result.frame.median) << std::setw(10)
+                      << jsonNumber(result.passes.at("lit")) << std::setw(10) << jsonNumber(result.passes.at("stretch"))
+                      << "   (" << jsonNumber(result.frame.median / std::max(floor.median, 1e-9)) << " x)\n";
+    if (runMinute) {
+        std::cout << "\na minute of adaptive quality: " << minute.changes.size() << " changes, "
+                  << minute.changesAfterSettling << " in its last 40 s; at the end render scale "
+                  << jsonNumber(minute.scale) << " with " << minute.samples << " sample(s)\n ";
+        for (const AdaptiveMinute::Change& change : minute.changes)
+            std::cout << " " << jsonNumber(change.seconds) << " s: " << std::lround(change.scale * 100.0f) << "% "
+                      << change.samples << "x;";
+        std::cout << "\n";
+    }
     printTriangleCounts(results);
     std::cout << "\nfrom the world's corners across it (median of the four): " << jsonNumber(corners.leftOut)
               << " triangles of the camera passes left out beyond the fog; lit pass " << jsonNumber(corners.litWith)
@@ -1101,6 +1192,15 @@ int main(int argc, char** argv)
         json << "  \"default_p95_ms\": " << jsonNumber(defaults->frame.p95) << ",\n";
         json << "  \"default_cpu_ms\": " << jsonNumber(defaults->cpu.median) << ",\n";
         json << "  \"game_speed\": " << jsonNumber(defaults->gameSpeed) << ",\n";
+    }
+    if (runMinute) {
+        json << "  \"adaptive_minute\": {\"changes\": " << minute.changes.size()
+             << ", \"changes_in_last_40_s\": " << minute.changesAfterSettling
+             << ", \"render_scale\": " << jsonNumber(minute.scale) << ", \"samples\": " << minute.samples
+             << ", \"at_s\": [";
+        for (size_t i = 0; i < minute.changes.size(); ++i)
+            json << (i ? ", " : "") << jsonNumber(minute.changes[i].seconds);
+        json << "]},\n";
     }
     json << "  \"floor_ms\": " << jsonNumber(floor.median) << ",\n";
     json << "  \"floor_p95_ms\": " << jsonNumber(floor.p95) << ",\n";
@@ -1134,7 +1234,7 @@ int main(int argc, char** argv)
              << ", \"cpu_ms\": " << jsonNumber(result.cpu.median) << ", \"game_speed\": " << jsonNumber(result.gameSpeed)
              << ", \"render_scale\": " << jsonNumber(result.scale);
         if (result.name == "adaptive")
-            json << ", \"settle_s\": " << jsonNumber(result.settleSeconds);
+            json << ", \"settle_s\": " << jsonNumber(result.settleSeconds) << ", \"samples\": " << result.samples;
         json << ", \"passes\": {";
         bool first = true;
         for (const auto& pass : result.passes) {

@@ -152,9 +152,15 @@ void runFrame(FrameClock& clock)
     // This frame's events start afresh; the last frame's went to the sound at its end.
     frameEvents.clear();
 
-    // The last frame's time chooses the scale this one draws at (a minimised window draws
-    // nothing, so its frames say nothing).
-    if (windowWidth > 0 && windowHeight > 0)
+    // The last frame's time chooses the scale this one draws at. A minimised or hidden window
+    // draws nothing, and a paused game without the focus waits for events between frames:
+    // their frame times say nothing (on X11 a minimised window keeps its size), so adaptive
+    // quality is fed none of them.
+    const bool minimised = windowWidth <= 0 || windowHeight <= 0 || glfwGetWindowAttrib(window, GLFW_ICONIFIED);
+    const bool idle = minimised || (paused && !glfwGetWindowAttrib(window, GLFW_FOCUSED));
+    if (idle || !glfwGetWindowAttrib(window, GLFW_VISIBLE))
+        holdQualityWhileHidden();
+    else
         adaptRenderScale(dt);
 
     // The game, while it runs and is not paused: the fixed steps the frame's time calls for.
@@ -174,7 +180,6 @@ void runFrame(FrameClock& clock)
     // and nothing is drawn; nor is a frame that the drawing seam passes over (tools that step
     // thousands of frames and look at a few). The game's state is the same either way: the
     // rules ran in the steps above, and drawing only reads them.
-    const bool minimised = windowWidth <= 0 || windowHeight <= 0 || glfwGetWindowAttrib(window, GLFW_ICONIFIED);
     const bool drawn = !minimised && (frameDrawFilter == nullptr || frameDrawFilter());
     if (drawn)
         drawFrame(dt);
@@ -198,8 +203,9 @@ void runFrame(FrameClock& clock)
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         std::cerr << "ERROR: OpenGL Error " << static_cast<unsigned int>(error) << std::endl;
-    // A minimised window waits for the window system instead of spinning.
-    if (minimised)
+    // A minimised window, and a paused game that has lost the focus, wait for the window
+    // system instead of spinning (a few frames a second).
+    if (idle)
         glfwWaitEventsTimeout(0.25);
     else
         glfwPollEvents();

@@ -134,7 +134,7 @@ void update(float dt)
     const glm::vec3 position = player->position();
     eagle->hunt(dt, glm::vec3(position.x, position.y + 2.0f, position.z), hidden, player->isSpraying);
 
-    particleSystem->updateParticles(dt, player->viewMatrix);
+    particleSystem->updateParticles(dt);
 
     light->advance(dt);
 }

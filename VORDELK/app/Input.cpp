@@ -25,6 +25,7 @@
 #include "render/QualityController.h"
 #include "render/RenderScale.h"
 #include "render/SSAOPostprocessor.h"
+#include "render/SceneTarget.h"
 #include "scene/Light.h"
 #include "sound/SoundSystem.h"
 
@@ -106,6 +107,7 @@ void toggleAdaptiveQuality()
     toggle(useAdaptiveQuality, "ADAPTIVE QUALITY ENABLED", "ADAPTIVE QUALITY DISABLED");
     qualityController.restart();
     setRenderScale(1.0f);
+    setRenderSamples(SceneTarget::SAMPLES);
 }
 
 // PCF -> VSM -> off -> PCF.

@@ -79,7 +79,7 @@ void ParticleSystem::emitParticle()
     particles.push_back(particle);
 }
 
-void ParticleSystem::updateParticles(float dt, const glm::mat4& view)
+void ParticleSystem::updateParticles(float dt)
 {
     // 1. Emission: spawnRate * elapsed, to the nearest whole particle, until the list is full.
     if (!spawningStopped) {
@@ -96,10 +96,7 @@ void ParticleSystem::updateParticles(float dt, const glm::mat4& view)
         }
     }
 
-    // 2.
-    const glm::mat4 modelView = view * modelMatrix;
-
-    // 3. Age, remove the dead (their successor takes their index and is processed next), move.
+    // 2. Age, remove the dead (their successor takes their index and is processed next), move.
     const glm::vec3 gravity(0.0f, -9.81f, 0.0f);
     size_t i = 0;
     while (i < particles.size()) {
@@ -111,17 +108,24 @@ void ParticleSystem::updateParticles(float dt, const glm::mat4& view)
         }
         particle.velocity += dt * gravity * gravityFactor;
         particle.position += particle.velocity * dt;
-        particle.cameraDepth = -(modelView * glm::vec4(particle.position, 1.0f)).z;
         ++i;
     }
+}
 
-    // 4. Farthest first, so nearer puffs blend over farther ones.
+void ParticleSystem::sortForView(const glm::mat4& view)
+{
+    // 1. The depth in front of the camera that draws them.
+    const glm::mat4 modelView = view * modelMatrix;
+    for (const auto& particle : particles)
+        particle->cameraDepth = -(modelView * glm::vec4(particle->position, 1.0f)).z;
+
+    // 2. Farthest first, so nearer puffs blend over farther ones.
     std::sort(particles.begin(), particles.end(),
               [](const std::shared_ptr<Particle>& a, const std::shared_ptr<Particle>& b) {
                   return a->cameraDepth > b->cameraDepth;
               });
 
-    // 5. Orphan the instance buffer, then fill it in draw order.
+    // 3. Orphan the instance buffer, then fill it in draw order.
     std::vector<float> instances;
     instances.reserve(particles.size() * 4);
     for (const auto& particle : particles) {
@@ -137,10 +141,14 @@ void ParticleSystem::updateParticles(float dt, const glm::mat4& view)
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
                         instances.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ++uploads;
 }
 
 void ParticleSystem::drawParticles(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& colour)
 {
+    // The order and the buffer for this frame's camera, whatever the steps did since the last.
+    sortForView(view);
+
     // 1. currentShader is left alone.
     const GLuint program = particleShader->program;
     glUseProgram(program);

@@ -1,6 +1,6 @@
 // Particle system: the skunk's smoke cloud. A scene object whose model matrix places the
 // emitter; each respawn releases one burst of up to 30 particles that drift upwards, age,
-// die, are kept sorted back to front for blending and are drawn with one instanced draw of a
+// die in the fixed steps, are sorted back to front for blending in each drawn frame and are drawn with one instanced draw of a
 // camera-facing quad.
 // Owns its program, its smoke texture, its vertex array and its two buffers, all released by the
 // destructor.
@@ -33,9 +33,13 @@ public:
     ParticleSystem(const ParticleSystem&) = delete;
     ParticleSystem& operator=(const ParticleSystem&) = delete;
 
-    // Emission, ageing, motion, removal and back-to-front sort; refills the instance buffer.
-    void updateParticles(float dt, const glm::mat4& view);
-    // One instanced draw of every live particle, tinted by colour.
+    // One fixed step of the smoke: emission, ageing, motion and removal. No GL.
+    void updateParticles(float dt);
+    // Each particle's depth from the camera of view, the particles back to front, and the
+    // instance buffer filled in that order (counted in uploads).
+    void sortForView(const glm::mat4& view);
+    // The frame's smoke: sorted for the frame's view and uploaded (once per drawn frame, however
+    // many steps the frame took), then one instanced draw of every live particle, tinted by colour.
     void drawParticles(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& colour);
     // The distance fog the next draws fade the puffs with: toward colour, wholly at end world
     // units from the eye (0: no fog), as the lit pass fades the world.
@@ -60,7 +64,8 @@ public:
     float spawnAccumulator = -1.0f;     // seconds since the last emission
     float particleLifetime;             // seconds
     float gravityFactor;                // multiplies (0, -9.81, 0); negative pulls upwards
-    std::vector<std::shared_ptr<Particle>> particles;   // back to front after each update
+    std::vector<std::shared_ptr<Particle>> particles;   // back to front after each sortForView
+    int uploads = 0;                    // instance buffer fills since construction
 
 private:
     void emitParticle();

@@ -1,66 +1,136 @@
-// Adaptive quality: picks the scale at which the 3D passes draw from the recent frame times,
-// so that a slow OpenGL driver still gets a playable frame and a fast one keeps the full
-// picture. Plain arithmetic on frame times: no GL, fed once a frame by the frame loop.
+// Adaptive quality: picks the scale at which the 3D passes draw, and the samples per pixel of
+// their target, from the recent frame times, so that a slow OpenGL driver still gets a playable
+// frame and a fast one keeps the full picture. Plain arithmetic on frame times: no GL, fed once
+// a frame by the frame loop.
+//
+// It gives up samples before resolution (4, 2, then 1 at the full scale), unless giving them up
+// did not make the frame faster; then the scale comes down, to the largest scale that a cost
+// model fitted from the frames it has seen (a + b * scale^2) says holds 1/30 s. Where no scale
+// would, it takes the largest whose frame is within a few per cent of the smallest scale's: a
+// sharper picture for nearly the same frame. A change needs the frame past its threshold for a
+// while; it goes down at most two scales and up one at a time; and a change that was taken back,
+// or a scale left for being slow, is not tried again for a while, longer each time.
 #pragma once
 
 #include <deque>
 
 class QualityController {
 public:
-    static constexpr int STEP_COUNT = 4;
-    static constexpr float SCALES[STEP_COUNT] = {1.0f, 0.75f, 0.5f, 0.35f};   // step 0 .. 3
-    static constexpr double SLOW_FRAME = 1.0 / 30.0;   // seconds: a median above steps down
-    static constexpr double FAST_FRAME = 1.0 / 45.0;   // seconds: a median below ...
-    static constexpr double FAST_HOLD = 2.0;           // ... for this long steps up
+    static constexpr int SCALE_COUNT = 7;
+    static constexpr float SCALES[SCALE_COUNT] = {1.0f, 0.85f, 0.71f, 0.6f, 0.5f, 0.42f, 0.35f};
+    static constexpr int SAMPLE_CHOICES = 3;
+    static constexpr int SAMPLES[SAMPLE_CHOICES] = {4, 2, 1};   // samples per pixel; 1: none
+    static constexpr double TARGET_FRAME = 1.0 / 30.0;   // seconds: a median above it is slow
+    // A scale chosen from the cost model is one predicted to take at most this share of
+    // TARGET_FRAME, so that the frame's own spread does not carry it over the threshold.
+    static constexpr double AIM = 0.9;
+    // Without a cost model (one scale seen so far), a median below this steps up.
+    static constexpr double FAST_FRAME = 1.0 / 45.0;
     static constexpr double WINDOW = 1.0;              // seconds of frames whose median is judged
     static constexpr int MIN_FRAMES = 3;               // frames the window holds at least
-    // A step down must bring the median under this share of the one before. Where fixed work
-    // dominates, 1 -> 0.75 gains only 10-20 % on this machine, and the median of a second of
-    // 300 ms frames varies by about 5 %.
-    static constexpr double REQUIRED_GAIN = 0.95;
-    // A step taken back is banned for this many seconds of frames, twice as long each time it
-    // is taken back again, so that a load that changed just while a step was judged (a slow
-    // second, another program on the machine) does not hold the scale for the whole run, and a
-    // machine where the step never pays tries it only rarely.
-    static constexpr double BAN_SECONDS = 10.0;
-    static constexpr double LONGEST_BAN = 80.0;   // seconds: the doubling stops here
+    // Seconds of judged frames a wish to step down (slow) or up must last before it is done.
+    // A step down right after a step down that did not bring the frame home needs no hold:
+    // the frame has been slow since before that step.
+    static constexpr double SLOW_HOLD = 1.0;
+    static constexpr double FAST_HOLD = 3.0;
+    // A step down must bring the median under this share of the one before, or it is taken back.
+    static constexpr double REQUIRED_GAIN = 0.98;
+    // Where no scale holds TARGET_FRAME: the largest scale predicted within this factor of the
+    // smallest allowed scale's frame.
+    static constexpr double OUT_OF_REACH_SLACK = 1.25;
+    // A change taken back bans its direction beyond the level it came back to for this many
+    // seconds of frames, twice as long each time it is taken back again, up to LONGEST_BAN.
+    static constexpr double BAN_SECONDS = 30.0;
+    static constexpr double LONGEST_BAN = 480.0;
+    // A change back to the level the last change came from within this many seconds of
+    // frames undoes it (and bans its direction, as above).
+    static constexpr double UNDO_WINDOW = 20.0;
+    // Frames left out after the window was hidden or minimised (their times hold the wait).
+    static constexpr int RESUME_FRAMES = 5;
 
-    // Back to the full scale with everything learnt forgotten; the frames of the next second
+    // Back to the full quality with everything learnt forgotten; the frames of the next second
     // are left out (start-up, adaptive quality switched on).
     void restart();
-    // Keeps the scale, forgets the steps it has banned, and leaves out the frames of the next
-    // second (a restart of the game, whose first frames are no measure of the ones after; a
-    // resize of the window, which changes what every step costs).
+    // Keeps the level, forgets the bans and the costs seen, and leaves out the frames of the
+    // next second (a restart of the game, whose first frames are no measure of the ones after;
+    // a resize of the window, which changes what every level costs).
     void holdJudgement();
-    // One frame's time in seconds. Returns true when the step changed with it.
+    // The window is minimised or hidden this frame (or waits for events): it draws nothing, and
+    // its frame times say nothing. The frames since the last change start again, and the first
+    // RESUME_FRAMES frames after it comes back are left out.
+    void windowHidden();
+    // The driver gives more samples than `samples` when asked for it (a software rasteriser
+    // that knows only 1 and 4): that choice is passed over. Kept across restarts.
+    void passOverSamples(int samples);
+    // One frame's time in seconds. Returns true when the scale or the samples changed with it.
     bool addFrame(double frameTime);
 
-    int step() const { return currentStep; }
-    float scale() const { return SCALES[currentStep]; }
+    float scale() const { return SCALES[scaleIndex]; }
+    int samples() const { return SAMPLES[sampleIndex]; }
+    int scaleStep() const { return scaleIndex; }
+    int sampleStep() const { return sampleIndex; }
     // Median of the frames in the window (0 while it is empty).
     double median() const;
+    // The cost model's frame at a scale for the current samples (seconds); false without one
+    // (fewer than two scales seen at these samples).
+    bool predict(float atScale, double& frame) const;
 
 private:
-    void changeTo(int step);
-    void startWindow();   // the window empty, the fast time 0
+    // A direction of change banned past a limit until a time of the judged clock.
+    struct Ban {
+        int limit = -1;          // the last allowed index in the banned direction; -1: no ban
+        double until = 0.0;
+        double next = BAN_SECONDS;   // length of the next ban
+    };
+    bool allowsBelow(const Ban& ban, int index) const;   // index allowed by a floor ban
+    bool allowsAbove(const Ban& ban, int index) const;   // index allowed by a ceiling ban
+    void banAt(Ban& ban, int limit);
+
+    void startWindow();   // the window empty, the holds 0
+    void changeTo(int scaleStep, int sampleStep);
+    bool fit(double& fixed, double& perPixel) const;   // the cost model for the current samples
+    int chosenScale() const;
+    void forgetWhatDisagrees(double current);   // the levels seen, when they disagree with now   // the cost model's scale index for the current samples (or -1)
 
     double ignoredTime = WINDOW;   // seconds of frames still to leave out after a (re)start
-    std::deque<double> frames;   // seconds; frames since the last change, at most the last WINDOW
-    double windowTime = 0.0;     // their sum
-    int currentStep = 0;
-    void liftBans();            // every step may be tried again; the next ban is the shortest
-    void ban();                 // the bans below start to run for their current length
+    int ignoredFrames = 0;         // frames still to leave out after the window came back
+    std::deque<double> frames;     // seconds; frames since the last change, at most the last WINDOW
+    double windowTime = 0.0;       // their sum
+    double clock = 0.0;            // seconds of judged frames since the restart
+    int scaleIndex = 0;
+    int sampleIndex = 0;
+    bool passedOver[SAMPLE_CHOICES] = {};   // sample choices the driver does not have
+    int nextSamplesDown(int from) const;    // the next choice with fewer samples the driver has
+    // The last judged median at each level (0: not seen), the cost model's points.
+    double seen[SAMPLE_CHOICES][SCALE_COUNT] = {};
 
-    // A step down that did not make the frame faster is not tried again while banned: no step
-    // below this.
-    int lowestStep = STEP_COUNT - 1;
-    // A step up after which the frame was slow again is not tried again while banned: no step
-    // above this.
-    int highestStep = 0;
-    double banLeft = 0.0;          // seconds of frames until the bans lapse (0: none)
-    double nextBan = BAN_SECONDS;  // seconds the next ban lasts
-    bool reviewingStepDown = false;   // the last change was a step down, not yet judged
-    bool reviewingStepUp = false;     // the last change was a step up, not yet judged
-    double medianBeforeStepDown = 0.0;
-    double fastTime = 0.0;            // seconds the judged median has stayed under FAST_FRAME
+    // Per scale: the frame was slow there and the scale stepped down from it; no step up to it
+    // (or above it) while that lasts, longer each time.
+    Ban slowAt[SCALE_COUNT];
+    int highestAllowedScale() const;   // the largest scale (smallest index) a step up may take
+    Ban scaleFloor;      // a step down the scale that did not pay
+    Ban scaleCeiling;    // a step up the scale after which the frame was slow again
+    Ban sampleFloor;     // giving up samples did not pay
+    Ban sampleCeiling;   // samples back after which the frame was slow again
+
+    // The last change, and when (the judged clock): a change back to where it came from within
+    // UNDO_WINDOW undoes it.
+    struct Change {
+        int fromScale = -1;
+        int fromSamples = -1;
+        int toScale = -1;
+        int toSamples = -1;
+        double clock = 0.0;
+    };
+    Change lastChange;
+    void moveTo(int scaleStep, int sampleStep);   // changeTo, banning what it undoes
+
+    enum class Review { NONE, DOWN, UP };
+    Review review = Review::NONE;   // the last change, not yet judged
+    int reviewFromScale = 0;        // the level it came from
+    int reviewFromSamples = 0;
+    double medianBefore = 0.0;      // the median that made it
+    bool descending = false;        // the last change was a step down that paid
+    int wish = 0;                   // the direction the judged frames ask for: -1 down, 1 up, 0 none
+    double wishTime = 0.0;          // seconds of judged frames it has lasted
 };

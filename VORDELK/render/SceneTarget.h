@@ -13,14 +13,17 @@ class Shader;
 
 class SceneTarget {
 public:
-    static constexpr int SAMPLES = 4;   // samples per pixel: the world's anti-aliasing
+    static constexpr int SAMPLES = 4;   // samples per pixel at the full quality: the world's anti-aliasing
 
     SceneTarget();   // builds the program; no framebuffer until resize
     ~SceneTarget();
     SceneTarget(const SceneTarget&) = delete;
     SceneTarget& operator=(const SceneTarget&) = delete;
 
-    // Releases the framebuffers and builds them at width x height pixels.
+    // Releases the framebuffers and builds them at width x height pixels with `samples` samples
+    // per pixel (1: none; the passes draw into resolveTexture itself, which is stretched). A
+    // framebuffer the driver does not complete is reported ("ERROR in SceneTarget: ...") and
+    // released at once, so that the passes draw into the window instead (built() is false).
     void resize(int width, int height);
     // Releases the framebuffers.
     void release();
@@ -36,9 +39,12 @@ public:
 
     int width = 0;                    // pixels
     int height = 0;
-    GLuint multisampleFBO = 0;        // colour = colorRenderbuffer, depth = depthRenderbuffer
-    GLuint colorRenderbuffer = 0;     // RGBA8, SAMPLES samples
-    GLuint depthRenderbuffer = 0;     // 24-bit depth, SAMPLES samples
+    int samples = SAMPLES;            // samples per pixel the next resize builds with
+    // What the passes draw into: colour = colorRenderbuffer, depth = depthRenderbuffer; with one
+    // sample, resolveFBO itself (colour resolveTexture, depth depthRenderbuffer).
+    GLuint multisampleFBO = 0;
+    GLuint colorRenderbuffer = 0;     // RGBA8, `samples` samples; none with one sample
+    GLuint depthRenderbuffer = 0;     // 24-bit depth, `samples` samples
     GLuint resolveFBO = 0;            // colour 0 = resolveTexture; made only when stretched
     GLuint resolveTexture = 0;        // RGBA8, linear filtering: what is stretched
     Shader* stretchShader = nullptr;
@@ -46,6 +52,10 @@ public:
 private:
     void createResolveTarget();   // resolveFBO and resolveTexture at width x height
 };
+
+// The samples per pixel the driver gives a renderbuffer asked for `samples` (it may give more:
+// llvmpipe has only 1 and 4).
+int driverSamples(int samples);
 
 // The size of the scaled target for a window dimension: rounded, at least one pixel.
 int scaledSize(int windowSize, float scale);

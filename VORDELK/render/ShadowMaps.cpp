@@ -183,6 +183,9 @@ struct StillShadow {
     bool wireframe = false;         // drawn as lines
     size_t gatheredCarrots = 0;     // carrots gathered by then, which it leaves out
     TexelRect viewed;               // the texels it was drawn in: what the camera could see, and more
+    // The texels of the still map that may hold anything but the farthest depth: those drawn in
+    // since it was last cleared; the whole map until its first clear.
+    TexelRect held{0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE};
     std::vector<TexelRect> movingTexels;   // what the moving casters covered in the last pass
 };
 StillShadow stillShadows[2];   // percentage-closer, variance
@@ -191,6 +194,9 @@ int stillGrowCount = 0;
 // The variance mode's texels whose blur is out of date; after a still redraw, every texel the
 // still casters were drawn in.
 std::vector<TexelRect> texelsToBlur;
+// The texels of the blurred moments that may hold anything but the farthest depth: those the
+// blur wrote since they were last cleared; the whole map until its first clear.
+TexelRect blurredHeld{0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE};
 
 const TexelRect WHOLE_MAP{0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE};
 
@@ -322,6 +328,7 @@ void invalidateStillShadows()
     for (StillShadow& still : stillShadows)
         still = StillShadow();
     texelsToBlur.clear();
+    blurredHeld = {0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE};
 }
 
 int stillShadowRedraws()
@@ -387,17 +394,30 @@ TexelRect texelsOfBox(const glm::mat4& lightVP, const glm::mat4& model, const gl
 
 TexelRect casterTexels(const Geometry& caster, const glm::mat4& lightVP);
 
-// The mode's still map, cleared to the farthest depth (moments (1, 1)) all over: where no
-// caster covers a texel, nothing shadows what lies under it.
-void clearStillMap()
+// The texels of rect in the bound framebuffer cleared (the buffers given), under a scissor:
+// what lies outside holds the farthest depth already, and clearing it would cost a pass over
+// the whole 2048 x 2048 map for nothing.
+void clearTexels(const TexelRect& rect, GLbitfield buffers)
+{
+    if (rect.empty())
+        return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    glClear(buffers);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The mode's still map cleared to the farthest depth (moments (1, 1)) in the texels of rect:
+// where no caster covers a texel, nothing shadows what lies under it.
+void clearStillMap(const TexelRect& rect)
 {
     if (useVSM) {
         glBindFramebuffer(GL_FRAMEBUFFER, stillMomentsFBO);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearTexels(rect, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, stillShadowMapFBO);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        clearTexels(rect, GL_DEPTH_BUFFER_BIT);
     }
 }
 
@@ -585,17 +605,27 @@ void drawShadowMap(glm::mat4& lightVP)
         still.wireframe = drawWireframe;
         still.gatheredCarrots = gatheredCarrots;
         still.viewed = cameraShadowTexels(still.lightVP, VIEWED_MARGIN);
-        clearStillMap();
+        // Only the texels that held casters are cleared (the rest hold the farthest depth since
+        // the last clear), and the casters go into the new rectangle. The map the lit pass
+        // reads differs from the still map only there and where the moving casters were drawn
+        // over it: only those texels are copied.
+        clearStillMap(still.held);
         drawStillCasters(still.lightVP, still.viewed);
-        copyStillTexels(WHOLE_MAP);
+        TexelRect changed = enclosing(still.held, still.viewed);
+        for (const TexelRect& rect : still.movingTexels)
+            changed = enclosing(changed, rect);
+        copyStillTexels(changed);
+        still.held = still.viewed;
         still.movingTexels.clear();
         ++stillRedrawCount;
         if (useVSM) {
             // The blurred moments start from nothing in front of anything, as the still map
-            // does, and only the texels the casters were drawn in are blurred.
+            // does (cleared where the blur wrote), and only the texels the casters were drawn
+            // in are blurred.
             glBindFramebuffer(GL_FRAMEBUFFER, shadowMomentsFBO);
             glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            clearTexels(blurredHeld, GL_COLOR_BUFFER_BIT);
+            blurredHeld = TexelRect();
             texelsToBlur.clear();
             if (!still.viewed.empty())
                 texelsToBlur.push_back(still.viewed);
@@ -617,6 +647,7 @@ void drawShadowMap(glm::mat4& lightVP)
                     texelsToBlur.push_back(gained);
             }
             still.viewed = grown;
+            still.held = enclosing(still.held, grown);
             ++stillGrowCount;
         }
     }
@@ -659,6 +690,7 @@ void blurShadowMap()
         renderQuad();
         const TexelRect down = widened(rect, 1);
         glScissor(down.x0, down.y0, down.x1 - down.x0, down.y1 - down.y0);
+        blurredHeld = enclosing(blurredHeld, down);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowMomentsFBO);
         glUniform1i(horizontal, 0);
         glActiveTexture(GL_TEXTURE0);

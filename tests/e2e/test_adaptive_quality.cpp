@@ -21,7 +21,8 @@ namespace {
 
 const int WIDTH = 1280;
 const int HEIGHT = 768;
-const char* const SCALE_LINES[] = {"render scale: 75%", "render scale: 50%", "render scale: 35%"};
+const char* const SCALE_LINES[] = {"render scale: 85%", "render scale: 71%", "render scale: 60%",
+                                   "render scale: 50%", "render scale: 42%", "render scale: 35%"};
 
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -186,12 +187,13 @@ TEST(AdaptiveQuality, TheScaleDropsSoonAndF12SwitchesItOffAndOn)
     ASSERT_TRUE(game.waitUntilFramesRun(180.0)) << game.errors();
     const Clock::time_point framesRun = Clock::now();
 
-    // Frames here take 100-300 ms, far above 1/30 s: the first second is left out, the next
-    // one (at least three frames) judged, and the next frame shows the lower scale. Within
-    // 5 s; on a machine loaded so that a frame takes longer than half a second (a sanitizer
-    // build, other work), within two seconds and six frames, which that sequence fits in.
+    // Frames here take 50-300 ms, above 1/30 s: the first second is left out, the next one
+    // (at least three frames) judged, a second more of slow frames gives up the samples, the
+    // second after that judges it, and the next frame shows the lower scale. Within 6 s; on a
+    // machine loaded so that a frame takes longer than half a second (a sanitizer build, other
+    // work), within four seconds and ten frames, which that sequence fits in.
     const double frame = measuredFrameSeconds(game);
-    const double allowed = std::max(5.0, 2.0 + 6.0 * frame);
+    const double allowed = std::max(6.0, 4.0 + 10.0 * frame);
     const Reading dropped = waitForScaleLine(game, reader, true, allowed - secondsSince(framesRun));
     const double droppedAfter = secondsSince(framesRun);
     std::printf("a frame of about %.0f ms; \"%s\" (%.0f %% of its pixels) %.1f s after the frames began (allowed %.1f s)\n",

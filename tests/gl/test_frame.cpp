@@ -774,6 +774,66 @@ TEST_F(Frame, StillShadowsAreDrawnWhereTheCameraLooks)
     useVSM = false;
 }
 
+// A redraw of the still map (here for the polygons switched to lines, as for a turned sun)
+// clears and copies only the texels that held casters or will: over the whole map, the map the
+// lit pass reads is then texel for texel the one drawn afresh on a cleared map, also where the
+// view before the redraw cast shadows that the new view does not (stale texels would stay
+// there), in both modes.
+TEST_F(Frame, StillMapRedrawLeavesNothingOfTheViewBefore)
+{
+    // Two views out towards opposite corners of the world, whose parts of the map lie apart
+    // and away from the skunk and the eagle by the cave.
+    const auto view = [](float corner) {
+        const glm::vec3 eye(corner * 55.0f, groundHeight(corner * 55.0f, corner * 55.0f, 5.0f, 0.0f) + 8.0f,
+                            corner * 55.0f);
+        lookFrom(eye, eye + glm::vec3(corner * 40.0f, -6.0f, corner * 40.0f));
+    };
+    for (const bool variance : {false, true}) {
+        SCOPED_TRACE(variance ? "variance" : "percentage-closer");
+        useVSM = variance;
+        drawWireframe = false;
+        view(-1.0f);
+        invalidateStillShadows();
+        frame();
+        const TexelRect first = cameraShadowTexels(lightViewProjection(light->position()), 0);
+        const std::vector<float> before = readLitShadowMap();
+
+        view(1.0f);
+        drawWireframe = true;
+        const int redraws = stillShadowRedraws();
+        frame();
+        ASSERT_EQ(stillShadowRedraws(), redraws + 1);
+        const TexelRect second = cameraShadowTexels(lightViewProjection(light->position()), 200);
+        ASSERT_TRUE(first.x1 < second.x0 || second.x1 < first.x0 || first.y1 < second.y0 || second.y1 < first.y0)
+            << "the two views' parts of the map overlap";
+        const std::vector<float> redrawn = readLitShadowMap();
+        invalidateStillShadows();
+        frame();
+        const std::vector<float> fresh = readLitShadowMap();
+        ASSERT_EQ(redrawn.size(), fresh.size());
+
+        const size_t channels = variance ? 2 : 1;
+        size_t differing = 0;
+        for (size_t i = 0; i < fresh.size(); ++i)
+            differing += redrawn[i] != fresh[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "values of the whole map differ from the map drawn afresh";
+        // Where the view before cast, nothing is left: the farthest depth.
+        size_t castBefore = 0, left = 0;
+        for (int y = first.y0; y < first.y1; ++y)
+            for (int x = first.x0; x < first.x1; ++x) {
+                const size_t i = (static_cast<size_t>(y) * SHADOW_MAP_SIZE + static_cast<size_t>(x)) * channels;
+                castBefore += before[i] < 0.9999f ? 1 : 0;
+                left += redrawn[i] < 0.9999f ? 1 : 0;
+            }
+        EXPECT_GT(castBefore, 10000u) << "the view before cast next to nothing";
+        EXPECT_EQ(left, 0u) << "texels of the view before are left in the map";
+    }
+    drawWireframe = false;
+    useVSM = false;
+    invalidateStillShadows();
+    frame();
+}
+
 // F11 puts the shadow map's view over the window, under the HUD: each pixel shows as grey the
 // depth the map holds where the pixel lies (black at the sun's near plane, white at its far
 // one), as the frame left the map.

@@ -1,5 +1,5 @@
 // Smoke particles: emission arithmetic, ageing and removal, back-to-front order, the instance
-// buffer, respawn, and a rendered cloud for review.
+// buffer filled once per drawn frame, respawn, and a rendered cloud for review.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,7 +61,7 @@ TEST_F(ParticleSystemTest, NothingExistsOrEmitsBeforeTheFirstRespawn)
 {
     EXPECT_TRUE(smoke->spawningStopped);
     for (int k = 0; k < 10; ++k)
-        smoke->updateParticles(frame60, view);
+        smoke->updateParticles(frame60);
     EXPECT_TRUE(smoke->particles.empty());
     EXPECT_FLOAT_EQ(smoke->spawnAccumulator, -1.0f) << "a stopped emitter does not accumulate";
 }
@@ -70,15 +70,15 @@ TEST_F(ParticleSystemTest, BurstAt60FramesPerSecondEmitsTwoPerUpdateUntilThirty)
 {
     smoke->respawn(glm::vec3(0.0f));
     for (int update = 1; update <= 15; ++update) {
-        smoke->updateParticles(frame60, view);
+        smoke->updateParticles(frame60);
         ASSERT_EQ(smoke->particles.size(), static_cast<size_t>(2 * update)) << "update " << update;
         ASSERT_FALSE(smoke->spawningStopped);
     }
-    smoke->updateParticles(frame60, view);
+    smoke->updateParticles(frame60);
     EXPECT_EQ(smoke->particles.size(), 30u);
     EXPECT_TRUE(smoke->spawningStopped) << "the 16th update finds the list full";
 
-    smoke->updateParticles(frame60, view);
+    smoke->updateParticles(frame60);
     EXPECT_EQ(smoke->particles.size(), 30u) << "emission does not resume by itself";
 }
 
@@ -92,7 +92,7 @@ TEST_F(ParticleSystemTest, EmittedVelocityTakesTheThreeDrawsInOrderAndDriftsUp)
 
     smoke->respawn(glm::vec3(0.0f));
     const float dt = 0.01f;   // 100 * 0.01 + 0.5 = 1.5: exactly one particle
-    smoke->updateParticles(dt, view);
+    smoke->updateParticles(dt);
     ASSERT_EQ(smoke->particles.size(), 1u);
     const Particle& particle = *smoke->particles.front();
 
@@ -110,7 +110,7 @@ TEST_F(ParticleSystemTest, VelocitiesStayInTheirRanges)
 {
     smoke->respawn(glm::vec3(0.0f));
     for (int k = 0; k < 16; ++k)
-        smoke->updateParticles(frame60, view);
+        smoke->updateParticles(frame60);
     for (const auto& particle : smoke->particles) {
         EXPECT_GE(particle->velocity.x, -0.6f);
         EXPECT_LE(particle->velocity.x, 2.4f);
@@ -130,7 +130,8 @@ TEST_F(ParticleSystemTest, DeadParticlesLeaveAndTheirSuccessorsAreStillUpdated)
     successor->velocity = glm::vec3(0.0f, 1.0f, 0.0f);
     last->velocity = glm::vec3(0.0f, 1.0f, 0.0f);
 
-    smoke->updateParticles(0.1f, view);
+    smoke->updateParticles(0.1f);
+    smoke->sortForView(view);
 
     ASSERT_EQ(smoke->particles.size(), 2u);
     for (const auto& survivor : {successor, last}) {
@@ -149,7 +150,8 @@ TEST_F(ParticleSystemTest, ParticlesAreSortedFarthestFirstIntoTheInstanceBuffer)
     for (float z : zs)
         addParticle(glm::vec3(0.0f, 0.0f, z), 7.5f);
 
-    smoke->updateParticles(0.0f, view);
+    smoke->updateParticles(0.0f);
+    smoke->sortForView(view);
 
     ASSERT_EQ(smoke->particles.size(), 5u);
     const float expectedZ[] = {-6.0f, -1.0f, 0.5f, 2.0f, 4.0f};
@@ -168,11 +170,41 @@ TEST_F(ParticleSystemTest, ParticlesAreSortedFarthestFirstIntoTheInstanceBuffer)
     EXPECT_EQ(bytes, 30 * 16) << "the buffer keeps room for every particle";
 }
 
+// A catch-up frame takes many fixed steps and draws once: the steps only simulate, and the
+// draw sorts for the frame's own view and fills the buffer once. Seen from the other side, the
+// same cloud is drawn in the opposite order.
+TEST_F(ParticleSystemTest, StepsSimulateAndEachDrawnFrameSortsAndUploadsOnceForItsView)
+{
+    const glm::mat4 projection = glm::perspective(glm::radians(60.0f), 4.0f / 3.0f, 0.1f, 100.0f);
+    const float zs[] = {2.0f, -6.0f, 4.0f};
+    for (float z : zs)
+        addParticle(glm::vec3(0.0f, 0.0f, z), 7.5f);
+    const int before = smoke->uploads;
+    for (int step = 0; step < 30; ++step)
+        smoke->updateParticles(0.0f);
+    EXPECT_EQ(smoke->uploads, before) << "a fixed step fills no buffer";
+
+    smoke->drawParticles(view, projection, glm::vec3(1.0f));
+    EXPECT_EQ(smoke->uploads, before + 1);
+    std::vector<float> data = instanceData(3 * 4);
+    EXPECT_FLOAT_EQ(data[2], -6.0f) << "the farthest from the camera at z = 10 first";
+    EXPECT_FLOAT_EQ(data[10], 4.0f);
+
+    const glm::mat4 fromBehind =
+        glm::lookAt(glm::vec3(0.0f, 2.0f, -10.0f), glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    smoke->drawParticles(fromBehind, projection, glm::vec3(1.0f));
+    EXPECT_EQ(smoke->uploads, before + 2);
+    data = instanceData(3 * 4);
+    EXPECT_FLOAT_EQ(data[2], 4.0f) << "the frame's own view decides the order";
+    EXPECT_FLOAT_EQ(data[10], -6.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ParticleSystemTest, RespawnDropsEveryParticleAndMovesTheEmitter)
 {
     smoke->respawn(glm::vec3(1.0f, 2.0f, 3.0f));
     for (int k = 0; k < 20; ++k)
-        smoke->updateParticles(frame60, view);
+        smoke->updateParticles(frame60);
     ASSERT_EQ(smoke->particles.size(), 30u);
     ASSERT_TRUE(smoke->spawningStopped);
 
@@ -183,7 +215,7 @@ TEST_F(ParticleSystemTest, RespawnDropsEveryParticleAndMovesTheEmitter)
     EXPECT_EQ(smoke->modelMatrix[3], glm::vec4(-4.0f, 5.0f, 6.0f, 1.0f));
     EXPECT_EQ(glm::mat3(smoke->modelMatrix), glm::mat3(1.0f)) << "only the translation moves";
 
-    smoke->updateParticles(frame60, view);
+    smoke->updateParticles(frame60);
     EXPECT_EQ(smoke->particles.size(), 2u) << "a new burst starts";
 }
 
@@ -215,12 +247,12 @@ TEST_F(ParticleSystemTest, DrawsNothingBeforeRespawnAndATintedCloudAfter)
         return changed;
     };
 
-    smoke->updateParticles(frame60, view);
+    smoke->updateParticles(frame60);
     EXPECT_EQ(countChanged(drawFrame()), 0) << "zero instances before respawn";
 
     smoke->respawn(glm::vec3(-1.0f, 0.0f, 0.0f));
     for (int k = 0; k < 120; ++k)
-        smoke->updateParticles(frame60, view);
+        smoke->updateParticles(frame60);
     const Pixels cloud = drawFrame();
     EXPECT_TRUE(writePng(testOutputPath("smoke.png"), cloud));
     const int covered = countChanged(cloud);

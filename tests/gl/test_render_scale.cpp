@@ -134,6 +134,7 @@ protected:
     }
     void TearDown() override
     {
+        setRenderSamples(SceneTarget::SAMPLES);
         setRenderScale(1.0f);
         if (saved)
             saved->restore();
@@ -289,4 +290,73 @@ TEST_F(RenderScale, ResizeRebuildsTheScaledTargetsAtTheScale)
     EXPECT_TRUE(sceneTarget->built());
     EXPECT_EQ(sceneTarget->width, windowWidth);
     EXPECT_EQ(sceneTarget->height, windowHeight);
+}
+
+// The sample counts adaptive quality may choose, at the full scale and at half of it: the
+// target is built with them (with one sample at the full scale it is not built at all, and the
+// passes draw straight into the window: the very picture of the direct path), and each gives
+// the same picture within the smoothing of edges.
+TEST_F(RenderScale, EachSampleCountBuildsItsTargetAndDrawsTheSamePicture)
+{
+    setRenderScale(1.0f);
+    const Pixels direct = drawFrame(false);
+    struct Choice { float scale; int samples; };
+    for (const Choice& choice : {Choice{1.0f, 2}, Choice{1.0f, 1}, Choice{0.5f, 4}, Choice{0.5f, 2}, Choice{0.5f, 1}}) {
+        const std::string name = std::to_string(static_cast<int>(choice.scale * 100.0f)) + "-"
+                                 + std::to_string(choice.samples) + "x";
+        SCOPED_TRACE(name);
+        setRenderScale(choice.scale);
+        setRenderSamples(choice.samples);
+        const Pixels picture = drawFrame(true);
+        writePng(testOutputPath("render-scale-" + name + ".png"), picture);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        if (choice.scale == 1.0f && choice.samples == 1) {
+            EXPECT_FALSE(sceneTarget->built()) << "no samples at the full scale: the window itself";
+            EXPECT_EQ(picture.rgb, direct.rgb);
+            continue;
+        }
+        ASSERT_TRUE(sceneTarget->built());
+        EXPECT_EQ(sceneTarget->width, scaledSize(windowWidth, choice.scale));
+        if (choice.samples > 1) {
+            GLint samples = 0;
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget->colorRenderbuffer);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            // The driver may give more (llvmpipe has only 1 and 4), never fewer.
+            EXPECT_EQ(samples, driverSamples(choice.samples));
+            EXPECT_GE(samples, choice.samples);
+        } else {
+            EXPECT_EQ(sceneTarget->multisampleFBO, sceneTarget->resolveFBO) << "one sample draws into what is stretched";
+        }
+        const std::vector<double> a = reduced(direct, 4);
+        const std::vector<double> b = reduced(picture, 4);
+        double sum = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            sum += std::abs(a[i] - b[i]);
+        EXPECT_LT(sum / static_cast<double>(a.size()), 3.0);
+    }
+}
+
+// A multisampled target the driver cannot complete (more samples than it offers) is reported
+// with its ERROR line and released: the passes then draw into the window, the picture of the
+// direct path, not into a framebuffer that shows nothing.
+TEST_F(RenderScale, IncompleteTargetIsReleasedWithItsErrorAndThePassesDrawIntoTheWindow)
+{
+    setRenderScale(1.0f);
+    const Pixels direct = drawFrame(false);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    testing::internal::CaptureStderr();
+    setRenderSamples(most * 4);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    EXPECT_EQ(errors, "ERROR in SceneTarget: Multisample Framebuffer not complete\n");
+    EXPECT_FALSE(sceneTarget->built());
+    EXPECT_EQ(sceneTarget->multisampleFBO, 0u);
+    EXPECT_EQ(sceneTarget->colorRenderbuffer, 0u);
+    EXPECT_EQ(sceneTarget->depthRenderbuffer, 0u);
+    const Pixels picture = drawFrame(true);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(picture.rgb, direct.rgb);
 }

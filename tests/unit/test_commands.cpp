@@ -318,24 +318,30 @@ TEST_F(Commands, EveryCommandKeyIsReadFromTheEventsWindow)
     }
 }
 
-// F12 either way starts adaptive quality from the full scale: off draws at the full scale, and
-// on judges again from there, the first second unjudged.
+// F12 either way starts adaptive quality from the full quality: off draws at the full scale
+// with every sample, and on judges again from there, the first second unjudged.
 TEST_F(Commands, AdaptiveQualityKeyStartsTheControllerFromTheFullScale)
 {
+    // Frames three times too slow: within four seconds the controller gives something up.
+    const auto slowFramesUntilAChange = [] {
+        for (int i = 0; i < 40; ++i)
+            if (qualityController.addFrame(0.1))
+                return true;
+        return false;
+    };
     qualityController.restart();
-    for (int i = 0; i < 25; ++i)   // a second left out, a second judged: one step down
-        qualityController.addFrame(0.1);
-    ASSERT_EQ(qualityController.scale(), 0.75f);
+    ASSERT_TRUE(slowFramesUntilAChange());
+    ASSERT_LT(qualityController.samples(), 4);
 
     EXPECT_EQ(event({GLFW_KEY_F12}, GLFW_KEY_F12), std::vector<std::string>{"ADAPTIVE QUALITY DISABLED"});
     EXPECT_FALSE(useAdaptiveQuality);
     EXPECT_EQ(qualityController.scale(), 1.0f);
+    EXPECT_EQ(qualityController.samples(), 4);
 
-    for (int i = 0; i < 25; ++i)   // a second left out, a second judged: one step down
-        qualityController.addFrame(0.1);
-    ASSERT_EQ(qualityController.scale(), 0.75f);
+    ASSERT_TRUE(slowFramesUntilAChange());
     EXPECT_EQ(event({GLFW_KEY_F12}, GLFW_KEY_F12), std::vector<std::string>{"ADAPTIVE QUALITY ENABLED"});
     EXPECT_TRUE(useAdaptiveQuality);
     EXPECT_EQ(qualityController.scale(), 1.0f);
+    EXPECT_EQ(qualityController.samples(), 4);
     EXPECT_EQ(qualityController.median(), 0.0);
 }
