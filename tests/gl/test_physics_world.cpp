@@ -33,10 +33,18 @@ const float FRAME = 1.0f / 60.0f;
 
 // ---- fixtures on disk ----
 
+// The running test's own folder of fixture files: ctest runs the cases of this file at the same
+// time, and one case must not read a file another is writing.
+std::string fixtureDirectory()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return binaryPath(std::string("physics-fixtures/") + (test ? test->name() : "outside-a-test"));
+}
+
 // Writes an OBJ with the given corners, one triangle per three consecutive positions.
 std::string writeObj(const std::string& name, const std::vector<glm::vec3>& corners)
 {
-    const std::string directory = binaryPath("physics-fixtures");
+    const std::string directory = fixtureDirectory();
     std::filesystem::create_directories(directory);
     const std::string path = directory + "/" + name;
     std::ofstream out(path);
@@ -169,7 +177,7 @@ TEST_F(PhysicsWorldTest, FixtureTerrainHasOneVertexPerCorner)
 
 TEST_F(PhysicsWorldTest, ATerrainThatIsNoTriangleListGivesNoGroundAsAMissingOne)
 {
-    const std::string directory = binaryPath("physics-fixtures");
+    const std::string directory = fixtureDirectory();
     std::filesystem::create_directories(directory);
     auto write = [&](const std::string& name, const std::string& text) {
         std::ofstream(directory + "/" + name) << text;
