@@ -82,6 +82,18 @@ void optionsAction(OptionsAction action)
     saveSettings();
 }
 
+void optionsFromPad(MenuAction action)
+{
+    switch (action) {
+    case MenuAction::UP: optionsAction(OptionsAction::UP); break;
+    case MenuAction::DOWN: optionsAction(OptionsAction::DOWN); break;
+    case MenuAction::LEFT: optionsAction(OptionsAction::DECREASE); break;
+    case MenuAction::RIGHT: optionsAction(OptionsAction::INCREASE); break;
+    case MenuAction::ACCEPT: optionsAction(OptionsAction::ACCEPT); break;
+    case MenuAction::BACK: optionsAction(OptionsAction::BACK); break;
+    }
+}
+
 bool optionsKey(int key, int action)
 {
     if (!optionsShown() || action == GLFW_RELEASE)

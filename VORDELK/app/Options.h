@@ -9,6 +9,8 @@
 // and the sound, and the globals (changed by the F-keys and M) saved back when they change.
 #pragma once
 
+#include "app/Gamepad.h"
+
 struct GLFWwindow;
 
 // What the options screen can be asked to do.
@@ -24,6 +26,9 @@ bool optionsWaitingForKey();
 // DECREASE/INCREASE step its value down or up, ACCEPT toggles it (on a key line: the next key
 // pressed becomes the action's key), BACK resumes the game. Nothing while the options do not show.
 void optionsAction(OptionsAction action);
+
+// The pad's way into the options: its d-pad chooses and changes, A toggles, B resumes.
+void optionsFromPad(MenuAction action);
 
 // The keyboard's way into the options, first in the key callback: Up, Down, Left, Right and
 // Enter while they show, and the key a key line waits for. True when the event was a key to

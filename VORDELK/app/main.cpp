@@ -4,7 +4,6 @@
 
 #include "app/Frame.h"
 #include "app/FullScreen.h"
-#include "app/Gamepad.h"
 #include "app/HUD.h"
 #include "app/LeakCheck.h"
 #include "app/Options.h"
@@ -39,16 +38,7 @@ int main(int argc, char** argv)
     applySettings();
     // The options switch the window at once, and the pad's d-pad, A and B work them.
     switchFullScreen = setFullScreen;
-    gamepadMenuHook = [](MenuAction action) {
-        switch (action) {
-        case MenuAction::UP: optionsAction(OptionsAction::UP); break;
-        case MenuAction::DOWN: optionsAction(OptionsAction::DOWN); break;
-        case MenuAction::LEFT: optionsAction(OptionsAction::DECREASE); break;
-        case MenuAction::RIGHT: optionsAction(OptionsAction::INCREASE); break;
-        case MenuAction::ACCEPT: optionsAction(OptionsAction::ACCEPT); break;
-        case MenuAction::BACK: optionsAction(OptionsAction::BACK); break;
-        }
-    };
+    gamepadMenuHook = optionsFromPad;
 
     prefetchWorldModels();
     const int startError = openWindow(fullscreen);

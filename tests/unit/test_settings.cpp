@@ -551,6 +551,28 @@ TEST_F(OptionsTest, ShownWhilePausedWorkedByTheArrowsAndEnterAndEveryChangeSaved
     EXPECT_EQ(settings.masterVolume, 90) << "the options changed a setting while hidden";
 }
 
+// The pad's d-pad, A and B work the same options as the arrows, Enter and P.
+TEST_F(OptionsTest, ThePadsMenuButtonsWorkTheOptions)
+{
+    press(GLFW_KEY_P);
+    ASSERT_TRUE(optionsShown());
+    optionsFromPad(MenuAction::LEFT);
+    EXPECT_EQ(settings.masterVolume, 90);
+    optionsFromPad(MenuAction::RIGHT);
+    optionsFromPad(MenuAction::RIGHT);
+    EXPECT_EQ(fromFile().masterVolume, 100) << "at most 100 %";
+    optionsFromPad(MenuAction::UP);
+    EXPECT_EQ(optionsChosenLine(), OPTION_LINE_COUNT - 1);
+    optionsFromPad(MenuAction::DOWN);
+    EXPECT_EQ(optionsChosenLine(), 0);
+    while (optionsChosenLine() != static_cast<int>(OptionLine::AMBIENT_OCCLUSION))
+        optionsFromPad(MenuAction::DOWN);
+    optionsFromPad(MenuAction::ACCEPT);
+    EXPECT_FALSE(useSSAO);
+    optionsFromPad(MenuAction::BACK);
+    EXPECT_FALSE(paused);
+}
+
 TEST_F(OptionsTest, AKeyLineTakesTheNextKeyAndTheGameThenAnswersToIt)
 {
     press(GLFW_KEY_P);
