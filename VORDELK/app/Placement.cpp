@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -45,14 +46,18 @@ float unitDraw(std::mt19937& engine)
 const float fullTurn = 2.0f * 3.1415927f;
 
 // The levels of detail of a tree's or bush's model, loaded with the first object of it and
-// shared by the others while any lives.
-std::shared_ptr<const ModelLevels> levelsOf(const std::string& modelPath, const Geometry& object)
+// shared by the others while any lives. A model whose levels could not be read is tried (and
+// its ERROR line printed) once a placement, not once for every object of it.
+std::shared_ptr<const ModelLevels> levelsOf(const std::string& modelPath, const Geometry& object,
+                                            std::set<std::string>& unreadable)
 {
     static std::map<std::string, std::weak_ptr<const ModelLevels>> loaded;
     std::shared_ptr<const ModelLevels> levels = loaded[modelPath].lock();
-    if (!levels && !object.surfaces.empty()) {
+    if (!levels && !object.surfaces.empty() && unreadable.count(modelPath) == 0) {
         levels = ModelLevels::load(modelPath, object.surfaces);
         loaded[modelPath] = levels;
+        if (!levels)
+            unreadable.insert(modelPath);
     }
     return levels;
 }
@@ -245,6 +250,7 @@ void placeObjects(float minX, float maxX, float minZ, float maxZ, std::mt19937& 
     // Read once: every height look-up scans this list from its start.
     const std::vector<Vertex> vertices = terrainVertices();
 
+    std::set<std::string> unreadableLevels;
     const PlacedKind kinds[] = {PlacedKind::Carrot, PlacedKind::Tree, PlacedKind::Shrub};
     for (PlacedKind kind : kinds) {
         const KindRule rule = ruleOf(kind);
@@ -255,7 +261,7 @@ void placeObjects(float minX, float maxX, float minZ, float maxZ, std::mt19937& 
             list.push_back(std::make_shared<Geometry>(object.modelMatrix, object.modelPath));
             // Trees and bushes come with their levels of detail, read once per model.
             if (kind != PlacedKind::Carrot)
-                list.back()->levels = levelsOf(object.modelPath, *list.back());
+                list.back()->levels = levelsOf(object.modelPath, *list.back(), unreadableLevels);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "scene/AssetRoot.h"
 #include "scene/Geometry.h"
 
 LevelCounters levelCounters;
@@ -22,7 +23,7 @@ std::shared_ptr<const ModelLevels> ModelLevels::load(const std::string& modelPat
 {
     const std::string list = listPath(modelPath);
     const std::string directory = modelPath.substr(0, modelPath.find_last_of('/') + 1);
-    std::ifstream in(list);
+    std::ifstream in(assetPath(list));
     if (!in) {
         std::cerr << "ERROR in ModelLevels: cannot read " << list << "; the model is drawn at its full detail" << std::endl;
         return nullptr;

@@ -135,10 +135,12 @@ void playsFromElsewhere(const std::string& binary, const std::string& workingDir
     const std::string out = game.output();
     const std::string loaded = "loaded texture: ";
     const std::string expected = loaded + shownFolder(dataFolder) + "/data/models/";
-    EXPECT_EQ(game.outputCount(loaded), 9) << out;
+    // (Which bushes a world has follows its placement's seed: a world may have one kind only.)
+    EXPECT_GE(game.outputCount(loaded), 8) << out;
     EXPECT_EQ(game.outputCount(expected), game.outputCount(loaded)) << "not all from " << dataFolder << ":\n" << out;
-    EXPECT_EQ(game.outputCount(expected + "skunk/skunk.png\n"), 1) << out;
-    EXPECT_EQ(game.outputCount(expected + "skunk/smoke.png\n"), 1) << out;
+    for (const char* texture : {"skunk/skunk.png", "skunk/smoke.png", "world/terrain.png", "cave/cave.png",
+                                "world/carrot.png", "world/tree.png", "eagle/eagle.png"})
+        EXPECT_EQ(game.outputCount(expected + texture + "\n"), 1) << texture << "\n" << out;
 }
 
 // Every file of the game's data and shaders, relative to the folder holding data/ and VORDELK/.
