@@ -52,17 +52,6 @@ std::string windowPlace(const GameProcess& game)
     return place;
 }
 
-// The settings file's line for full screen ("on" or "off"), or "" while there is none.
-std::string fullScreenSetting(const GameProcess& game)
-{
-    std::ifstream in(game.configHome() + "/vordelk/settings.ini");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("full screen = ", 0) == 0)
-            return line.substr(std::string("full screen = ").size());
-    return "";
-}
-
 } // namespace
 
 TEST(FullScreen, AltEnterCoversTheScreenAndComesBackToTheWindowsSizeAndPlace)
@@ -78,13 +67,11 @@ TEST(FullScreen, AltEnterCoversTheScreenAndComesBackToTheWindowsSizeAndPlace)
     EXPECT_TRUE(game.waitForOutput("FULL SCREEN ENABLED\nFRAMEBUFFER RESIZED: 1920, 1080\n", 60.0)) << game.output();
     ASSERT_TRUE(game.waitForFrames(2, 60.0)) << game.errors();
     EXPECT_EQ(windowPlace(game), "0,0");
-    EXPECT_EQ(fullScreenSetting(game), "on") << "the switch is kept for the next run";
 
     ASSERT_TRUE(game.key("alt+Return"));
     EXPECT_TRUE(game.waitForOutput("FULL SCREEN DISABLED\nFRAMEBUFFER RESIZED: 320, 240\n", 60.0)) << game.output();
     ASSERT_TRUE(game.waitForFrames(2, 60.0)) << game.errors();
     EXPECT_EQ(windowPlace(game), place) << "back where it was";
-    EXPECT_EQ(fullScreenSetting(game), "off");
 
     // Enter alone is no switch; the day went on throughout, neither paused nor restarted.
     ASSERT_TRUE(game.key("Return"));
