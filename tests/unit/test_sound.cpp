@@ -8,7 +8,7 @@
 // starts the new day only on resume, and a chirp stays put in the world when the camera turns.
 // The sound's clock is the rendered time, so the chirps come at the pace of the samples, the
 // first 14 s of a day, rendered with the generated sounds, never repeat themselves, and a
-// modelled day's loudness is measured against the mix plan. Also the reading of sound
+// modelled day's loudness and peak are measured against the mix plan. Also the reading of sound
 // files, the variation of plays, the ambience's chirps and crossfade over the day, the files
 // the game's events play and the mix's distance margin of the cry. No sound device and no
 // OpenGL needed.
