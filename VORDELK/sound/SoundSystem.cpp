@@ -57,6 +57,12 @@ void setDistanceModel(unsigned int source, const DistanceModel& model)
 
 float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
+// The whole mix's level over the files' own: the files keep their groups' distances and their
+// headroom, and the mix is lifted to a listening level in OpenAL's float mix, where a mono
+// source spread over two channels has room the file has not. Not the listener's gain (that is
+// the master volume's) nor a group's (the effects' and the ambience's volumes).
+const float MIX_GAIN = dbToGain(MIX_GAIN_DB);
+
 } // namespace
 
 const char* soundFileName(SoundName name)
@@ -266,9 +272,10 @@ bool SoundSystem::createContext(const int* attributes)
         alSourcei(chirp.source, AL_SOURCE_RELATIVE, AL_FALSE);
         setDistanceModel(chirp.source, CHIRP_DISTANCE);
     }
-    // A play may be up to 1.5 dB louder than its file: OpenAL's own cap of a source's gain is 1.
-    for (Voice& voice : voices)
-        alSourcef(voice.source, AL_MAX_GAIN, 2.0f);
+    // A play may be up to 1.5 dB louder than its file and the mix is lifted over the files:
+    // OpenAL's own cap of a source's gain is 1.
+    for (Voice* voice : allVoices())
+        alSourcef(voice->source, AL_MAX_GAIN, 2.0f);
     duck.set(1.0f);
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
@@ -362,7 +369,7 @@ void SoundSystem::fadeOut(Voice& voice, Fade fade)
 void SoundSystem::applyGain(const Voice& voice, double now) const
 {
     const float group = voice.ambience ? ambienceGain * duck.at(now) : effectsGain;
-    alSourcef(voice.source, AL_GAIN, group * voice.ramp.at(now) * voice.level);
+    alSourcef(voice.source, AL_GAIN, MIX_GAIN * group * voice.ramp.at(now) * voice.level);
 }
 
 void SoundSystem::followRamps()

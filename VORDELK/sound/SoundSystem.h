@@ -63,6 +63,9 @@ struct DistanceModel {
     float maxDistance;         // world units
 };
 DistanceModel distanceModel(SoundPlace place);
+// The whole mix's level over the generated files' own, dB: every source's gain carries it.
+const float MIX_GAIN_DB = 3.0f;
+
 // The gain the model gives at a distance (world units), 0..1.
 float distanceGain(const DistanceModel& model, float distance);
 

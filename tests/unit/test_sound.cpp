@@ -8,7 +8,7 @@
 // starts the new day only on resume, and a chirp stays put in the world when the camera turns.
 // The sound's clock is the rendered time, so the chirps come at the pace of the samples, the
 // first 14 s of a day, rendered with the generated sounds, never repeat themselves, and a
-// modelled day's loudness is measured against the mix plan. Also the reading of sound
+// modelled day's loudness and peak are measured against the mix plan. Also the reading of sound
 // files, the variation of plays, the ambience's chirps and crossfade over the day, the files
 // the game's events play and the mix's distance margin of the cry. No sound device and no
 // OpenGL needed.
@@ -339,9 +339,10 @@ TEST_F(SoundOutput, APlayedSoundIsWrittenAtItsTimeAndLevel)
     const float tone = recording.rms(0, onset + 0.05, onset + 0.3);
     EXPECT_NEAR(decibels(tone / ambience), decibels(std::hypot(0.5f * gain, ambienceLevel) / ambienceLevel), 0.5f);
     // A centred source: both channels alike, each between 3 and 6 dB under the source (the
-    // centre of a pan law that keeps power or amplitude).
+    // centre of a pan law that keeps power or amplitude), the source being the file lifted by
+    // the mix's gain.
     EXPECT_NEAR(decibels(recording.rms(1, onset + 0.05, onset + 0.3) / tone), 0.0f, 0.2f);
-    const float toneInFile = 0.5f * gain / std::sqrt(2.0f);
+    const float toneInFile = 0.5f * gain * std::pow(10.0f, MIX_GAIN_DB / 20.0f) / std::sqrt(2.0f);
     EXPECT_LT(decibels(tone / toneInFile), -3.0f + 0.3f);
     EXPECT_GT(decibels(tone / toneInFile), -6.0f - 0.3f);
     // And it ends after its 0.4 s (at most 6 % longer for a lower pitch).
@@ -425,13 +426,15 @@ TEST_F(SoundOutput, EndingsAtTheListenerAndTheEaglesVoiceFadesAsItsModelSays)
     const auto level = [&](const Play& play, int channel) {
         return decibels(recording.rms(channel, play.at + latency + 0.05, play.at + 0.3)) - play.gainDb;
     };
-    // The mono ending: centred, each channel 3 to 6 dB under the file's 0.5 / sqrt(2).
+    // The mono ending: centred, each channel 3 to 6 dB under the file's 0.5 / sqrt(2) lifted by
+    // the mix's gain.
+    const float inFile = decibels(0.5f / std::sqrt(2.0f)) + MIX_GAIN_DB;
     EXPECT_NEAR(level(plays[0], 1) - level(plays[0], 0), 0.0f, 1.0f) << plays[0].name;
-    EXPECT_LT(level(plays[0], 0) - decibels(0.5f / std::sqrt(2.0f)), -3.0f + 0.5f) << plays[0].name;
-    EXPECT_GT(level(plays[0], 0) - decibels(0.5f / std::sqrt(2.0f)), -6.0f - 0.5f) << plays[0].name;
-    // The stereo ending: its left side in the left channel at the file's level, the right
-    // channel holding only the ambience's hum (26 dB and more under it).
-    EXPECT_NEAR(level(plays[1], 0), decibels(0.5f / std::sqrt(2.0f)), 1.0f) << plays[1].name;
+    EXPECT_LT(level(plays[0], 0) - inFile, -3.0f + 0.5f) << plays[0].name;
+    EXPECT_GT(level(plays[0], 0) - inFile, -6.0f - 0.5f) << plays[0].name;
+    // The stereo ending: its left side in the left channel at the file's level lifted by the
+    // mix's gain, the right channel holding only the ambience's hum (26 dB and more under it).
+    EXPECT_NEAR(level(plays[1], 0), inFile, 1.0f) << plays[1].name;
     EXPECT_LT(level(plays[1], 1) - level(plays[1], 0), -20.0f) << plays[1].name;
     // The cry far against near, the ambience's hum beside both being 20 dB and more under them.
     const float fade = level(plays[3], 0) - level(plays[2], 0);
@@ -1108,7 +1111,7 @@ protected:
     }
 };
 
-TEST_F(ModelledDay, ALoudDayWithTheAmbienceTenLoudnessUnitsUnderTheEffects)
+TEST_F(ModelledDay, ADayAtAListeningLevelWithHeadroomAndTheAmbienceUnderTheEffects)
 {
     // The generated sounds, and a copy with silent beds and chirps for the effects alone.
     const std::string generated = sourcePath("data/sounds");
@@ -1126,19 +1129,24 @@ TEST_F(ModelledDay, ALoudDayWithTheAmbienceTenLoudnessUnitsUnderTheEffects)
     const auto began = std::chrono::steady_clock::now();
     for (uint32_t seed : {3u, 17u, 2024u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const float whole = integratedLoudness(hear(generated, seed, true), 2, RATE);
+        const std::vector<float> day = hear(generated, seed, true);
+        const float whole = integratedLoudness(day, 2, RATE);
+        float peak = 0.0f;
+        for (float s : day) peak = std::max(peak, std::fabs(s));
         const float effects = integratedLoudness(hear(folder, seed, true), 2, RATE);
         const float ambience = integratedLoudness(hear(generated, seed, false), 2, RATE);
-        std::printf("seed %u: the day %.1f LUFS, its effects %.1f, its ambience %.1f (%.1f LU under the effects)\n", seed,
-                    whole, effects, ambience, effects - ambience);
-        // The plan (docs/sound.md): the effects at about -23 to -20 LUFS, the day a little under
-        // them (the meter's gate lets the ambience's gusts and chirps in, and they weigh it
-        // down), the ambience 10 LU and more under the effects.
-        EXPECT_GE(effects, -24.0f);
-        EXPECT_LE(effects, -19.0f);
-        EXPECT_GE(whole, -26.5f);
+        std::printf("seed %u: the day %.1f LUFS (peak %.1f dBFS), its effects %.1f, its ambience %.1f (%.1f LU under the effects)\n",
+                    seed, whole, decibels(peak), effects, ambience, effects - ambience);
+        // The plan (docs/sound.md): the day at -23 LUFS or louder, its effects 2-3 LU over it
+        // (the meter's gate lets the ambience's gusts and chirps in, and they weigh the day
+        // down), the ambience 10 LU and more under the effects; and the summed mix, rendered
+        // in float so that nothing hides an over, peaks at -1 dBFS or lower.
+        EXPECT_GE(effects, -21.0f);
+        EXPECT_LE(effects, -18.5f);
+        EXPECT_GE(whole, -23.0f);
         EXPECT_LE(whole, effects + 0.5f);
         EXPECT_GE(effects - ambience, 10.0f);
+        EXPECT_LE(decibels(peak), -1.0f);
     }
     std::printf("three days of 60 s heard three ways in %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
