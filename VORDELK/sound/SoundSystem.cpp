@@ -211,6 +211,12 @@ bool SoundSystem::open()
         return false;
     }
     ownsDevice = true;
+    // The mix's rare overs (a near cry to one side over a crunch and an ending) are limited by
+    // OpenAL Soft's own output limiter rather than clipped, asked for where the library has it.
+    if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter") == ALC_TRUE) {
+        const int limited[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        return createContext(limited);
+    }
     return createContext(nullptr);
 }
 
