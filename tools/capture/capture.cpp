@@ -34,12 +34,15 @@
 
 #include "Images.h"
 #include "app/Frame.h"
+#include "app/FullScreen.h"
 #include "app/Input.h"
+#include "app/Options.h"
 #include "app/Placement.h"
 #include "app/Startup.h"
 #include "app/World.h"
 #include "game/Eagle.h"
 #include "game/Player.h"
+#include "game/Settings.h"
 #include "globals.h"
 #include "render/ParticleSystem.h"
 #include "render/QualityController.h"
@@ -553,6 +556,9 @@ int main(int argc, char** argv)
     // Review pictures and screenshots show the full picture: adaptive quality would lower the
     // scale whenever the software driver's frames are slow.
     useAdaptiveQuality = false;
+    // The options show the window as the game started windowed does, with its switch at hand.
+    settings.fullScreen = fullScreen;
+    switchFullScreen = setFullScreen;
     if (windowWidth != FRAME_WIDTH || windowHeight != FRAME_HEIGHT) {
         std::cerr << "ERROR in capture: the window is " << windowWidth << " x " << windowHeight
                   << ", not " << FRAME_WIDTH << " x " << FRAME_HEIGHT << " (a display too small?)" << std::endl;
@@ -569,6 +575,10 @@ int main(int argc, char** argv)
     const Image first = game.shot("first frame");
     savePng(REVIEW + "first-frame.png", first);
     docs.take("start-in-cave.png", first);
+    // The options over the paused game, over the dark cave.
+    pressKey(GLFW_KEY_P);
+    docs.take("options-cave.png", game.shot("options over the cave", 0.001));
+    pressKey(GLFW_KEY_P);
 
     // 3. Every model on its own.
     savePng(REVIEW + "model-sheet.png", modelSheet());
@@ -584,6 +594,14 @@ int main(int argc, char** argv)
     const Image noon = game.shot("noon");
     savePng(REVIEW + "scenes/open-world-noon.png", noon);
     docs.take("open-world-noon.png", noon);
+    // And over the bright noon.
+    pressKey(GLFW_KEY_P);
+    docs.take("options-noon.png", game.shot("options over the noon", 0.001));
+    pressKey(GLFW_KEY_P);
+    // F1's list of every key over the same view.
+    pressKey(GLFW_KEY_F1);
+    docs.take("controls.png", game.shot("the controls list", 0.001));
+    pressKey(GLFW_KEY_F1);
 
     // The same view at each step of adaptive quality's render scale (frames a millisecond
     // apart, so that nothing visibly moves between them), then back to the full scale.
@@ -613,6 +631,17 @@ int main(int argc, char** argv)
     eagle->circleTimer = eagle->circleDuration + 1.0f;
     const auto eagleDistance = [] { return glm::distance(eagle->position(), player->position() + glm::vec3(0.0f, 2.0f, 0.0f)); };
     game.runUntil(game.time + 1.0 / 60.0);
+    // Half a second into the dive, the warning with the eagle out of view off the right edge:
+    // the camera looks a quarter turn to the left of it.
+    game.runUntil(game.time + 0.5);
+    {
+        glm::vec3 toDiver = eagle->position() - player->position();
+        toDiver.y = 0.0f;
+        toDiver = glm::length(toDiver) > 1e-3f ? glm::normalize(toDiver) : glm::vec3(0.0f, 0.0f, 1.0f);
+        const glm::vec3 look = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), toDiver);
+        placeCamera(-6.0f * look + glm::vec3(0.0f, 1.5f, 0.0f));
+        docs.take("dive-warning.png", game.shot("the dive's warning", 0.001));
+    }
     while (eagle->state == ATTACKING && eagleDistance() > 9.0f && game.time < 40.0)
         game.runUntil(game.time + 1.0 / 60.0);
     glm::vec3 toEagle = eagle->position() - player->position();
