@@ -25,6 +25,7 @@
 #include "scene/Geometry.h"
 #include "scene/Light.h"
 #include "scene/Shader.h"
+#include "scene/ViewFrustum.h"
 
 glm::mat4 sceneViewMatrix()
 {
@@ -415,6 +416,13 @@ void drawScene()
     setFogInputs(program, sky);
     // The HUD's count of drawn surfaces starts afresh each pass.
     drawnSurfaceCount = 0;
+    // Seen by a camera, surfaces wholly outside this pass's view are not sent (they are counted
+    // as before): no pixel changes, and the triangles are the software rasteriser's cost.
+    const ViewFrustum passFrustum(viewProjection);
+    struct PassView {
+        explicit PassView(const ViewFrustum* frustum) { Geometry::passView = frustum; }
+        ~PassView() { Geometry::passView = nullptr; }
+    } const passView(viewer && Geometry::leaveOutOfView ? &passFrustum : nullptr);
 
     // Without a camera there is no frustum to test against, so nothing is culled. The
     // terrain and the cave are never culled as a whole; the terrain's pieces outside the
@@ -515,6 +523,10 @@ void drawScene()
                               (inputs.sightCone.width < inputs.viewport.width ||
                                inputs.sightCone.height < inputs.viewport.height);
         const int drawnBefore = drawnSurfaceCount;
+        // A carrot drawn away from where it stands reaches past its own bounds: drawn whole.
+        const ViewFrustum* const placedView = Geometry::passView;
+        if (look.motion != glm::mat4(0.0f))
+            Geometry::passView = nullptr;
         if (confined) {
             if (item.shininess != shininess) {
                 shininess = item.shininess;
@@ -548,6 +560,7 @@ void drawScene()
         }
         if (confined)
             glDisable(GL_SCISSOR_TEST);
+        Geometry::passView = placedView;
     };
     std::vector<std::pair<const DrawItem*, ObjectLook>> lookedCarrots;
 

@@ -13,6 +13,9 @@
 // and the terrain's pieces are drawn nearest first (the terrain first and the objects farthest
 // first while texture alpha reaches blending). Without a camera (a partial world) nothing is
 // culled and the terrain is drawn at its full detail, in the objects' fixed order.
+// Seen by a camera, whatever surface lies wholly outside the pass's view-projection is not sent
+// whatever the setting (it is counted in drawnSurfaceCount as before), but a carrot drawn away
+// from where it stands.
 // With a lit pass's program, so that a new player finds them, the carrots on the ground are
 // drawn floating, bobbing and turning, at a least size on the screen and glowing (after the
 // rest), and the bushes open where they would hide the skunk and fade out around an eye inside

@@ -24,6 +24,7 @@
 #include "scene/Camera.h"
 #include "scene/Shader.h"
 #include "scene/Texture.h"
+#include "scene/ViewFrustum.h"
 
 std::vector<std::shared_ptr<Texture>> loadedTextures;
 
@@ -368,6 +369,9 @@ std::shared_ptr<Texture> Geometry::importTexture(aiMaterial* material, int type)
     return texture;
 }
 
+const ViewFrustum* Geometry::passView = nullptr;
+bool Geometry::leaveOutOfView = true;
+
 void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned int samplingMode,
                     const glm::mat4& view)
 {
@@ -392,6 +396,8 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
                 continue;
         }
         ++drawnSurfaceCount;
+        if (passView && !passView->mayReach(surface->center, surface->boundPoint, modelMatrix))
+            continue;
 
         if (surface->diffuseTexture) {
             glUniform1i(glGetUniformLocation(shader->program, "material.diffuse"), 0);

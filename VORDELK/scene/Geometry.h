@@ -69,6 +69,8 @@ private:
     void createBuffers();
 };
 
+class ViewFrustum;
+
 class Geometry : public SceneObject {
 public:
     // storage: where every surface of the import is kept (see SurfaceStorage).
@@ -112,6 +114,15 @@ public:
     LevelChoice occlusionLevel;
     // The surfaces draw uses: those of drawnLevel, or the model's own.
     const std::vector<std::shared_ptr<Surface>>& drawnSurfaces() const;
+
+    // The view of the camera pass drawing now (the lit pass's or the occlusion's, set by the scene
+    // traversal for its length; null in every other pass, the sun's among them): draw leaves out
+    // each surface wholly outside it, which could not reach a pixel. It still counts it in
+    // drawnSurfaceCount as before, so the count does not change with this.
+    static const ViewFrustum* passView;
+    // Whether the scene traversal sets passView (true); cleared only to draw the same frame with
+    // every surface sent, to compare the two.
+    static bool leaveOutOfView;
 
 protected:
     void importModel(const std::string& path);
