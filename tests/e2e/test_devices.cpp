@@ -18,15 +18,6 @@ namespace {
 
 const std::vector<std::string> WINDOW = {"320", "240", "0"};
 
-int errorLines(const std::string& text)
-{
-    int count = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
-    return count;
-}
-
 // The paths after each "SCREENSHOT SAVED: " of the output, in order.
 std::vector<std::string> savedPaths(const std::string& output)
 {
@@ -81,7 +72,7 @@ TEST(FullScreen, AltEnterCoversTheScreenAndComesBackToTheWindowsSizeAndPlace)
     EXPECT_EQ(game.outputCount("GAME PAUSED"), 0) << game.output();
     EXPECT_EQ(game.outputCount("GAME RESTARTED"), 0) << game.output();
     EXPECT_EQ(game.quit(180.0), 0) << game.errors();
-    EXPECT_EQ(errorLines(game.errors()), 0) << game.errors();
+    EXPECT_EQ(errorLineCount(game.errors()), 0) << game.errors();
 }
 
 TEST(Screenshots, PrintScreenSavesTheWindowsPictureAndAnUnwritableFolderCostsOneLine)
@@ -97,7 +88,7 @@ TEST(Screenshots, PrintScreenSavesTheWindowsPictureAndAnUnwritableFolderCostsOne
     ASSERT_TRUE(game.waitUntilFramesRun(300.0)) << game.errors();
     ASSERT_TRUE(game.key("Print"));
     ASSERT_TRUE(game.waitForFrames(2, 60.0)) << game.errors();
-    EXPECT_EQ(errorLines(game.errors()), 1) << game.errors();
+    EXPECT_EQ(errorLineCount(game.errors()), 1) << game.errors();
     EXPECT_NE(game.errors().find("ERROR in Screenshot: folder " + pictures + "/vordelk cannot be made or written: "),
               std::string::npos)
         << game.errors();
@@ -132,6 +123,6 @@ TEST(Screenshots, PrintScreenSavesTheWindowsPictureAndAnUnwritableFolderCostsOne
         FreeImage_Unload(bitmap);
     }
     EXPECT_EQ(game.quit(180.0), 0) << game.errors();
-    EXPECT_EQ(errorLines(game.errors()), 1) << game.errors();
+    EXPECT_EQ(errorLineCount(game.errors()), 1) << game.errors();
     runCommand("rm -rf '" + pictures + "'");
 }

@@ -17,15 +17,6 @@ namespace {
 
 const std::vector<std::string> WINDOW = {"160", "120", "0"};
 
-int errorLines(const std::string& text)
-{
-    int count = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 TEST(Record, ADamagedRecordIsMovedAsideWithOneLineAndTheGamePlays)
@@ -38,7 +29,7 @@ TEST(Record, ADamagedRecordIsMovedAsideWithOneLineAndTheGamePlays)
 
     GameProcess game(WINDOW, {"XDG_DATA_HOME=" + dataHome});
     ASSERT_TRUE(game.waitUntilFramesRun(300.0)) << game.errors();
-    EXPECT_EQ(errorLines(game.errors()), 1) << game.errors();
+    EXPECT_EQ(errorLineCount(game.errors()), 1) << game.errors();
     EXPECT_NE(game.errors().find("ERROR in RecordFile: " + dataHome + "/vordelk/record.txt is damaged, moved aside to "),
               std::string::npos)
         << game.errors();
@@ -58,7 +49,7 @@ TEST(Record, NoDataFolderGivesOneLineAndTheGamePlays)
 
     GameProcess game(WINDOW, {"XDG_DATA_HOME=" + blocked});
     ASSERT_TRUE(game.waitUntilFramesRun(300.0)) << game.errors();
-    EXPECT_EQ(errorLines(game.errors()), 1) << game.errors();
+    EXPECT_EQ(errorLineCount(game.errors()), 1) << game.errors();
     EXPECT_NE(game.errors().find("ERROR in RecordFile: data folder " + blocked + "/vordelk cannot be made or written"),
               std::string::npos)
         << game.errors();

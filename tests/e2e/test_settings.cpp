@@ -31,20 +31,6 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-std::vector<std::string> entries(const std::string& folder, const std::string& prefix)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name.rfind(prefix, 0) == 0)
-                names.push_back(name);
-        }
-        closedir(directory);
-    }
-    return names;
-}
-
 // Pixels of the options' title colour (1, 0.85, 0.3) in the band where the title stands at
 // 800 x 600: its baseline 55 pixels under the top, 400 pixels in. -1 when no picture was had.
 int titlePixels(const GameProcess& game, const std::string& name)
@@ -103,7 +89,7 @@ TEST(SettingsInTheGame, ADamagedFileIsKeptAsideTheOptionsChangeTheFileAndTheNext
         // One ERROR line naming the file; the file kept aside as it was; the defaults run.
         EXPECT_EQ(errorLineCount(game.errors()), 1) << game.errors();
         EXPECT_NE(game.errors().find(path), std::string::npos) << game.errors();
-        const std::vector<std::string> aside = entries(config + "/vordelk", "settings.ini.damaged-");
+        const std::vector<std::string> aside = folderEntries(config + "/vordelk", "settings.ini.damaged-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readFile(config + "/vordelk/" + aside[0]), damaged);
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <dirent.h>
+
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <FreeImage.h>
@@ -182,6 +184,20 @@ int errorLineCount(const std::string& text)
     for (std::string line; std::getline(lines, line);)
         count += line.rfind("ERROR", 0) == 0 ? 1 : 0;
     return count;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* directory = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(prefix, 0) == 0)
+                names.push_back(name);
+        }
+        closedir(directory);
+    }
+    return names;
 }
 
 void writeGroundGridObj(std::ostream& obj, int cells, float width)

@@ -43,6 +43,10 @@ void useRunWideGlState();
 // How many lines of a console text begin with "ERROR".
 int errorLineCount(const std::string& text);
 
+// The names in a folder that begin with prefix (none when the folder cannot be read), in the
+// folder's own order.
+std::vector<std::string> folderEntries(const std::string& folder, const std::string& prefix);
+
 // Reads back the default framebuffer's RGB pixels (bottom row first) of the current context.
 struct Pixels {
     int width = 0;

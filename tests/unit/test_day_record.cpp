@@ -145,21 +145,6 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-// Names in a folder that begin with a prefix.
-std::vector<std::string> entries(const std::string& folder, const std::string& prefix)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name.rfind(prefix, 0) == 0)
-                names.push_back(name);
-        }
-        closedir(directory);
-    }
-    return names;
-}
-
 // A fresh scratch folder under the build directory, removed with its contents afterwards.
 class RecordFileTest : public testing::Test {
 protected:
@@ -209,7 +194,7 @@ TEST_F(RecordFileTest, KeptBetweenRunsInAFolderMadeForIt)
     second.startDay();
     EXPECT_FALSE(second.lastUpdate().any());
     // Only the record itself is left in the folder: no temporary files.
-    EXPECT_EQ(entries(folder, "").size(), 3u);   // ".", "..", "record.txt"
+    EXPECT_EQ(folderEntries(folder, "").size(), 3u);   // ".", "..", "record.txt"
 }
 
 TEST_F(RecordFileTest, ADayThatBreaksNothingDoesNotWrite)
@@ -251,7 +236,7 @@ TEST_F(RecordFileTest, ACrashBetweenWritingAndRenamingLeavesTheOldRecordWhole)
     EXPECT_EXIT(file.keepDay({GameEndCause::WON, 35.0, 14}), testing::ExitedWithCode(7), "");
     EXPECT_EQ(readFile(path), old);
     // The new one was whole beside it, under its temporary name.
-    const std::vector<std::string> temporaries = entries(folder, "record.txt.new-");
+    const std::vector<std::string> temporaries = folderEntries(folder, "record.txt.new-");
     ASSERT_EQ(temporaries.size(), 1u);
     EXPECT_EQ(readFile(folder + "/" + temporaries[0]), formatRecord(recordOf(true, 35.0, 14)));
 
@@ -367,7 +352,7 @@ TEST_F(RecordFileTest, AFlushThatFailsLeavesTheOldRecordAndSaysSo)
     EXPECT_EQ(errorLineCount(errors), 1) << errors;
     EXPECT_NE(errors.find(std::strerror(EIO)), std::string::npos) << errors;
     EXPECT_EQ(readFile(path), old);
-    EXPECT_TRUE(entries(folder, "record.txt.new-").empty());
+    EXPECT_TRUE(folderEntries(folder, "record.txt.new-").empty());
     for (const SaveCall& call : saveCalls)
         EXPECT_NE(call.what, "rename");
 }
@@ -404,7 +389,7 @@ TEST_F(RecordFileTest, DamagedEmptyAndUnreadableFilesGiveOneLineAndAreMovedAside
         EXPECT_NE(errors.find(c.words), std::string::npos) << errors;
         // Kept under a name of its own; no record; the game keeps records from here.
         EXPECT_FALSE(exists(path));
-        const std::vector<std::string> aside = entries(folder, "record.txt.damaged-");
+        const std::vector<std::string> aside = folderEntries(folder, "record.txt.damaged-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_NE(errors.find(aside[0]), std::string::npos) << errors;
         EXPECT_EQ(readFile(folder + "/" + aside[0]), damagedBytes);
@@ -426,7 +411,7 @@ TEST_F(RecordFileTest, ASecondDamagedFileNeverOverwritesTheFirstMovedAside)
     writeFile(path, "second damage");   // within the same second: the same time stamp
     RecordFile second;
     openCapturingErrors(second, folder);
-    const std::vector<std::string> aside = entries(folder, "record.txt.damaged-");
+    const std::vector<std::string> aside = folderEntries(folder, "record.txt.damaged-");
     ASSERT_EQ(aside.size(), 2u);
     std::vector<std::string> contents = {readFile(folder + "/" + aside[0]), readFile(folder + "/" + aside[1])};
     std::sort(contents.begin(), contents.end());
@@ -569,7 +554,7 @@ TEST_F(RecordFileTest, AReadInterruptedByASignalIsTriedAgainNotTakenForDamage)
     EXPECT_EQ(openCapturingErrors(file, folder), "");
     EXPECT_EQ(interruptedReads, 2);
     EXPECT_EQ(file.record(), recordOf(true, 44.5, 10));
-    EXPECT_TRUE(entries(folder, "record.txt.damaged-").empty());
+    EXPECT_TRUE(folderEntries(folder, "record.txt.damaged-").empty());
 }
 
 TEST_F(RecordFileTest, WhatACrashedSaveLeftIsRemovedAtTheNextStart)
@@ -580,12 +565,12 @@ TEST_F(RecordFileTest, WhatACrashedSaveLeftIsRemovedAtTheNextStart)
     file.startDay();
     file.beforeRename = failBeforeRename;
     file.keepDay({GameEndCause::WON, 35.0, 14});
-    ASSERT_EQ(entries(folder, "record.txt.new-").size(), 1u);
+    ASSERT_EQ(folderEntries(folder, "record.txt.new-").size(), 1u);
     // A file of the player's own that only looks alike stays.
     writeFile(folder + "/record.txt.new-mine.txt", "mine");
 
     RecordFile next;
     EXPECT_EQ(openCapturingErrors(next, folder), "");
     EXPECT_EQ(next.record(), recordOf(true, 50.0, 10));
-    EXPECT_EQ(entries(folder, "record.txt.new-"), std::vector<std::string>{"record.txt.new-mine.txt"});
+    EXPECT_EQ(folderEntries(folder, "record.txt.new-"), std::vector<std::string>{"record.txt.new-mine.txt"});
 }

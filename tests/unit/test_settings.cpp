@@ -39,20 +39,6 @@ void writeFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::vector<std::string> entries(const std::string& folder, const std::string& prefix)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name.rfind(prefix, 0) == 0)
-                names.push_back(name);
-        }
-        closedir(directory);
-    }
-    return names;
-}
-
 int countLines(const std::string& text, const std::string& start)
 {
     int count = 0;
@@ -322,7 +308,7 @@ TEST_F(SettingsFileTest, KeptBetweenRunsAndWrittenOnlyWhenChanged)
     ASSERT_TRUE(file.keeping());
     EXPECT_TRUE(first == Settings());
     EXPECT_TRUE(file.save(first));
-    EXPECT_TRUE(entries(folder, "settings.ini").empty()) << "the defaults unchanged need no file";
+    EXPECT_TRUE(folderEntries(folder, "settings.ini").empty()) << "the defaults unchanged need no file";
     first.masterVolume = 60;
     first.invertMouse = true;
     EXPECT_TRUE(file.save(first));
@@ -332,7 +318,7 @@ TEST_F(SettingsFileTest, KeptBetweenRunsAndWrittenOnlyWhenChanged)
     SettingsFile next;
     EXPECT_EQ(open(next, second, folder), "");
     EXPECT_TRUE(second == first);
-    EXPECT_EQ(entries(folder, "").size(), 3u);   // ".", "..", "settings.ini": no temporaries
+    EXPECT_EQ(folderEntries(folder, "").size(), 3u);   // ".", "..", "settings.ini": no temporaries
 }
 
 TEST_F(SettingsFileTest, UnknownKeysAndValuesOutOfRangeCostOneLineEach)
@@ -381,7 +367,7 @@ TEST_F(SettingsFileTest, DamagedAndUnreadableFilesCostOneErrorAreKeptAsideAndThe
             EXPECT_EQ(errorLineCount(errors), 1) << errors;
             EXPECT_NE(errors.find(c.words), std::string::npos) << errors;
             EXPECT_TRUE(s == defaults);
-            const std::vector<std::string> aside = entries(folder, "settings.ini.damaged-");
+            const std::vector<std::string> aside = folderEntries(folder, "settings.ini.damaged-");
             ASSERT_EQ(aside.size(), static_cast<size_t>(run));
             EXPECT_EQ(readFile(folder + "/" + aside[0]), damagedBytes);
             // Kept from here on, in a new file.
@@ -427,7 +413,7 @@ TEST_F(SettingsFileTest, ACrashBetweenWritingAndRenamingLeavesTheOldFileWhole)
     testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(file.save(s), testing::ExitedWithCode(7), "");
     EXPECT_EQ(readFile(path), old);
-    const std::vector<std::string> temporaries = entries(folder, "settings.ini.new-");
+    const std::vector<std::string> temporaries = folderEntries(folder, "settings.ini.new-");
     ASSERT_EQ(temporaries.size(), 1u);
     EXPECT_EQ(readFile(folder + "/" + temporaries[0]), formatSettings(s));
 
@@ -436,7 +422,7 @@ TEST_F(SettingsFileTest, ACrashBetweenWritingAndRenamingLeavesTheOldFileWhole)
     SettingsFile again;
     EXPECT_EQ(open(again, next, folder), "");
     EXPECT_EQ(next.masterVolume, 70);
-    EXPECT_TRUE(entries(folder, "settings.ini.new-").empty());
+    EXPECT_TRUE(folderEntries(folder, "settings.ini.new-").empty());
 }
 
 TEST(SettingsFolder, FollowsXdgConfigHomeThenHome)
