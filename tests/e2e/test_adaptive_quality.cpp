@@ -183,7 +183,10 @@ TEST(AdaptiveQuality, TheScaleDropsSoonAndF12SwitchesItOffAndOn)
     const ScaleLineReader reader;
     ASSERT_TRUE(reader.ready()) << "the HUD's scale lines could not be drawn for comparison";
 
-    GameProcess game({std::to_string(WIDTH), std::to_string(HEIGHT), "0"});
+    // The software driver on one thread: on a machine of many cores its frames at this size
+    // could come close enough to 1/30 s that giving up the samples alone holds it, and the
+    // scale, whose drop this test looks for, would rightly stay.
+    GameProcess game({std::to_string(WIDTH), std::to_string(HEIGHT), "0"}, {"LP_NUM_THREADS=1"});
     ASSERT_TRUE(game.waitUntilFramesRun(180.0)) << game.errors();
     const Clock::time_point framesRun = Clock::now();
 
@@ -201,8 +204,10 @@ TEST(AdaptiveQuality, TheScaleDropsSoonAndF12SwitchesItOffAndOn)
     EXPECT_TRUE(dropped.shown) << "no render scale line within " << allowed << " s; best match \"" << dropped.text
                                << "\" at " << dropped.score * 100.0 << " %";
     // The console says so too, in the scale the HUD shows.
-    const std::string scaleLine = "RENDER SCALE: " + dropped.text.substr(std::string("render scale: ").size()) + "\n";
-    EXPECT_NE(game.output().find(scaleLine), std::string::npos) << game.output();
+    if (dropped.shown) {
+        const std::string scaleLine = "RENDER SCALE: " + dropped.text.substr(std::string("render scale: ").size()) + "\n";
+        EXPECT_NE(game.output().find(scaleLine), std::string::npos) << game.output();
+    }
 
     // F12: off, the full scale at once, and no scale line for as long as it stays off.
     const size_t printed = game.output().size();
