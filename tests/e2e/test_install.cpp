@@ -135,8 +135,7 @@ void playsFromElsewhere(const std::string& binary, const std::string& workingDir
     const std::string out = game.output();
     const std::string loaded = "loaded texture: ";
     const std::string expected = loaded + shownFolder(dataFolder) + "/data/models/";
-    // (Which bushes a world has follows its placement's seed: a world may have one kind only.)
-    EXPECT_GE(game.outputCount(loaded), 8) << out;
+    // (Which bushes a world has follows its placement's seed: a world may have one kind, or none.)
     EXPECT_EQ(game.outputCount(expected), game.outputCount(loaded)) << "not all from " << dataFolder << ":\n" << out;
     for (const char* texture : {"skunk/skunk.png", "skunk/smoke.png", "world/terrain.png", "cave/cave.png",
                                 "world/carrot.png", "world/tree.png", "eagle/eagle.png"})
