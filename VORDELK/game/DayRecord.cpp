@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "game/TextFields.h"
+
 namespace {
 const char* const HEADER = "VORDELK day record";
 const char* const WIN_KEY = "fastest win: ";
@@ -29,17 +31,6 @@ bool parseSeconds(const std::string& text, double& value)
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-bool parseCount(const std::string& text, int& value)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    value = std::atoi(text.c_str());
-    return true;
 }
 
 std::string seconds(double value, int decimals)

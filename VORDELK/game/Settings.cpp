@@ -13,6 +13,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "game/TextFields.h"
+
 namespace {
 
 struct NamedKey {
@@ -73,18 +75,6 @@ std::string lower(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// A whole number and nothing else.
-bool parseInteger(const std::string& text, int& value)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    value = std::atoi(text.c_str());
-    return true;
 }
 
 bool parseNumber(const std::string& text, float& value)
@@ -162,7 +152,7 @@ std::string readEntry(const std::string& key, const std::string& value, Settings
     const std::string quoted = "\"" + key + " = " + value + "\"";
     auto volume = [&](int& setting) -> std::string {
         int read = 0;
-        if (!parseInteger(value, read) || read > 100 || read % VOLUME_STEP != 0)
+        if (!parseCount(value, read) || read > 100 || read % VOLUME_STEP != 0)
             return quoted + " is no volume (0 to 100 in steps of 10)";
         setting = read;
         return "";
@@ -195,7 +185,7 @@ std::string readEntry(const std::string& key, const std::string& value, Settings
         return onOrOff(settings.fullScreen);
     if (name == "window width" || name == "window height") {
         int read = 0;
-        if (!parseInteger(value, read) || read < MIN_WINDOW_SIZE || read > MAX_WINDOW_SIZE)
+        if (!parseCount(value, read) || read < MIN_WINDOW_SIZE || read > MAX_WINDOW_SIZE)
             return quoted + " is no window size (" + std::to_string(MIN_WINDOW_SIZE) + " to "
                 + std::to_string(MAX_WINDOW_SIZE) + ")";
         (name == "window width" ? settings.windowWidth : settings.windowHeight) = read;
