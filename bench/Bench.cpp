@@ -853,8 +853,9 @@ void writeFlightStrip(const std::string& directory)
     }
 }
 
-// Fixed views of the default frame, the variance mode and culling on (which must differ from the
-// default only in the HUD's surface count), each with its occlusion result, as PNGs.
+// Fixed views of the default frame, the variance mode, culling on (which must differ from the
+// default only in the HUD's surface count) and the lowest render scale, each with its occlusion
+// result, as PNGs.
 void writePictures(const std::string& directory)
 {
     struct View {
@@ -869,7 +870,11 @@ void writePictures(const std::string& directory)
                           {"view_a_culling", 0, "culling_on"},
                           {"view_b_culling", 100, "culling_on"},
                           {"view_dawn", 0, "default", true},
-                          {"view_dawn_vsm", 0, "vsm", true}};
+                          {"view_dawn_vsm", 0, "vsm", true},
+                          // At the lowest render scale, where the terrain's pieces are chosen
+                          // for the smallest targets.
+                          {"view_a_35", 0, "aa_4x_35"},
+                          {"view_b_35", 100, "aa_4x_35"}};
     std::error_code ignored;   // a directory that cannot be made shows up as a failed write
     std::filesystem::create_directories(directory, ignored);
     for (const View& view : views) {

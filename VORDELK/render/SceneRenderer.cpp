@@ -51,16 +51,18 @@ void setShininess(GLuint program, float shininess)
     glUniform1f(glGetUniformLocation(program, "material.shininess"), shininess);
 }
 
-// The terrain detail the camera passes need: under one pixel of the window's full resolution,
-// whatever scale the passes draw at, from the frame's eye with the camera's field of view, so
-// that the occlusion and lit passes choose the same levels and the picture does not change with
-// the scale. Without a camera, the full detail.
-TerrainDetail cameraTerrainDetail(const Camera* viewer)
+// The terrain detail a camera pass needs: under one pixel of the pass's own target, passHeight
+// pixels high (the lit pass's at the render scale, the occlusion's at half of that), from the
+// frame's eye with the camera's field of view, as the trees and bushes choose theirs. A pixel of
+// a smaller target covers more of the view, so that pass may draw coarser pieces: the
+// occlusion's positions are read at its own pixels, and the lit pass's picture is stretched to
+// the window. Without a camera, the full detail.
+TerrainDetail cameraTerrainDetail(const Camera* viewer, float passHeight)
 {
     if (!viewer)
         return TerrainDetail::fromWorldError(0.0f);
     const glm::vec3 eye = glm::vec3(glm::inverse(sceneViewMatrix())[3]);
-    return TerrainDetail::fromCamera(eye, viewer->fieldOfView, static_cast<float>(windowHeight));
+    return TerrainDetail::fromCamera(eye, viewer->fieldOfView, passHeight);
 }
 
 // What kind of world object an item is, for how the lit pass draws it.
@@ -436,11 +438,16 @@ void drawScene()
             object->draw(shader, viewer, culling && object != cave, samplingMode, view);
     };
 
+    // The pass's own target: its height sets the detail of the terrain and of the trees and bushes.
+    GLint passViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, passViewport);
+
     // The terrain's pieces at the levels the pass needs. The terrain renderer holds the terrain's
     // only copy on the GPU: a terrain it was not built from is not drawn.
     std::vector<TerrainRenderer::VisiblePiece> pieces;
     if (terrain && terrainRenderer && terrainRenderer->draws(terrain->getSurface()))
-        pieces = terrainRenderer->choosePieces(cameraTerrainDetail(viewer), terrain->modelMatrix, viewer, view);
+        pieces = terrainRenderer->choosePieces(cameraTerrainDetail(viewer, static_cast<float>(passViewport[3])),
+                                               terrain->modelMatrix, viewer, view);
     if (!pieces.empty())
         ++drawnSurfaceCount;
     std::vector<DrawItem> items = worldObjects();
@@ -566,8 +573,6 @@ void drawScene()
 
     // Trees and bushes at the level of detail whose error this pass's pixels cannot show; a
     // change of level fades through a dither of the two in the lit pass, in the looks program.
-    GLint passViewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, passViewport);
     const DetailView detail = DetailView::perspective(sceneProjectionMatrix()[1][1], static_cast<float>(passViewport[3]));
     const bool occlusionPass = ssaoPostprocessor && currentShader == ssaoPostprocessor->geometryShader;
     const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);

@@ -18,9 +18,10 @@ struct TerrainDetail {
     float errorPerDistance = 0.0f;   // allowed error per unit of distance from viewpoint
     float fixedError = 0.0f;         // allowed error at any distance
 
-    // A camera whose window is viewportHeight pixels high (its full resolution) with a
-    // vertical field of view fieldOfView (radians): an error e at distance d covers
-    // e * (viewportHeight / 2) / tan(fieldOfView / 2) / d pixels, at most one.
+    // A camera pass whose target is viewportHeight pixels high (the pass's own resolution: a
+    // smaller target allows a larger error) with a vertical field of view fieldOfView
+    // (radians): an error e at distance d covers e * (viewportHeight / 2) / tan(fieldOfView / 2) / d
+    // pixels, at most one.
     static TerrainDetail fromCamera(const glm::vec3& viewpoint, float fieldOfView, float viewportHeight);
     // A parallel view in which an error of worldError is as much as may be lost.
     static TerrainDetail fromWorldError(float worldError);

@@ -289,6 +289,60 @@ INSTANTIATE_TEST_SUITE_P(Culling, DrawnSurfaceCountTest,
                                            CountCase{"OnLookingAway", true, true, 3}),
                          [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
+// Rolling ground 60 units wide as a grid of cells x cells cells, laid as the terrain's
+// generator lays it: its coarser levels have errors of their own, unlike flat ground's.
+std::string writeRollingGrid(int cells)
+{
+    const std::string path = testOutputPath("rolling_grid.obj");
+    std::ofstream obj(path);
+    const float half = 30.0f;
+    for (int row = 0; row <= cells; ++row)
+        for (int column = 0; column <= cells; ++column) {
+            const float x = -half + 60.0f * float(column) / float(cells);
+            const float z = -half + 60.0f * float(row) / float(cells);
+            obj << "v " << x << " " << 1.5f * std::sin(0.2f * x + 0.1f * z) + 0.6f * std::cos(0.25f * z - 0.15f * x)
+                << " " << z << "\n";
+        }
+    obj << "vn 0 1 0\n";
+    const auto corner = [&](int column, int row) { return std::to_string(row * (cells + 1) + column + 1) + "//1"; };
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column) {
+            obj << "f " << corner(column, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row) << "\n";
+            obj << "f " << corner(column + 1, row) << " " << corner(column, row + 1) << " " << corner(column + 1, row + 1)
+                << "\n";
+        }
+    return path;
+}
+
+// Each camera pass chooses the terrain's pieces for its own target: the traversal drawn into
+// the window's viewport, into half of it (the occlusion's geometry pass) and into 35 % of it (the
+// lowest render scale) sends fewer terrain triangles the smaller the target, and the full
+// viewport again sends what it sent first (the choice is made afresh, not kept from the pass
+// before).
+TEST_F(SceneRendererTest, EachPassChoosesTheTerrainsLevelsForItsOwnTarget)
+{
+    makeTerrain(writeRollingGrid(96));
+    ASSERT_NE(terrainRenderer, nullptr);
+    ASSERT_TRUE(terrainRenderer->hasLevels());
+    lookFrom(glm::vec3(-25.0f, 5.0f, 25.0f), glm::vec3(10.0f, 0.0f, -10.0f));
+    const auto terrainTriangles = [&](int width, int height) {
+        glViewport(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const unsigned long long before = terrainRenderer->sentTriangleCount;
+        drawScene();
+        return terrainRenderer->sentTriangleCount - before;
+    };
+    const unsigned long long full = terrainTriangles(kWidth, kHeight);
+    const unsigned long long half = terrainTriangles(kWidth / 2, kHeight / 2);
+    const unsigned long long lowest = terrainTriangles(kWidth * 35 / 100, kHeight * 35 / 100);
+    const unsigned long long fullAgain = terrainTriangles(kWidth, kHeight);
+    glViewport(0, 0, kWidth, kHeight);
+    EXPECT_GT(full, 0u);
+    EXPECT_LT(half, full);
+    EXPECT_LT(lowest, half);
+    EXPECT_EQ(fullAgain, full);
+}
+
 TEST_F(SceneRendererTest, WireframeDrawsLinesAndLeavesFillBehind)
 {
     makeTerrain(fixture("ground.obj"));

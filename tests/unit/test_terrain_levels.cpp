@@ -196,6 +196,71 @@ TEST(TerrainLevels, NeighboursAreAtMostOneLevelApart)
     EXPECT_EQ(spiked.chooseLevels(TerrainDetail::fromWorldError(0.5f)), expected);
 }
 
+TEST(TerrainLevels, EachCameraPassChoosesForItsOwnTargetHeight)
+{
+    // The game's camera (80 degrees high) low over rolling hills, 8 x 8 pieces of 8 cells, seen
+    // by the passes of one frame: the lit pass at the full scale, 50 % and 35 % of a 768-pixel
+    // window, and the occlusion's geometry pass at half of each. A smaller target covers the same
+    // view with fewer pixels, so a piece is never finer there than in a larger one, and some
+    // are coarser; every choice keeps its own pixel and the joins between pieces.
+    const auto rolling = [](int column, int row) {
+        const float x = static_cast<float>(column);
+        const float z = static_cast<float>(row);
+        return 1.5f * std::sin(0.11f * x + 0.07f * z) + 0.8f * std::cos(0.09f * z - 0.13f * x);
+    };
+    const TerrainLevels levels(65, 65, grid(65, 65, rolling), 8, 5);
+    const glm::vec3 eye(2.0f, 4.0f, 2.0f);
+    const float fieldOfView = 1.3962634f;
+    struct Case {
+        const char* name;
+        float passHeight;
+    };
+    const Case cases[] = {   // largest first
+        {"lit pass at the full scale", 768.0f},
+        {"occlusion at the full scale, lit pass at 50 %", 384.0f},
+        {"lit pass at 35 %", 269.0f},
+        {"occlusion at 50 %", 192.0f},
+        {"occlusion at 35 %", 135.0f},
+    };
+    const auto trianglesOf = [&](const std::vector<int>& chosen) {
+        size_t count = 0;
+        for (int p = 0; p < 64; ++p)
+            count += levels.innerRangeOf(chosen, p).indexCount + levels.rangeOf(chosen, p).indexCount;
+        return count / 3;
+    };
+    std::vector<int> larger;
+    size_t largerTriangles = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TerrainDetail detail = TerrainDetail::fromCamera(eye, fieldOfView, c.passHeight);
+        const std::vector<int> chosen = levels.chooseLevels(detail);
+        ASSERT_EQ(chosen.size(), 64u);
+        for (int p = 0; p < 64; ++p) {
+            const TerrainLevels::Piece& piece = levels.getPieces()[p];
+            EXPECT_LE(piece.levelError[chosen[p]], detail.allowedError(piece.low, piece.high)) << "piece " << p;
+            if (!larger.empty()) {
+                EXPECT_GE(chosen[p], larger[p]) << "piece " << p << " finer than in the larger target";
+            }
+            if (p % 8 < 7) {
+                EXPECT_LE(std::abs(chosen[p] - chosen[p + 1]), 1) << "pieces " << p << " and " << p + 1;
+            }
+            if (p / 8 < 7) {
+                EXPECT_LE(std::abs(chosen[p] - chosen[p + 8]), 1) << "pieces " << p << " and " << p + 8;
+            }
+        }
+        const size_t triangles = trianglesOf(chosen);
+        if (!larger.empty()) {
+            EXPECT_LT(triangles, largerTriangles) << "no piece coarser than in the larger target";
+        }
+        larger = chosen;
+        largerTriangles = triangles;
+    }
+    // The pixel scales the allowed error exactly: half the height, twice the error at any distance.
+    const TerrainLevels::Piece& far = levels.getPieces().back();
+    EXPECT_FLOAT_EQ(TerrainDetail::fromCamera(eye, fieldOfView, 384.0f).allowedError(far.low, far.high),
+                    2.0f * TerrainDetail::fromCamera(eye, fieldOfView, 768.0f).allowedError(far.low, far.high));
+}
+
 TEST(TerrainLevels, NeighboursOneLevelApartShareEveryEdgeVertex)
 {
     // Three by three pieces of 17 and 16 cells. For every piece, level and edge mask: the
