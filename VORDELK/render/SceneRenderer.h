@@ -8,7 +8,7 @@
 
 // Draws every world object that exists with the program in currentShader (already in use), as
 // seen from the scene camera: the terrain at the levels of detail that keep its error under a
-// pixel of the pass's own target (the viewport's height), and its pieces outside the camera's view left out; the
+// pixel of the pass's own target (its viewport), and its pieces outside the camera's view left out; the
 // other objects but the cave culled by the camera's frustum test while useFrustumCulling is on. The objects
 // and the terrain's pieces are drawn nearest first (the terrain first and the objects farthest
 // first while texture alpha reaches blending). Without a camera (a partial world) nothing is
