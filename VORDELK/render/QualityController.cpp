@@ -50,6 +50,7 @@ void QualityController::holdJudgement()
     // What was settled and the noise measured belong to the frames before: learnt again.
     isSettled = false;
     measuredSpread = MIN_SPREAD;
+    bandSpread = MIN_SPREAD;
     seconds.clear();
     deviations.clear();
     levelClock = clock;
@@ -324,11 +325,17 @@ bool QualityController::addFrame(double frameTime)
         return false;
     const double current = isSettled ? windowMedian(LONG_WINDOW) : median();
     forgetWhatDisagrees(current);
-    const double spread = isSettled ? measuredSpread : 0.0;
     // Settled, slow is past the target by half the spread, and a step up must hold its
     // threshold with the whole spread to spare: between them lies the band in which the
-    // noise moves the frame and the scale stays.
-    const bool slow = current > (1.0 + 0.5 * spread) * TARGET_FRAME;
+    // noise moves the frame and the scale stays. What keeps the level takes the widest spread
+    // measured since it settled (a quiet spell of the scene is no promise that the noise it has
+    // seen will not come back); a step up, the spread of now (a scene lastingly lighter must
+    // still get its sharper picture).
+    if (isSettled)
+        bandSpread = std::max(bandSpread, measuredSpread);
+    const double spread = isSettled ? measuredSpread : 0.0;
+    const double keep = isSettled ? 0.5 * bandSpread : 0.0;
+    const bool slow = current > (1.0 + keep) * TARGET_FRAME;
 
     // The last change judged by the first full window after it. A step down that did not make
     // the frame faster was bound by work that does not shrink with it; a step up after which
@@ -356,7 +363,7 @@ bool QualityController::addFrame(double frameTime)
     // What the frame asks for: the level below when it is slow, above when there is room.
     int toScale = scaleIndex;
     int toSamples = sampleIndex;
-    const int model = chosenScale(spread, 0.5 * spread);
+    const int model = chosenScale(spread, keep);
     if (slow && scaleIndex == 0 && sampleIndex < SAMPLE_CHOICES - 1 && allowsBelow(sampleFloor, nextSamplesDown(sampleIndex))) {
         // Samples first, at the full scale (below it the samples stay as they were when the
         // scale came down). A frame over twice the target cannot be brought home by half the
@@ -375,7 +382,7 @@ bool QualityController::addFrame(double frameTime)
         // ratio of two guesses, one of them far below the scales seen.
         if (model < scaleIndex)
             toScale = scaleIndex - 1;
-        else if (slow && predicted < std::min(REQUIRED_GAIN, 1.0 - 0.5 * spread) * current)
+        else if (slow && predicted < std::min(REQUIRED_GAIN, 1.0 - keep) * current)
             toScale = std::min(model, scaleIndex + (predicted > AIM * TARGET_FRAME ? 1 : 2));
     } else if (model < 0 && slow && scaleIndex < SCALE_COUNT - 1 && allowsBelow(scaleFloor, scaleIndex + 1)) {
         // No model yet: two steps where they are allowed (half the pixels from the full scale,

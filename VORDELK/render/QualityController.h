@@ -9,7 +9,9 @@
 // would, it takes the largest whose frame is within a few per cent of the smallest scale's: a
 // sharper picture for nearly the same frame. A change needs the frame past its threshold for a
 // while; it goes down at most two scales and up one at a time; and a change that was taken back,
-// or a scale left for being slow, is not tried again for a while, longer each time.
+// or a scale left for being slow, is not tried again for a while, longer each time. Once a level
+// has held a while it is settled: it judges longer windows, and a change must clear the spread
+// it has measured between one-second medians, so that a steady but noisy scene keeps its scale.
 #pragma once
 
 #include <deque>
@@ -118,7 +120,8 @@ private:
     // one must hold its threshold by `upMargin` (a share of it); the current one is kept
     // while it is within `keepMargin` past it.
     int chosenScale(double upMargin, double keepMargin) const;
-    void forgetWhatDisagrees(double current);   // the levels seen, when they disagree with now
+    // The levels seen moved with the current one, and forgotten when they disagree with it.
+    void forgetWhatDisagrees(double current);
     double levelClock = 0.0;   // the judged clock when this level was taken (or judgement held)
 
     double ignoredTime = WINDOW;   // seconds of frames still to leave out after a (re)start
@@ -131,6 +134,7 @@ private:
     // judged frames), and the deviations of earlier levels' medians from their level's median.
     bool isSettled = false;
     double measuredSpread = MIN_SPREAD;
+    double bandSpread = MIN_SPREAD;   // the widest spread measured since settling
     double secondTime = 0.0;        // seconds of judged frames since the last one-second median
     std::vector<double> seconds;    // the one-second medians at this level
     std::deque<double> deviations;  // |log(median / level's median)| of earlier levels' seconds
