@@ -981,6 +981,7 @@ struct AdaptiveMinute {
     float scale = 1.0f;
     int samples = SceneTarget::SAMPLES;
     int changesAfterSettling = 0;   // in the minute's last 40 s
+    double spread = 0.0;   // the spread of one-second medians the controller measured at the end
 };
 AdaptiveMinute measureAdaptiveMinute(int pathFrames, double seconds)
 {
@@ -1011,6 +1012,7 @@ AdaptiveMinute measureAdaptiveMinute(int pathFrames, double seconds)
     }
     minute.scale = renderScale;
     minute.samples = sceneTarget ? sceneTarget->samples : 1;
+    minute.spread = qualityController.spread();
     return minute;
 }
 
@@ -1174,7 +1176,8 @@ int main(int argc, char** argv)
     if (runMinute) {
         std::cout << "\na minute of adaptive quality: " << minute.changes.size() << " changes, "
                   << minute.changesAfterSettling << " in its last 40 s; at the end render scale "
-                  << jsonNumber(minute.scale) << " with " << minute.samples << " sample(s)\n ";
+                  << jsonNumber(minute.scale) << " with " << minute.samples << " sample(s); the spread of its"
+                  << " one-second medians " << jsonNumber(100.0 * minute.spread) << " %\n ";
         for (const AdaptiveMinute::Change& change : minute.changes)
             std::cout << " " << jsonNumber(change.seconds) << " s: " << std::lround(change.scale * 100.0f) << "% "
                       << change.samples << "x;";
@@ -1202,7 +1205,7 @@ int main(int argc, char** argv)
         json << "  \"adaptive_minute\": {\"changes\": " << minute.changes.size()
              << ", \"changes_in_last_40_s\": " << minute.changesAfterSettling
              << ", \"render_scale\": " << jsonNumber(minute.scale) << ", \"samples\": " << minute.samples
-             << ", \"at_s\": [";
+             << ", \"spread\": " << jsonNumber(minute.spread) << ", \"at_s\": [";
         for (size_t i = 0; i < minute.changes.size(); ++i)
             json << (i ? ", " : "") << jsonNumber(minute.changes[i].seconds);
         json << "]},\n";

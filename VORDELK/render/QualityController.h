@@ -9,10 +9,13 @@
 // would, it takes the largest whose frame is within a few per cent of the smallest scale's: a
 // sharper picture for nearly the same frame. A change needs the frame past its threshold for a
 // while; it goes down at most two scales and up one at a time; and a change that was taken back,
-// or a scale left for being slow, is not tried again for a while, longer each time.
+// or a scale left for being slow, is not tried again for a while, longer each time. Once a level
+// has held a while it is settled: it judges longer windows, and a change must clear the spread
+// it has measured between one-second medians, so that a steady but noisy scene keeps its scale.
 #pragma once
 
 #include <deque>
+#include <vector>
 
 class QualityController {
 public:
@@ -47,6 +50,26 @@ public:
     static constexpr double UNDO_WINDOW = 20.0;
     // Frames left out after the window was hidden or minimised (their times hold the wait).
     static constexpr int RESUME_FRAMES = 5;
+    // Settled: the controller has kept one level for this many seconds of judged frames. From
+    // then on, until a restart or a hold of judgement, it judges the median of the last
+    // LONG_WINDOW seconds at the level (at least WINDOW of them), and a change must clear the
+    // noise it has measured (spread()): a step down needs that median past its threshold by half
+    // the spread for SETTLED_SLOW_HOLD; a step up, a full long window and a predicted frame
+    // that holds its threshold with the whole spread to spare, for SETTLED_FAST_HOLD; a change
+    // is judged on REVIEW_WINDOW seconds of frames after it; and a change undone waits
+    // SETTLED_BAN_SECONDS at first, doubling as before.
+    static constexpr double SETTLE_SECONDS = 6.0;
+    static constexpr double LONG_WINDOW = 4.0;
+    static constexpr double SETTLED_SLOW_HOLD = 2.0;
+    static constexpr double SETTLED_FAST_HOLD = 6.0;
+    static constexpr double REVIEW_WINDOW = 2.0;
+    static constexpr double SETTLED_BAN_SECONDS = 60.0;
+    // The spread of the one-second medians: three quarters of them lie within this share of
+    // their level's median (the last SPREAD_SECONDS of them, over the levels they were at),
+    // never taken as less than MIN_SPREAD nor more than MAX_SPREAD.
+    static constexpr int SPREAD_SECONDS = 40;
+    static constexpr double MIN_SPREAD = 0.03;
+    static constexpr double MAX_SPREAD = 0.25;
 
     // Back to the full quality with everything learnt forgotten; the frames of the next second
     // are left out (start-up, adaptive quality switched on).
@@ -69,8 +92,12 @@ public:
     int samples() const { return SAMPLES[sampleIndex]; }
     int scaleStep() const { return scaleIndex; }
     int sampleStep() const { return sampleIndex; }
-    // Median of the frames in the window (0 while it is empty).
+    // Median of the frames of the last second at this level (0 while there are none).
     double median() const;
+    // Whether the controller has settled (see SETTLE_SECONDS), and the spread of the
+    // one-second medians it has measured (a share of the median; MIN_SPREAD before any).
+    bool settled() const { return isSettled; }
+    double spread() const { return measuredSpread; }
     // The cost model's frame at a scale for the current samples (seconds); false without one
     // (fewer than two scales seen at these samples).
     bool predict(float atScale, double& frame) const;
@@ -89,13 +116,31 @@ private:
     void startWindow();   // the window empty, the holds 0
     void changeTo(int scaleStep, int sampleStep);
     bool fit(double& fixed, double& perPixel) const;   // the cost model for the current samples
-    int chosenScale() const;
-    void forgetWhatDisagrees(double current);   // the levels seen, when they disagree with now   // the cost model's scale index for the current samples (or -1)
+    // The cost model's scale for the current samples (or -1). A larger scale than the current
+    // one must hold its threshold by `upMargin` (a share of it); the current one is kept
+    // while it is within `keepMargin` past it.
+    int chosenScale(double upMargin, double keepMargin) const;
+    // The levels seen moved with the current one, and forgotten when they disagree with it.
+    void forgetWhatDisagrees(double current);
+    double levelClock = 0.0;   // the judged clock when this level was taken (or judgement held)
 
     double ignoredTime = WINDOW;   // seconds of frames still to leave out after a (re)start
     int ignoredFrames = 0;         // frames still to leave out after the window came back
-    std::deque<double> frames;     // seconds; frames since the last change, at most the last WINDOW
+    std::deque<double> frames;     // seconds; frames since the last change, at most the last LONG_WINDOW
     double windowTime = 0.0;       // their sum
+    double windowMedian(double seconds) const;   // median of the last `seconds` of them
+
+    // The noise: the one-second medians at the level since it was taken (one each second of
+    // judged frames), and the deviations of earlier levels' medians from their level's median.
+    bool isSettled = false;
+    double measuredSpread = MIN_SPREAD;
+    double bandSpread = MIN_SPREAD;   // the widest spread measured since settling
+    double secondTime = 0.0;        // seconds of judged frames since the last one-second median
+    std::vector<double> seconds;    // the one-second medians at this level
+    std::deque<double> deviations;  // |log(median / level's median)| of earlier levels' seconds
+    void addSecond(double secondMedian);
+    void closeLevel();              // the level's seconds to the deviations, before a change
+    void measureSpread();
     double clock = 0.0;            // seconds of judged frames since the restart
     int scaleIndex = 0;
     int sampleIndex = 0;

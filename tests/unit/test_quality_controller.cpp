@@ -3,8 +3,11 @@
 // levels it settles on and the changes it makes on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,13 +122,14 @@ const std::vector<Case> CASES = {
      [](double t, float scale, int samples) { return t < 12.0 ? 0.003 + 0.2 * scale * scale * (0.9 + 0.1 * samples) : 0.010; },
      150.0, 1.0f, 4, 16, 0},
     // A scene whose fixed work comes and goes (12 ms for 8 s, 19 ms for 4 s, over and over),
-    // 40 ms per pixel: 71 % and 60 % hold 1/30 s only in the light part (32.2 and 26.4 ms; 39.2
-    // and 33.4 in the heavy one), 50 % in both (22 and 29). Stepping up in every light part and
-    // down in every heavy one would change the scale ten times a minute; once settled it
-    // changes at most twice in one.
+    // 40 ms per pixel: 71 % holds 1/30 s only in the light part (32.2 ms; 39.2 in the heavy
+    // one), 60 % in the light one and within the spread in the heavy one (26.4 and 33.4 ms, a
+    // third of a per cent over), 50 % in both (22 and 29). Stepping up in every light part and
+    // down in every heavy one would change the scale ten times a minute; once settled it keeps
+    // 60 %, whose heavy seconds are the spread it measures, and changes at most twice a minute.
     {"PumpingScene",
      [](double t, float scale, int) { return (std::fmod(t, 12.0) < 8.0 ? 0.012 : 0.019) + 0.040 * scale * scale; },
-     240.0, 0.5f, 4, 20, 2},
+     240.0, 0.6f, 4, 20, 2},
 };
 
 } // namespace
@@ -153,15 +157,13 @@ TEST(QualityController, MachineModelsSettleOnTheExpectedLevelWithoutPumping)
     }
 }
 
-// The pumping scene: a change back within the undo window bans the step it undoes, and each
-// ban is longer than the one before, so the spells of changes grow ever further apart.
+// A machine on which every step down is undone (60 ms whatever the scale and the samples): a
+// change back within the undo window bans the step it undoes, and each ban is longer than the
+// one before, so the spells of changes grow ever further apart.
 TEST(QualityController, AStepUndoneWaitsLongerEachTime)
 {
     QualityController controller;
-    const Machine scene = [](double t, float scale, int) {
-        return (std::fmod(t, 12.0) < 8.0 ? 0.012 : 0.019) + 0.040 * scale * scale;
-    };
-    const std::vector<Change> changes = run(scene, 500.0, controller);
+    const std::vector<Change> changes = run(machine(0.060, 0.0), 500.0, controller);
     // Spells: changes within the undo window of the one before; the first after settling.
     std::vector<double> spells;
     double last = -1e9;
@@ -327,4 +329,116 @@ TEST(QualityController, MedianOfTheLastSecondIgnoresOneLongFrame)
     for (int i = 0; i < 100; ++i)
         controller.addFrame(0.02);
     EXPECT_DOUBLE_EQ(controller.median(), 0.02);
+}
+
+namespace {
+
+// A machine whose frames spread as a real one's do: each frame off by a seeded random factor
+// (a spread of `perFrame`, about 17 % on the software driver), and the whole frame drifting
+// with the view and the other programs by a factor that moves smoothly from second to second
+// (its one-second medians about `perSecond` apart, 10 %). The drift is a function of the
+// time, so a machine that changes at some time keeps the same drift across it.
+Machine noisy(const Machine& steady, unsigned seed, double perFrame = 0.17, double perSecond = 0.10)
+{
+    auto random = std::make_shared<std::mt19937>(seed);
+    auto drift = std::make_shared<std::vector<double>>();
+    return [=](double t, float scale, int samples) {
+        std::normal_distribution<double> normal(0.0, 1.0);
+        const size_t second = static_cast<size_t>(t);
+        while (drift->size() < second + 2)
+            drift->push_back(perSecond * std::clamp(normal(*random), -2.5, 2.5));
+        const double along = t - static_cast<double>(second);
+        const double slow = (1.0 - along) * (*drift)[second] + along * (*drift)[second + 1];
+        const double frame = perFrame * std::clamp(normal(*random), -3.0, 3.0);
+        return steady(t, scale, samples) * std::exp(slow + frame);
+    };
+}
+
+// The machine `before` until `at` seconds, `after` from then on.
+Machine changingAt(double at, const Machine& before, const Machine& after)
+{
+    return [=](double t, float scale, int samples) { return t < at ? before(t, scale, samples) : after(t, scale, samples); };
+}
+
+struct NoisyCase {
+    const char* name;
+    Machine steady;            // the machine without its noise
+    float lowest, highest;     // the scales it may settle on (the noise decides which)
+    int samples;               // the samples it settles with
+};
+
+// The machines of the noisy cases, the frame quoted in milliseconds at scale s.
+const std::vector<NoisyCase> NOISY_CASES = {
+    // Two cores: 30 + 40 s^2 ms with none, the 4 samples two and a half times the pixels' work
+    // (130 ms at the full scale). 1/30 s is out of reach (34.9 ms at 35 %); 50 % (40 ms) is
+    // within a quarter of that, 60 % (44.4 ms) just beyond. The cost of a pixel is measured
+    // from seconds that stray by a tenth, and a step costs about that: it settles within a
+    // step of 50 %.
+    {"TwoCores", machine(0.030, 0.040, 0.5), 0.42f, 0.6f, 1},
+    // Ten cores: 12 + 30 s^2 ms with none: 71 % takes 27.1 ms, 85 % 33.7.
+    {"TenCores", machine(0.012, 0.030, 0.5), 0.6f, 0.71f, 1},
+    // A fast machine: 4 + 5 s^2 ms, the samples as dear as the pixels each (24 ms at 4x):
+    // the full picture, never a change.
+    {"FastKeepsTheSamples", machine(0.004, 0.005, 1.0), 1.0f, 1.0f, 4},
+};
+
+} // namespace
+
+// A steady scene on a machine whose frames spread: the controller settles, and once settled
+// changes at most twice in a minute, for every seed of the noise.
+TEST(QualityController, ANoisySteadyMachineSettlesAndStays)
+{
+    for (const NoisyCase& c : NOISY_CASES) {
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            QualityController controller;
+            const std::vector<Change> changes = run(noisy(c.steady, seed), 100.0, controller);
+            const std::string what = std::string(c.name) + " seed " + std::to_string(seed) + ": " + describe(changes);
+            EXPECT_LE(changesAfter(changes, 40.0), 2) << what;
+            EXPECT_GE(controller.scale(), c.lowest) << what;
+            EXPECT_LE(controller.scale(), c.highest) << what;
+            EXPECT_EQ(controller.samples(), c.samples) << what;
+            if (c.samples == 4) {
+                EXPECT_TRUE(changes.empty()) << what;
+            }
+        }
+    }
+}
+
+// A scene that lastingly slows (the fixed work two and a half times what it was, as the camera
+// comes to the trees) steps down within a few seconds, however noisy; one that lastingly
+// speeds up (another program leaves the machine: everything takes half as long) steps up.
+TEST(QualityController, ALastingChangeOfTheSceneStillMovesTheScale)
+{
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        {
+            QualityController controller;
+            const Machine slowing = noisy(changingAt(40.0, machine(0.012, 0.030, 0.5), machine(0.030, 0.030, 0.5)), seed);
+            const std::vector<Change> changes = run(slowing, 80.0, controller);
+            const std::string what = "slowing, seed " + std::to_string(seed) + ": " + describe(changes);
+            float before = 1.0f;
+            for (const Change& change : changes)
+                if (change.time < 40.0)
+                    before = change.scale;
+            size_t first = 0;
+            while (first < changes.size() && changes[first].time < 40.0)
+                ++first;
+            ASSERT_LT(first, changes.size()) << what;
+            EXPECT_LT(changes[first].scale, before) << what;
+            EXPECT_LT(changes[first].time, 40.0 + 6.0) << what;
+            EXPECT_LT(controller.scale(), before) << what;
+        }
+        {
+            QualityController controller;
+            const Machine speeding = noisy(changingAt(40.0, machine(0.030, 0.040, 0.5), machine(0.015, 0.020, 0.5)), seed);
+            const std::vector<Change> changes = run(speeding, 160.0, controller);
+            const std::string what = "speeding up, seed " + std::to_string(seed) + ": " + describe(changes);
+            float before = 1.0f;
+            for (const Change& change : changes)
+                if (change.time < 40.0)
+                    before = change.scale;
+            // 15 + 20 s^2 ms: 85 % (29.5 ms) holds 1/30 s with room.
+            EXPECT_GT(controller.scale(), before) << what;
+            EXPECT_GE(controller.scale(), 0.71f) << what;
+        }
+    }
 }
