@@ -23,7 +23,7 @@ const float ROCK_SINK = 0.35f;        // share of its height a rock stands in th
 // comes to about the face, its bulk lies over the wall.
 const float ROCK_OUTSET = 0.9f;
 const float TEXTURE_REPEAT = 2.5f;   // world units per repeat of the stone texture
-const std::size_t ROCKS_PER_PIECE = 20;
+const std::size_t ROCKS_PER_PIECE = 10;
 const std::uint32_t ROCK_SEED = 20261219u;
 
 // A draw in [0, 1) from the rocks' own engine.
@@ -62,9 +62,17 @@ glm::vec2 projectedTexCoord(const glm::vec3& p, const glm::vec3& normal)
     return glm::vec2(p.x, p.y) / TEXTURE_REPEAT;
 }
 
-// The rock's twenty faces onto the piece, each counter-clockwise seen from outside (front
-// faces, as the lit pass culls), with its own flat normal.
-void addRock(const Rock& rock, BoundaryPiece& piece)
+// One face of a rock, counter-clockwise seen from outside (front faces, as the lit pass culls),
+// with its own flat normal.
+struct RockFace {
+    glm::vec3 corners[3];
+    glm::vec3 normal;   // unit
+};
+
+// The rock's twenty faces. Each face's plane has the centre behind it, and the lumps only move
+// the corners along their directions from the centre, so every ray from the centre leaves the
+// rock through one face: what lies behind all twenty planes lies inside the rock.
+std::vector<RockFace> rockFaces(const Rock& rock)
 {
     glm::vec3 corners[12];
     for (int i = 0; i < 12; ++i) {
@@ -72,6 +80,7 @@ void addRock(const Rock& rock, BoundaryPiece& piece)
         corners[i] = rock.centre + rock.along * (unit.x * rock.radii.x) + glm::vec3(0.0f, unit.y * rock.radii.y, 0.0f)
                      + rock.across * (unit.z * rock.radii.z);
     }
+    std::vector<RockFace> faces;
     for (const auto& face : ICOSAHEDRON_FACES) {
         glm::vec3 a = corners[face[0]], b = corners[face[1]], c = corners[face[2]];
         glm::vec3 normal = glm::cross(b - a, c - a);
@@ -82,11 +91,55 @@ void addRock(const Rock& rock, BoundaryPiece& piece)
         }
         const float length = glm::length(normal);
         normal = length > 0.0f ? normal / length : glm::vec3(0.0f, 1.0f, 0.0f);
-        for (const glm::vec3& p : {a, b, c}) {
-            piece.indices.push_back(static_cast<unsigned int>(piece.vertices.size()));
-            piece.vertices.push_back({p, normal, projectedTexCoord(p, normal)});
-        }
+        faces.push_back({{a, b, c}, normal});
     }
+    return faces;
+}
+
+void addFace(const RockFace& face, BoundaryPiece& piece)
+{
+    for (const glm::vec3& p : face.corners) {
+        piece.indices.push_back(static_cast<unsigned int>(piece.vertices.size()));
+        piece.vertices.push_back({p, face.normal, projectedTexCoord(p, face.normal)});
+    }
+}
+
+// Whether the point lies behind every face of the rock by the margin: inside it.
+bool insideRock(const glm::vec3& p, const std::vector<RockFace>& faces, float margin)
+{
+    for (const RockFace& face : faces)
+        if (glm::dot(p - face.corners[0], face.normal) > -margin)
+            return false;
+    return true;
+}
+
+// How far a face of a rock must lie inside another rock, or under the ground, to be left out.
+const float HIDDEN_MARGIN = 0.05f;
+// Points along each edge of a face tested against the ground (corners included), and its centre.
+const int GROUND_SAMPLES_PER_EDGE = 4;
+
+// Whether nobody can see the face: it lies wholly inside another of the rocks (its three corners
+// inside, so all of it), or wholly under the ground (every point tested well below it; the
+// ground bends little over a face's width).
+bool hiddenFace(const RockFace& face, std::size_t rock, const std::vector<Rock>& rocks,
+                const std::vector<std::vector<RockFace>>& faces, const std::function<float(float, float)>& groundHeight)
+{
+    for (std::size_t other = 0; other < rocks.size(); ++other) {
+        if (other == rock || glm::distance(rocks[other].centre, rocks[rock].centre) > 2.0f * ROCK_LENGTH_MAX * 1.2f)
+            continue;
+        if (insideRock(face.corners[0], faces[other], HIDDEN_MARGIN) && insideRock(face.corners[1], faces[other], HIDDEN_MARGIN) &&
+            insideRock(face.corners[2], faces[other], HIDDEN_MARGIN))
+            return true;
+    }
+    const auto underground = [&](const glm::vec3& p) { return p.y < groundHeight(p.x, p.z) - HIDDEN_MARGIN; };
+    if (!underground((face.corners[0] + face.corners[1] + face.corners[2]) / 3.0f))
+        return false;
+    for (int edge = 0; edge < 3; ++edge)
+        for (int step = 0; step < GROUND_SAMPLES_PER_EDGE; ++step)
+            if (!underground(glm::mix(face.corners[edge], face.corners[(edge + 1) % 3],
+                                      static_cast<float>(step) / GROUND_SAMPLES_PER_EDGE)))
+                return false;
+    return true;
 }
 
 // The rocks along one wall: from one corner of the boundary to the next, the first and last
@@ -164,7 +217,8 @@ std::vector<BoundaryWall> boundaryWalls(const WorldBoundary& b)
     };
 }
 
-std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& b, const std::function<float(float, float)>& groundHeight)
+std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& b, const std::function<float(float, float)>& groundHeight,
+                                              bool seenOnly)
 {
     if (b.empty())
         return {};
@@ -177,11 +231,16 @@ std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& b, const std:
     for (int side = 0; side < 4; ++side)
         rocksAlong(corners[side], corners[(side + 1) % 4], outwards[side], groundHeight, engine, rocks);
 
+    std::vector<std::vector<RockFace>> faces;
+    for (const Rock& rock : rocks)
+        faces.push_back(rockFaces(rock));
     std::vector<BoundaryPiece> pieces;
     for (std::size_t first = 0; first < rocks.size(); first += ROCKS_PER_PIECE) {
         BoundaryPiece piece;
         for (std::size_t i = first; i < std::min(rocks.size(), first + ROCKS_PER_PIECE); ++i)
-            addRock(rocks[i], piece);
+            for (const RockFace& face : faces[i])
+                if (!seenOnly || !hiddenFace(face, i, rocks, faces, groundHeight))
+                    addFace(face, piece);
         pieces.push_back(std::move(piece));
     }
     return pieces;

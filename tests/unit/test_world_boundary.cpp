@@ -1,7 +1,8 @@
 // The world's boundary as arithmetic: its square 4 inside the terrain's edge, the four walls
 // that close it without a gap at the corners, and the row of rocks that shows it: few
 // triangles, sitting on the ground, without a hole along any side, and out of the area where
-// carrots, trees and bushes are placed (7 inside the edge).
+// carrots, trees and bushes are placed (7 inside the edge); and the same rocks without the faces
+// nobody can see, which show the same from every eye above the ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,100 @@ TEST(WorldBoundary, TheRocksSitOnTheGroundAlongEverySideWithoutAHoleAndOutOfTheP
         for (std::size_t k = 0; k < pieces[i].vertices.size(); ++k)
             EXPECT_EQ(again[i].vertices[k].position, pieces[i].vertices[k].position);
     }
+}
+
+// Where a ray from the eye through the point first meets one of the triangles (a vertex per
+// corner), as a share of the way to the point and beyond; a large number for none.
+float firstHit(const glm::vec3& eye, const glm::vec3& through, const std::vector<BoundaryPiece>& pieces)
+{
+    const glm::vec3 d = through - eye;
+    float nearest = 1e9f;
+    for (const BoundaryPiece& piece : pieces)
+        for (std::size_t i = 0; i + 2 < piece.vertices.size(); i += 3) {
+            const glm::vec3 a = piece.vertices[i].position, e1 = piece.vertices[i + 1].position - a,
+                            e2 = piece.vertices[i + 2].position - a;
+            const glm::vec3 p = glm::cross(d, e2);
+            const float det = glm::dot(e1, p);
+            if (std::fabs(det) < 1e-12f)
+                continue;
+            const glm::vec3 s = eye - a;
+            const float u = glm::dot(s, p) / det;
+            const glm::vec3 q = glm::cross(s, e1);
+            const float v = glm::dot(d, q) / det;
+            const float t = glm::dot(e2, q) / det;
+            if (u >= 0.0f && v >= 0.0f && u + v <= 1.0f && t > 1e-4f)
+                nearest = std::min(nearest, t);
+        }
+    return nearest;
+}
+
+// Where the same ray first goes under the hills, in the same measure; a large number for never
+// (up to twice the way).
+float groundHit(const glm::vec3& eye, const glm::vec3& through)
+{
+    const auto below = [&](float t) {
+        const glm::vec3 p = eye + (through - eye) * t;
+        return p.y < hills(p.x, p.z);
+    };
+    const int steps = 2000;
+    for (int i = 1; i <= steps; ++i) {
+        float t = 2.0f * i / steps;
+        if (!below(t))
+            continue;
+        float low = 2.0f * (i - 1) / steps;
+        for (int k = 0; k < 30; ++k) {
+            const float middle = 0.5f * (low + t);
+            (below(middle) ? t : low) = middle;
+        }
+        return t;
+    }
+    return 1e9f;
+}
+
+// The rocks as the frame draws them: fewer triangles, every one of them one of the full rocks',
+// and from eyes inside the square, on its rim, high over it and outside it, every ray toward a
+// point of the full rocks meets the same surface first (rocks or ground) with or without the faces
+// left out.
+TEST(WorldBoundary, TheRocksWithoutTheFacesNobodySeesShowTheSameFromEveryEyeAboveTheGround)
+{
+    const WorldBoundary b = WorldBoundary::insideTerrain(-100.0f, 100.0f, -100.0f, 100.0f);
+    const std::vector<BoundaryPiece> full = boundaryRockPieces(b, hills);
+    const std::vector<BoundaryPiece> seen = boundaryRockPieces(b, hills, true);
+    ASSERT_EQ(seen.size(), full.size());
+    std::size_t fullTriangles = 0, seenTriangles = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        fullTriangles += full[i].vertices.size() / 3;
+        seenTriangles += seen[i].vertices.size() / 3;
+        ASSERT_EQ(seen[i].indices.size(), seen[i].vertices.size());
+        // Each face left is one of the piece's full faces, as it was.
+        for (std::size_t k = 0; k + 2 < seen[i].vertices.size(); k += 3) {
+            bool found = false;
+            for (std::size_t f = 0; f + 2 < full[i].vertices.size() && !found; f += 3)
+                found = seen[i].vertices[k].position == full[i].vertices[f].position &&
+                        seen[i].vertices[k + 1].position == full[i].vertices[f + 1].position &&
+                        seen[i].vertices[k + 2].position == full[i].vertices[f + 2].position;
+            EXPECT_TRUE(found) << "piece " << i << " face " << k / 3;
+        }
+    }
+    EXPECT_LT(seenTriangles, fullTriangles * 19 / 20);
+    EXPECT_GT(seenTriangles, fullTriangles / 2);
+
+    const glm::vec3 eyes[] = {{0.0f, 15.0f, 0.0f}, {80.0f, 9.0f, 75.0f}, {90.0f, 9.5f, -10.0f},
+                              {-20.0f, 70.0f, 30.0f}, {112.0f, 12.0f, 40.0f}, {-60.0f, 10.0f, -112.0f}};
+    int rays = 0;
+    for (const glm::vec3& eye : eyes)
+        for (const BoundaryPiece& piece : full)
+            for (std::size_t f = 0; f + 2 < piece.vertices.size(); f += 3 * 37) {
+                const glm::vec3 target =
+                    (piece.vertices[f].position + piece.vertices[f + 1].position + piece.vertices[f + 2].position) / 3.0f;
+                const float ground = groundHit(eye, target);
+                const float withAll = std::min(firstHit(eye, target, full), ground);
+                const float withSeen = std::min(firstHit(eye, target, seen), ground);
+                ++rays;
+                EXPECT_NEAR(withSeen, withAll, 1e-3f) << "from " << eye.x << ", " << eye.y << ", " << eye.z << " toward "
+                                                      << target.x << ", " << target.y << ", " << target.z;
+            }
+    EXPECT_GT(rays, 500);
 }
 
 } // namespace

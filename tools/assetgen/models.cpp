@@ -238,13 +238,14 @@ ModelAsset buildTree(int level)
                                       {{0.12f, 0.3f, 0.08f}, {0.07f, 0.2f, 0.05f}, Pattern::Leaves}};
     PaletteLayout layout{paletteCellsPerRow, 4.8f};
     // Trunk: radius 0.5 at the ground (the collider is 0.6), starting below it since trees are sunk.
-    // Seven sides with smooth normals read as round; its top ends inside the canopy.
+    // Seven sides with smooth normals read as round; it ends open at 5.6, a unit and more inside
+    // the canopy's underside at every level, where nobody sees its top.
     // Coarser levels follow the same line with fewer sides and, at the last, fewer joints.
     const int trunkSides[] = {7, 5, 4, 3};
-    Shape trunk = level < 3 ? tube({{0, -1.2f, 0}, {0, 0.0f, 0}, {0.05f, 2.0f, 0.05f}, {0.2f, 4.0f, 0.1f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
-                                   {0.52f, 0.5f, 0.38f, 0.28f, 0.18f, 0.0f}, 1, trunkSides[level])
-                            : tube({{0, -1.2f, 0}, {0.05f, 2.0f, 0.05f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
-                                   {0.52f, 0.38f, 0.18f, 0.0f}, 1, trunkSides[level]);
+    Shape trunk = level < 3 ? tube({{0, -1.2f, 0}, {0, 0.0f, 0}, {0.05f, 2.0f, 0.05f}, {0.2f, 4.0f, 0.1f}, {0.15f, 5.6f, 0.05f}},
+                                   {0.52f, 0.5f, 0.38f, 0.28f, 0.18f}, 1, trunkSides[level])
+                            : tube({{0, -1.2f, 0}, {0.05f, 2.0f, 0.05f}, {0.15f, 5.6f, 0.05f}}, {0.52f, 0.38f, 0.18f}, 1,
+                                   trunkSides[level]);
     paintShape(a.mesh, trunk, Shading::Smooth, layout,
                [](const glm::vec3& c, const glm::vec3&) { return c.y < 0.6f ? BarkDark : Bark; });
     // Canopy: one skin over overlapping clumps, so the lumpy outline costs no hidden inner faces;
