@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -113,32 +115,55 @@ bool insideRock(const glm::vec3& p, const std::vector<RockFace>& faces, float ma
     return true;
 }
 
-// How far a face of a rock must lie inside another rock, or under the ground, to be left out.
-const float HIDDEN_MARGIN = 0.05f;
-// Points along each edge of a face tested against the ground (corners included), and its centre.
-const int GROUND_SAMPLES_PER_EDGE = 4;
+// How far a face of a rock must lie inside another rock to be left out.
+const float INSIDE_MARGIN = 0.05f;
+// How far under the ground every point tested of a face must lie for it to be left out: the drawn
+// ground has creases (its slope turns by up to about half a unit per unit between neighbouring
+// cells near the rim), so between points tested 0.7 apart it may rise by a tenth of a unit at
+// most; this is three times that.
+const float UNDERGROUND_MARGIN = 0.3f;
+// Points along each edge of a face tested against the ground (its corner included); besides
+// these, its centre and the points halfway from there to each corner: no two more than about
+// 0.7 apart on the rocks' lowest faces.
+const int GROUND_SAMPLES_PER_EDGE = 2;
+// The neighbours either side in the row (round the square) a face is tested against: three
+// steps along a wall are past two rocks' reach, and round a corner the rocks two places away
+// on either side still meet. A face inside a rock farther off would only be kept, never lost.
+const std::size_t OVERLAPPING_NEIGHBOURS = 4;
 
-// Whether nobody can see the face: it lies wholly inside another of the rocks (its three corners
-// inside, so all of it), or wholly under the ground (every point tested well below it; the
-// ground bends little over a face's width).
+// Whether nobody can see the face of the rock-th rock: it lies wholly inside a neighbour in the
+// row (its three corners inside, so all of it), or wholly under the ground (every point tested
+// well below it). under(p) says whether a point is that far under the ground; it is asked about
+// the face's corners first, and only for a face wholly below the rock's centre (which stands
+// over the ground under the rock): the faces above are kept without asking.
 bool hiddenFace(const RockFace& face, std::size_t rock, const std::vector<Rock>& rocks,
-                const std::vector<std::vector<RockFace>>& faces, const std::function<float(float, float)>& groundHeight)
+                const std::vector<std::vector<RockFace>>& faces, const std::function<bool(const glm::vec3&)>& under)
 {
-    for (std::size_t other = 0; other < rocks.size(); ++other) {
-        if (other == rock || glm::distance(rocks[other].centre, rocks[rock].centre) > 2.0f * ROCK_LENGTH_MAX * 1.2f)
-            continue;
-        if (insideRock(face.corners[0], faces[other], HIDDEN_MARGIN) && insideRock(face.corners[1], faces[other], HIDDEN_MARGIN) &&
-            insideRock(face.corners[2], faces[other], HIDDEN_MARGIN))
-            return true;
-    }
-    const auto underground = [&](const glm::vec3& p) { return p.y < groundHeight(p.x, p.z) - HIDDEN_MARGIN; };
-    if (!underground((face.corners[0] + face.corners[1] + face.corners[2]) / 3.0f))
+    const std::size_t count = faces.size();
+    for (std::size_t step = 1; step <= OVERLAPPING_NEIGHBOURS && step < count; ++step)
+        for (const std::size_t other : {(rock + step) % count, (rock + count - step % count) % count}) {
+            if (insideRock(face.corners[0], faces[other], INSIDE_MARGIN) &&
+                insideRock(face.corners[1], faces[other], INSIDE_MARGIN) &&
+                insideRock(face.corners[2], faces[other], INSIDE_MARGIN))
+                return true;
+        }
+    for (const glm::vec3& corner : face.corners)
+        if (corner.y >= rocks[rock].centre.y)
+            return false;
+    for (const glm::vec3& corner : face.corners)
+        if (!under(corner))
+            return false;
+    const glm::vec3 centre = (face.corners[0] + face.corners[1] + face.corners[2]) / 3.0f;
+    if (!under(centre))
         return false;
-    for (int edge = 0; edge < 3; ++edge)
-        for (int step = 0; step < GROUND_SAMPLES_PER_EDGE; ++step)
-            if (!underground(glm::mix(face.corners[edge], face.corners[(edge + 1) % 3],
-                                      static_cast<float>(step) / GROUND_SAMPLES_PER_EDGE)))
+    for (int edge = 0; edge < 3; ++edge) {
+        if (!under(0.5f * (centre + face.corners[edge])))
+            return false;
+        for (int step = 1; step < GROUND_SAMPLES_PER_EDGE; ++step)
+            if (!under(glm::mix(face.corners[edge], face.corners[(edge + 1) % 3],
+                                static_cast<float>(step) / GROUND_SAMPLES_PER_EDGE)))
                 return false;
+    }
     return true;
 }
 
@@ -234,12 +259,22 @@ std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& b, const std:
     std::vector<std::vector<RockFace>> faces;
     for (const Rock& rock : rocks)
         faces.push_back(rockFaces(rock));
+    // Whether a point lies well under the ground; the corners' answers are kept, each corner
+    // being shared by five faces.
+    std::map<std::pair<float, float>, float> groundAtCorner;
+    const auto under = [&](const glm::vec3& p) {
+        const auto key = std::make_pair(p.x, p.z);
+        auto known = groundAtCorner.find(key);
+        if (known == groundAtCorner.end())
+            known = groundAtCorner.emplace(key, groundHeight(p.x, p.z)).first;
+        return p.y < known->second - UNDERGROUND_MARGIN;
+    };
     std::vector<BoundaryPiece> pieces;
     for (std::size_t first = 0; first < rocks.size(); first += ROCKS_PER_PIECE) {
         BoundaryPiece piece;
         for (std::size_t i = first; i < std::min(rocks.size(), first + ROCKS_PER_PIECE); ++i)
             for (const RockFace& face : faces[i])
-                if (!seenOnly || !hiddenFace(face, i, rocks, faces, groundHeight))
+                if (!seenOnly || !hiddenFace(face, i, rocks, faces, under))
                     addFace(face, piece);
         pieces.push_back(std::move(piece));
     }
