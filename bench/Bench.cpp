@@ -308,6 +308,11 @@ struct TriangleCounter {
     unsigned long long levelledAtStart = 0;
     unsigned long long levelDraws[PASS_COUNT][COUNTED_LEVELS] = {};
     LevelCounters levelsAtStart;
+    // The carrots' and the boundary's rocks' triangles, as they count them.
+    unsigned long long carrots[PASS_COUNT] = {};
+    unsigned long long rocks[PASS_COUNT] = {};
+    unsigned long long carrotsAtStart = 0;
+    unsigned long long rocksAtStart = 0;
     TriangleCounter() { glGenQueries(PASS_COUNT, queries); }
     ~TriangleCounter() { glDeleteQueries(PASS_COUNT, queries); }
     TriangleCounter(const TriangleCounter&) = delete;
@@ -318,6 +323,8 @@ struct TriangleCounter {
         std::fill(std::begin(used), std::end(used), false);
         std::fill(std::begin(terrain), std::end(terrain), 0ull);
         std::fill(std::begin(levelled), std::end(levelled), 0ull);
+        std::fill(std::begin(carrots), std::end(carrots), 0ull);
+        std::fill(std::begin(rocks), std::end(rocks), 0ull);
         for (auto& draws : levelDraws)
             std::fill(std::begin(draws), std::end(draws), 0ull);
     }
@@ -325,6 +332,8 @@ struct TriangleCounter {
     {
         terrainAtStart = terrainSent();
         levelsAtStart = levelCounters;
+        carrotsAtStart = carrotLevelCounters.triangles;
+        rocksAtStart = rockLevelCounters.triangles;
         glBeginQuery(GL_PRIMITIVES_GENERATED, queries[pass]);
     }
     void end(int pass)
@@ -332,6 +341,8 @@ struct TriangleCounter {
         glEndQuery(GL_PRIMITIVES_GENERATED);
         terrain[pass] = terrainSent() - terrainAtStart;
         levelled[pass] = levelCounters.triangles - levelsAtStart.triangles;
+        carrots[pass] = carrotLevelCounters.triangles - carrotsAtStart;
+        rocks[pass] = rockLevelCounters.triangles - rocksAtStart;
         for (int level = 0; level < COUNTED_LEVELS; ++level)
             levelDraws[pass][level] = levelCounters.draws[level] - levelsAtStart.draws[level];
         used[pass] = true;
@@ -455,6 +466,8 @@ struct FrameBreakdown {
     double terrainTriangles[PASS_COUNT] = {};   // the terrain's among them
     double levelledTriangles[PASS_COUNT] = {};  // the trees' and bushes' among them
     double levelDraws[PASS_COUNT][COUNTED_LEVELS] = {};   // their draws at each level of detail
+    double carrotTriangles[PASS_COUNT] = {};    // the carrots' among them
+    double rockTriangles[PASS_COUNT] = {};      // the boundary's rocks' among them
 };
 
 // One frame of the game (runFrame itself) with each part timed through the pass hook.
@@ -476,6 +489,8 @@ FrameBreakdown timedFrame(PassTimer& timer, FrameClock& clock, bool readResults)
             breakdown.triangles[pass] = timer.triangles.sent(pass);
             breakdown.terrainTriangles[pass] = static_cast<double>(timer.triangles.terrain[pass]);
             breakdown.levelledTriangles[pass] = static_cast<double>(timer.triangles.levelled[pass]);
+            breakdown.carrotTriangles[pass] = static_cast<double>(timer.triangles.carrots[pass]);
+            breakdown.rockTriangles[pass] = static_cast<double>(timer.triangles.rocks[pass]);
             for (int level = 0; level < COUNTED_LEVELS; ++level)
                 breakdown.levelDraws[pass][level] = static_cast<double>(timer.triangles.levelDraws[pass][level]);
         }
@@ -549,6 +564,20 @@ std::map<std::string, double> triangleFigures(const std::vector<std::vector<doub
     return figures;
 }
 
+// The median and the most of one kind of object's share of each pass's triangles
+// ("<pass>_<kind>_median", "<pass>_<kind>_most"), for the passes triangleFigures kept.
+void addShareFigures(std::map<std::string, double>& figures, const std::string& kind,
+                     const std::vector<std::vector<double>>& shares)
+{
+    for (int pass = 0; pass < PASS_COUNT; ++pass) {
+        const std::string name = PASS_NAMES[pass];
+        if (figures.count(name + "_median") == 0 || shares[pass].empty())
+            continue;
+        figures[name + "_" + kind + "_median"] = figuresOf(shares[pass]).median;
+        figures[name + "_" + kind + "_most"] = *std::max_element(shares[pass].begin(), shares[pass].end());
+    }
+}
+
 std::string jsonNumber(double value);
 
 // The triangle table: what each pass sends per frame in each configuration, the terrain's
@@ -556,7 +585,7 @@ std::string jsonNumber(double value);
 void printTriangleCounts(const std::vector<ConfigurationResult>& results)
 {
     std::cout << "\ntriangles sent per frame (median / most over the flight's views; terrain's share; trees' and bushes' share "
-                 "and their draws' shares at levels of detail 0, 1, ...)\n";
+                 "and their draws' shares at levels of detail 0, 1, ...; the carrots' and the boundary's rocks' shares)\n";
     for (const ConfigurationResult& result : results) {
         std::cout << "  " << std::left << std::setw(19) << result.name << std::right;
         for (int pass = 0; pass < PASS_COUNT; ++pass) {
@@ -569,6 +598,10 @@ void printTriangleCounts(const std::vector<ConfigurationResult>& results)
                       << jsonNumber(result.triangles.at(name + "_terrain_most")) << "; trees and bushes "
                       << jsonNumber(result.triangles.at(name + "_trees_bushes_median")) << " / "
                       << jsonNumber(result.triangles.at(name + "_trees_bushes_most"));
+            for (const char* kind : {"carrots", "rocks"})
+                if (result.triangles.count(name + "_" + kind + "_median"))
+                    std::cout << "; " << kind << " " << jsonNumber(result.triangles.at(name + "_" + kind + "_median")) << " / "
+                              << jsonNumber(result.triangles.at(name + "_" + kind + "_most"));
             const char* separator = ", levels ";
             for (int level = 0; level < COUNTED_LEVELS; ++level) {
                 const std::string share = name + "_level" + std::to_string(level) + "_share";
@@ -677,6 +710,7 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     std::vector<std::vector<double>> passTimes(PASS_COUNT), queryTimes(PASS_COUNT);
     std::vector<std::vector<double>> triangles(PASS_COUNT), terrainTriangles(PASS_COUNT), levelledTriangles(PASS_COUNT);
     std::vector<std::vector<double>> levelDraws(PASS_COUNT, std::vector<double>(COUNTED_LEVELS, 0.0));
+    std::vector<std::vector<double>> carrotTriangles(PASS_COUNT), rockTriangles(PASS_COUNT);
     std::vector<double> games, submits;
     std::vector<bool> stillRedraws, stillGrowths;
     std::vector<double> viewedShares;
@@ -706,6 +740,8 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
             triangles[pass].push_back(breakdown.triangles[pass]);
             terrainTriangles[pass].push_back(breakdown.terrainTriangles[pass]);
             levelledTriangles[pass].push_back(breakdown.levelledTriangles[pass]);
+            carrotTriangles[pass].push_back(breakdown.carrotTriangles[pass]);
+            rockTriangles[pass].push_back(breakdown.rockTriangles[pass]);
             for (int level = 0; level < COUNTED_LEVELS; ++level)
                 levelDraws[pass][static_cast<size_t>(level)] += breakdown.levelDraws[pass][level];
         }
@@ -721,6 +757,8 @@ ConfigurationResult measure(const Configuration& configuration, int frames, int 
     result.stillMap["viewed_share_most"] =
         viewedShares.empty() ? 0.0 : *std::max_element(viewedShares.begin(), viewedShares.end());
     result.triangles = triangleFigures(triangles, terrainTriangles, levelledTriangles, levelDraws);
+    addShareFigures(result.triangles, "carrots", carrotTriangles);
+    addShareFigures(result.triangles, "rocks", rockTriangles);
     result.triangles["beyond_fog_median"] = figuresOf(beyondFog).median;
     result.triangles["beyond_fog_most"] = beyondFog.empty() ? 0.0 : *std::max_element(beyondFog.begin(), beyondFog.end());
     result.passes["cpu_game"] = figuresOf(games).median;

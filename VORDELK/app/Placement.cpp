@@ -45,7 +45,7 @@ float unitDraw(std::mt19937& engine)
 
 const float fullTurn = 2.0f * 3.1415927f;
 
-// The levels of detail of a tree's or bush's model, loaded with the first object of it and
+// The levels of detail of a carrot's, tree's or bush's model, loaded with the first object of it and
 // shared by the others while any lives. A model whose levels could not be read is tried (and
 // its ERROR line printed) once a placement, not once for every object of it.
 std::shared_ptr<const ModelLevels> levelsOf(const std::string& modelPath, const Geometry& object,
@@ -54,7 +54,8 @@ std::shared_ptr<const ModelLevels> levelsOf(const std::string& modelPath, const 
     static std::map<std::string, std::weak_ptr<const ModelLevels>> loaded;
     std::shared_ptr<const ModelLevels> levels = loaded[modelPath].lock();
     if (!levels && !object.surfaces.empty() && unreadable.count(modelPath) == 0) {
-        levels = ModelLevels::load(modelPath, object.surfaces);
+        levels = ModelLevels::load(modelPath, object.surfaces,
+                                   modelPath == carrotModel ? &carrotLevelCounters : &levelCounters);
         loaded[modelPath] = levels;
         if (!levels)
             unreadable.insert(modelPath);
@@ -259,9 +260,8 @@ void placeObjects(float minX, float maxX, float minZ, float maxZ, std::mt19937& 
             kind == PlacedKind::Carrot ? carrots : (kind == PlacedKind::Tree ? trees : shrubs);
         for (const PlannedObject& object : planPlacement(kind, samples, vertices, bounds, placementEngine)) {
             list.push_back(std::make_shared<Geometry>(object.modelMatrix, object.modelPath));
-            // Trees and bushes come with their levels of detail, read once per model.
-            if (kind != PlacedKind::Carrot)
-                list.back()->levels = levelsOf(object.modelPath, *list.back(), unreadableLevels);
+            // Every object comes with its model's levels of detail, read once per model.
+            list.back()->levels = levelsOf(object.modelPath, *list.back(), unreadableLevels);
         }
     }
 }

@@ -103,9 +103,15 @@ void buildBoundaryRocks()
     if (cave && !cave->surfaces.empty())
         stone = cave->surfaces.front()->diffuseTexture;
     std::vector<std::shared_ptr<Surface>> pieces;
-    for (const BoundaryPiece& piece : boundaryRockPieces(physicsWorld->boundary, heightAt))
+    // Only the faces that can be seen: the picture is the same.
+    for (const BoundaryPiece& piece : boundaryRockPieces(physicsWorld->boundary, heightAt, true))
         pieces.push_back(std::make_shared<Surface>(piece.vertices, piece.indices, stone, nullptr, nullptr));
     boundaryRocks = new Geometry(glm::mat4(1.0f), std::move(pieces));
+    // One level, the rocks themselves (none coarser keeps its error within a pixel where they
+    // stand), so that what they draw is counted apart.
+    std::vector<ModelLevel> only(1);
+    only.front().surfaces = boundaryRocks->surfaces;
+    boundaryRocks->levels = ModelLevels::made("the boundary's rocks", std::move(only), rockLevelCounters);
 }
 
 void init(std::vector<StartupStep>* timings)

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -23,7 +25,7 @@ const float ROCK_SINK = 0.35f;        // share of its height a rock stands in th
 // comes to about the face, its bulk lies over the wall.
 const float ROCK_OUTSET = 0.9f;
 const float TEXTURE_REPEAT = 2.5f;   // world units per repeat of the stone texture
-const std::size_t ROCKS_PER_PIECE = 20;
+const std::size_t ROCKS_PER_PIECE = 10;
 const std::uint32_t ROCK_SEED = 20261219u;
 
 // A draw in [0, 1) from the rocks' own engine.
@@ -62,9 +64,17 @@ glm::vec2 projectedTexCoord(const glm::vec3& p, const glm::vec3& normal)
     return glm::vec2(p.x, p.y) / TEXTURE_REPEAT;
 }
 
-// The rock's twenty faces onto the piece, each counter-clockwise seen from outside (front
-// faces, as the lit pass culls), with its own flat normal.
-void addRock(const Rock& rock, BoundaryPiece& piece)
+// One face of a rock, counter-clockwise seen from outside (front faces, as the lit pass culls),
+// with its own flat normal.
+struct RockFace {
+    glm::vec3 corners[3];
+    glm::vec3 normal;   // unit
+};
+
+// The rock's twenty faces. Each face's plane has the centre behind it, and the lumps only move
+// the corners along their directions from the centre, so every ray from the centre leaves the
+// rock through one face: what lies behind all twenty planes lies inside the rock.
+std::vector<RockFace> rockFaces(const Rock& rock)
 {
     glm::vec3 corners[12];
     for (int i = 0; i < 12; ++i) {
@@ -72,6 +82,7 @@ void addRock(const Rock& rock, BoundaryPiece& piece)
         corners[i] = rock.centre + rock.along * (unit.x * rock.radii.x) + glm::vec3(0.0f, unit.y * rock.radii.y, 0.0f)
                      + rock.across * (unit.z * rock.radii.z);
     }
+    std::vector<RockFace> faces;
     for (const auto& face : ICOSAHEDRON_FACES) {
         glm::vec3 a = corners[face[0]], b = corners[face[1]], c = corners[face[2]];
         glm::vec3 normal = glm::cross(b - a, c - a);
@@ -82,11 +93,78 @@ void addRock(const Rock& rock, BoundaryPiece& piece)
         }
         const float length = glm::length(normal);
         normal = length > 0.0f ? normal / length : glm::vec3(0.0f, 1.0f, 0.0f);
-        for (const glm::vec3& p : {a, b, c}) {
-            piece.indices.push_back(static_cast<unsigned int>(piece.vertices.size()));
-            piece.vertices.push_back({p, normal, projectedTexCoord(p, normal)});
-        }
+        faces.push_back({{a, b, c}, normal});
     }
+    return faces;
+}
+
+void addFace(const RockFace& face, BoundaryPiece& piece)
+{
+    for (const glm::vec3& p : face.corners) {
+        piece.indices.push_back(static_cast<unsigned int>(piece.vertices.size()));
+        piece.vertices.push_back({p, face.normal, projectedTexCoord(p, face.normal)});
+    }
+}
+
+// Whether the point lies behind every face of the rock by the margin: inside it.
+bool insideRock(const glm::vec3& p, const std::vector<RockFace>& faces, float margin)
+{
+    for (const RockFace& face : faces)
+        if (glm::dot(p - face.corners[0], face.normal) > -margin)
+            return false;
+    return true;
+}
+
+// How far a face of a rock must lie inside another rock to be left out.
+const float INSIDE_MARGIN = 0.05f;
+// How far under the ground every point tested of a face must lie for it to be left out: the drawn
+// ground has creases (its slope turns by up to about half a unit per unit between neighbouring
+// cells near the rim), so between points tested 0.7 apart it may rise by a tenth of a unit at
+// most; this is three times that.
+const float UNDERGROUND_MARGIN = 0.3f;
+// Points along each edge of a face tested against the ground (its corner included); besides
+// these, its centre and the points halfway from there to each corner: no two more than about
+// 0.7 apart on the rocks' lowest faces.
+const int GROUND_SAMPLES_PER_EDGE = 2;
+// The neighbours either side in the row (round the square) a face is tested against: three
+// steps along a wall are past two rocks' reach, and round a corner the rocks two places away
+// on either side still meet. A face inside a rock farther off would only be kept, never lost.
+const std::size_t OVERLAPPING_NEIGHBOURS = 4;
+
+// Whether nobody can see the face of the rock-th rock: it lies wholly inside a neighbour in the
+// row (its three corners inside, so all of it), or wholly under the ground (every point tested
+// well below it). under(p) says whether a point is that far under the ground; it is asked about
+// the face's corners first, and only for a face wholly below the rock's centre (which stands
+// over the ground under the rock): the faces above are kept without asking.
+bool hiddenFace(const RockFace& face, std::size_t rock, const std::vector<Rock>& rocks,
+                const std::vector<std::vector<RockFace>>& faces, const std::function<bool(const glm::vec3&)>& under)
+{
+    const std::size_t count = faces.size();
+    for (std::size_t step = 1; step <= OVERLAPPING_NEIGHBOURS && step < count; ++step)
+        for (const std::size_t other : {(rock + step) % count, (rock + count - step % count) % count}) {
+            if (insideRock(face.corners[0], faces[other], INSIDE_MARGIN) &&
+                insideRock(face.corners[1], faces[other], INSIDE_MARGIN) &&
+                insideRock(face.corners[2], faces[other], INSIDE_MARGIN))
+                return true;
+        }
+    for (const glm::vec3& corner : face.corners)
+        if (corner.y >= rocks[rock].centre.y)
+            return false;
+    for (const glm::vec3& corner : face.corners)
+        if (!under(corner))
+            return false;
+    const glm::vec3 centre = (face.corners[0] + face.corners[1] + face.corners[2]) / 3.0f;
+    if (!under(centre))
+        return false;
+    for (int edge = 0; edge < 3; ++edge) {
+        if (!under(0.5f * (centre + face.corners[edge])))
+            return false;
+        for (int step = 1; step < GROUND_SAMPLES_PER_EDGE; ++step)
+            if (!under(glm::mix(face.corners[edge], face.corners[(edge + 1) % 3],
+                                static_cast<float>(step) / GROUND_SAMPLES_PER_EDGE)))
+                return false;
+    }
+    return true;
 }
 
 // The rocks along one wall: from one corner of the boundary to the next, the first and last
@@ -164,7 +242,8 @@ std::vector<BoundaryWall> boundaryWalls(const WorldBoundary& b)
     };
 }
 
-std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& b, const std::function<float(float, float)>& groundHeight)
+std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& b, const std::function<float(float, float)>& groundHeight,
+                                              bool seenOnly)
 {
     if (b.empty())
         return {};
@@ -177,11 +256,26 @@ std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& b, const std:
     for (int side = 0; side < 4; ++side)
         rocksAlong(corners[side], corners[(side + 1) % 4], outwards[side], groundHeight, engine, rocks);
 
+    std::vector<std::vector<RockFace>> faces;
+    for (const Rock& rock : rocks)
+        faces.push_back(rockFaces(rock));
+    // Whether a point lies well under the ground; the corners' answers are kept, each corner
+    // being shared by five faces.
+    std::map<std::pair<float, float>, float> groundAtCorner;
+    const auto under = [&](const glm::vec3& p) {
+        const auto key = std::make_pair(p.x, p.z);
+        auto known = groundAtCorner.find(key);
+        if (known == groundAtCorner.end())
+            known = groundAtCorner.emplace(key, groundHeight(p.x, p.z)).first;
+        return p.y < known->second - UNDERGROUND_MARGIN;
+    };
     std::vector<BoundaryPiece> pieces;
     for (std::size_t first = 0; first < rocks.size(); first += ROCKS_PER_PIECE) {
         BoundaryPiece piece;
         for (std::size_t i = first; i < std::min(rocks.size(), first + ROCKS_PER_PIECE); ++i)
-            addRock(rocks[i], piece);
+            for (const RockFace& face : faces[i])
+                if (!seenOnly || !hiddenFace(face, i, rocks, faces, under))
+                    addFace(face, piece);
         pieces.push_back(std::move(piece));
     }
     return pieces;

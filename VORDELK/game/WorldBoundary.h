@@ -56,5 +56,8 @@ struct BoundaryPiece {
 // neighbours, its inner side about on the wall's inner face and its bulk over the wall: it
 // stays out of the placement area. The same boundary gives the same rocks (no random source
 // of the game is drawn from). None for an empty boundary.
+// seenOnly leaves out the faces nobody can see from anywhere above the ground: those wholly inside
+// another rock of the row and those wholly under the ground (a little below it at every point
+// tested); the picture is the same, with about an eighth fewer triangles. The frame draws those.
 std::vector<BoundaryPiece> boundaryRockPieces(const WorldBoundary& boundary,
-                                         const std::function<float(float, float)>& groundHeight);
+                                         const std::function<float(float, float)>& groundHeight, bool seenOnly = false);

@@ -55,7 +55,7 @@ bool ViewCut::jumped(const glm::mat4& view, double now)
 }
 
 CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const glm::vec3& eye, const Camera* viewer,
-                              const glm::mat4& view, double now, bool cut, bool occlusionPass)
+                              const glm::mat4& view, double now, bool cut, bool occlusionPass, float drawnGrowth)
 {
     CameraLevel result;
     if (!object.levels) {
@@ -66,6 +66,7 @@ CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const 
     glm::vec3 centre;
     float radius = 0.0f;
     worldSphere(object, centre, radius);
+    radius *= drawnGrowth;
     const float distance = glm::distance(eye, centre);
     // Well outside the view nothing of it shows: its coarsest level (pixels per unit 0).
     bool seen = true;
@@ -74,7 +75,7 @@ CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const 
         seen = viewer->isInViewFrustum(centre, centre + glm::vec3(widened, 0.0f, 0.0f), view);
     }
     const float pixelsPerUnit = seen ? detail.pixelsPerUnit(distance - radius) : 0.0f;
-    const int wanted = chooseLevel(object.levels->errors(largestScale(object.modelMatrix)), pixelsPerUnit,
+    const int wanted = chooseLevel(object.levels->errors(largestScale(object.modelMatrix) * drawnGrowth), pixelsPerUnit,
                                    choice.level);
     choice.take(wanted, now);
     // The occlusion's positions change level at once: the lit pass's fade hides the change.
@@ -88,6 +89,14 @@ CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const 
     result.fadingFrom = choice.fadingFrom;
     object.drawnLevel = wanted;
     return result;
+}
+
+float carrotGrowth(float radius, float depth, float pixelsAtUnit)
+{
+    if (!(depth > 0.0f && radius > 0.0f))
+        return 1.0f;
+    const float pixels = 2.0f * radius * pixelsAtUnit / depth;
+    return pixels > 0.0f ? glm::clamp(CARROT_MIN_PIXELS / pixels, 1.0f, CARROT_MAX_GROWTH) : 1.0f;
 }
 
 int shadowLevel(const Geometry& object, const glm::mat4& lightVP, int mapSize)

@@ -39,9 +39,19 @@ struct ViewCut {
 // viewer with view (no viewer: every object counts as seen), detail that of the pass's own
 // resolution; after a cut the level is taken without a fade. Each pass keeps its own choice
 // (the occlusion's, at half the lit pass's resolution, never fades); choosing again with the
-// same figures keeps the level.
+// same figures keeps the level. An object the pass draws at drawnGrowth times its size (a carrot
+// kept at a least size on the screen) has its error, and its bounds, that much larger.
 CameraLevel chooseCameraLevel(Geometry& object, const DetailView& detail, const glm::vec3& eye, const Camera* viewer,
-                              const glm::mat4& view, double now, bool cut, bool occlusionPass);
+                              const glm::mat4& view, double now, bool cut, bool occlusionPass, float drawnGrowth = 1.0f);
+
+// A carrot's least size on the screen: the lit pass draws each carrot on the ground grown about its
+// base until its bounding diameter covers CARROT_MIN_PIXELS of the pass's height, at most
+// CARROT_MAX_GROWTH times its size. The growth for a carrot of that bounding radius (world units)
+// at that depth ahead of the eye, in a pass where one unit one unit ahead covers pixelsAtUnit
+// pixels: 1 for one big enough already, or for a depth or radius of 0 or less.
+constexpr float CARROT_MIN_PIXELS = 12.0f;
+constexpr float CARROT_MAX_GROWTH = 2.5f;
+float carrotGrowth(float radius, float depth, float pixelsAtUnit);
 
 // The level of the object in the sun's map drawn with lightVP, mapSize texels square: the coarsest
 // whose error stays within a texel. 0 for an object without levels.

@@ -110,8 +110,7 @@ const float CARROT_HOVER = 0.3f;         // world units the drawn carrot floats 
 const float CARROT_BOB = 0.08f;          // world units up and down about that
 const float CARROT_BOB_PERIOD = 2.0f;    // seconds; divides the sun's 60 s cycle, so its wrap at dawn is no jump
 const float CARROT_TURN_PERIOD = 6.0f;   // seconds a full turn takes; divides the cycle likewise
-const float CARROT_MIN_PIXELS = 12.0f;   // the drawn carrot's bounding diameter, at least, in pixels of the pass's height
-const float CARROT_MAX_GROWTH = 2.5f;    // times its size, at most, for that
+// Their least size on the screen: CARROT_MIN_PIXELS and CARROT_MAX_GROWTH (render/ObjectLevels).
 const float TWO_PI = 6.2831853f;
 
 // Bushes: the skunk in or behind one is seen through it, within a cone from the eye whose
@@ -170,11 +169,12 @@ struct ObjectLook {
     float cutaway = 0.0f;
     float fade = 0.0f;          // 1: not drawn at all
     bool showInside = false;    // its inner faces are drawn too: the skunk is inside it
+    float growth = 1.0f;        // the drawn size over its own (a carrot's least size on the screen)
 
     bool operator==(const ObjectLook& o) const
     {
         return motion == o.motion && highlight == o.highlight && cutaway == o.cutaway && fade == o.fade &&
-               showInside == o.showInside;
+               showInside == o.showInside && growth == o.growth;
     }
     bool operator!=(const ObjectLook& o) const { return !(*this == o); }
 };
@@ -270,20 +270,16 @@ ObjectLook carrotLook(const Geometry& carrot, const LookInputs& inputs)
     const float lift = CARROT_HOVER + CARROT_BOB * std::sin(TWO_PI * inputs.time / CARROT_BOB_PERIOD + beat);
     const float turn = TWO_PI * inputs.time / CARROT_TURN_PERIOD + beat;
     // Grown about its base until it covers the least size on the screen.
-    float growth = 1.0f;
     const Bounds bounds = worldBounds(carrot);
     const float depth = -(inputs.view * glm::vec4(bounds.centre, 1.0f)).z;
-    if (depth > 0.0f && bounds.radius > 0.0f) {
-        const float pixels = 2.0f * bounds.radius * inputs.pixelsPerUnit / depth;
-        if (pixels > 0.0f)
-            growth = glm::clamp(CARROT_MIN_PIXELS / pixels, 1.0f, CARROT_MAX_GROWTH);
-    }
+    const float growth = carrotGrowth(bounds.radius, depth, inputs.pixelsPerUnit);
     glm::mat4 pose = glm::translate(glm::mat4(1.0f), base + glm::vec3(0.0f, lift, 0.0f));
     pose = glm::rotate(pose, turn, glm::vec3(0.0f, 1.0f, 0.0f));
     pose = glm::scale(pose, glm::vec3(growth));
     pose = glm::translate(pose, -base);
     look.motion = pose - glm::mat4(1.0f);
     look.highlight = 1.0f;
+    look.growth = growth;
     return look;
 }
 
@@ -530,10 +526,12 @@ void drawScene()
                               (inputs.sightCone.width < inputs.viewport.width ||
                                inputs.sightCone.height < inputs.viewport.height);
         const int drawnBefore = drawnSurfaceCount;
-        // A carrot drawn away from where it stands reaches past its own bounds: drawn whole.
+        // A carrot drawn away from where it stands is left out where its drawn pose lies wholly
+        // outside the view: the view's planes taken back through that pose test its own bounds.
         const ViewFrustum* const placedView = Geometry::passView;
+        const ViewFrustum drawnView(viewProjection * (glm::mat4(1.0f) + look.motion));
         if (look.motion != glm::mat4(0.0f))
-            Geometry::passView = nullptr;
+            Geometry::passView = placedView ? &drawnView : nullptr;
         if (confined) {
             if (item.shininess != shininess) {
                 shininess = item.shininess;
@@ -569,7 +567,12 @@ void drawScene()
             glDisable(GL_SCISSOR_TEST);
         Geometry::passView = placedView;
     };
-    std::vector<std::pair<const DrawItem*, ObjectLook>> lookedCarrots;
+    struct LookedCarrot {
+        const DrawItem* item;
+        ObjectLook look;
+        CameraLevel level;
+    };
+    std::vector<LookedCarrot> lookedCarrots;
 
     // Trees and bushes at the level of detail whose error this pass's pixels cannot show; a
     // change of level fades through a dither of the two in the lit pass, in the looks program.
@@ -583,13 +586,18 @@ void drawScene()
     // In that order; the terrain's state is made current again after any object.
     bool terrainBound = false;
     for (const DrawItem& item : items) {
-        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now, cut, occlusionPass) : CameraLevel{};
-        if (looksProgram && item.kind != ObjectKind::other) {
-            const ObjectLook look = item.kind == ObjectKind::carrot ? carrotLook(*item.object, inputs)
-                                                                    : bushLook(*item.object, inputs);
+        // The look first: a carrot's level is judged at the size it is drawn at.
+        ObjectLook look;
+        const bool looked = looksProgram && item.kind != ObjectKind::other;
+        if (looked)
+            look = item.kind == ObjectKind::carrot ? carrotLook(*item.object, inputs) : bushLook(*item.object, inputs);
+        const CameraLevel level = item.object ? chooseCameraLevel(*item.object, detail, eye, viewer, view, now, cut,
+                                                                  occlusionPass, look.growth)
+                                              : CameraLevel{};
+        if (looked) {
             if (look != ObjectLook()) {
                 if (item.kind == ObjectKind::carrot) {
-                    lookedCarrots.emplace_back(&item, look);
+                    lookedCarrots.push_back({&item, look, level});
                 } else if (look.fade < 1.0f) {
                     if (terrainBound)
                         terrainRenderer->endPieces();
@@ -631,8 +639,21 @@ void drawScene()
     }
     if (terrainBound)
         terrainRenderer->endPieces();
-    for (const auto& [item, look] : lookedCarrots)
-        drawLooked(*item, look);
+    for (const LookedCarrot& carrot : lookedCarrots) {
+        if (carrot.level.fadingFrom < 0) {
+            drawLooked(*carrot.item, carrot.look);
+            continue;
+        }
+        // A change of level dithers from the one to the other, as for any object.
+        ObjectLook outgoing = carrot.look;
+        ObjectLook incoming = carrot.look;
+        outgoing.fade = std::max(carrot.level.progress, 1e-4f);
+        incoming.fade = -outgoing.fade;
+        carrot.item->object->drawnLevel = carrot.level.fadingFrom;
+        drawLooked(*carrot.item, outgoing);
+        carrot.item->object->drawnLevel = carrot.level.level;
+        drawLooked(*carrot.item, incoming);
+    }
     if (!lookedCarrots.empty())
         glUseProgram(program);
     glBindVertexArray(0);

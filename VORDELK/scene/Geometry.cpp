@@ -385,7 +385,7 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
     // Each surface on the GPU that may reach into the view, of the level drawn.
     const std::vector<std::shared_ptr<Surface>>& drawn = drawnSurfaces();
     if (levels)
-        ++levelCounters.draws[std::min(std::max(drawnLevel, 0), COUNTED_LEVELS - 1)];
+        ++levels->counters().draws[std::min(std::max(drawnLevel, 0), COUNTED_LEVELS - 1)];
     for (const std::shared_ptr<Surface>& surface : drawn) {
         if (surface->vao == 0)
             continue;
@@ -410,7 +410,7 @@ void Geometry::draw(Shader* shader, Camera* camera, bool useCulling, unsigned in
         glBindVertexArray(surface->vao);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface->indices.size()), GL_UNSIGNED_INT, nullptr);
         if (levels)
-            levelCounters.triangles += surface->indices.size() / 3;
+            levels->counters().triangles += surface->indices.size() / 3;
         glBindVertexArray(0);
     }
 }

@@ -9,6 +9,8 @@
 #include "scene/Geometry.h"
 
 LevelCounters levelCounters;
+LevelCounters carrotLevelCounters;
+LevelCounters rockLevelCounters;
 
 std::string ModelLevels::listPath(const std::string& modelPath)
 {
@@ -19,7 +21,8 @@ std::string ModelLevels::listPath(const std::string& modelPath)
 }
 
 std::shared_ptr<const ModelLevels> ModelLevels::load(const std::string& modelPath,
-                                                     const std::vector<std::shared_ptr<Surface>>& fullSurfaces)
+                                                     const std::vector<std::shared_ptr<Surface>>& fullSurfaces,
+                                                     LevelCounters* counters)
 {
     const std::string list = listPath(modelPath);
     const std::string directory = modelPath.substr(0, modelPath.find_last_of('/') + 1);
@@ -29,6 +32,7 @@ std::shared_ptr<const ModelLevels> ModelLevels::load(const std::string& modelPat
         return nullptr;
     }
     auto result = std::make_shared<ModelLevels>();
+    result->counted = counters ? counters : &levelCounters;
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
@@ -68,6 +72,28 @@ std::shared_ptr<const ModelLevels> ModelLevels::load(const std::string& modelPat
         std::cerr << "ERROR in ModelLevels: " << list << " names no level; the model is drawn at its full detail" << std::endl;
         return nullptr;
     }
+    return result;
+}
+
+std::shared_ptr<const ModelLevels> ModelLevels::made(const std::string& what, std::vector<ModelLevel> levels,
+                                                     LevelCounters& counters)
+{
+    for (size_t number = 0; number < levels.size(); ++number) {
+        const ModelLevel& level = levels[number];
+        if (level.surfaces.empty() || level.error < 0.0f || (number == 0 && level.error != 0.0f) ||
+            (number > 0 && level.error < levels[number - 1].error)) {
+            std::cerr << "ERROR in ModelLevels: level " << number << " of " << what
+                      << " has no surface or an error below the finer level's; drawn at its full detail" << std::endl;
+            return nullptr;
+        }
+    }
+    if (levels.empty()) {
+        std::cerr << "ERROR in ModelLevels: " << what << " has no level; drawn at its full detail" << std::endl;
+        return nullptr;
+    }
+    auto result = std::make_shared<ModelLevels>();
+    result->levels = std::move(levels);
+    result->counted = &counters;
     return result;
 }
 

@@ -362,6 +362,44 @@ TEST_F(VisibilityTest, ANearCarrotKeepsItsSize)
     EXPECT_GT(shown, plain * 2 / 3);
 }
 
+// The lit pass leaves a carrot out only where its drawn pose lies wholly outside the view. Looking
+// up by half the field of view, the view's lower edge runs level 0.72 over the ground: a carrot
+// 3 units ahead lies wholly under it where it stands (its bounds reach 0.65 up), so drawn as any
+// other object it is left out, but as a carrot it floats at least 0.22 higher and its blades show
+// in the view. A carrot behind the eye is not sent at all, at any level.
+TEST_F(VisibilityTest, ALitCarrotIsLeftOutOnlyWhereItsDrawnPoseIsOutOfView)
+{
+    const std::shared_ptr<Geometry> carrot = std::make_shared<Geometry>(at(glm::vec3(0.0f)), CARROT_MODEL);
+    ASSERT_FALSE(carrot->surfaces.empty());
+    carrot->levels = ModelLevels::load(CARROT_MODEL, carrot->surfaces, &carrotLevelCounters);
+    ASSERT_TRUE(carrot->levels);
+    const Surface& surface = *carrot->surfaces.front();
+    ASSERT_LT(surface.center.y + glm::distance(surface.center, surface.boundPoint), 0.7f);
+    const float halfView = 0.5f * FIELD_OF_VIEW;
+    const glm::vec3 eye(0.0f, 0.72f, 3.0f);
+    lookFrom(eye, eye + glm::vec3(0.0f, std::sin(halfView), -std::cos(halfView)), LOW_WIDTH, LOW_HEIGHT);
+    const Pixels grass = drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    trees.push_back(carrot);
+    const int plain = coveredPixels(drawFrame(LOW_WIDTH, LOW_HEIGHT), grass);
+    trees.clear();
+    carrots.push_back(carrot);
+    const unsigned long long sentBefore = carrotLevelCounters.triangles;
+    const Pixels shownFrame = drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    const unsigned long long sentInView = carrotLevelCounters.triangles - sentBefore;
+    const int shown = coveredPixels(shownFrame, grass);
+    EXPECT_TRUE(writePng(testOutputPath("visibility/carrot_under_the_view_shown.png"), shownFrame));
+    std::printf("carrot under the view's edge: pixels covered %d plain, %d shown\n", plain, shown);
+    EXPECT_EQ(plain, 0);
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(sentInView, 0u);
+
+    carrot->setModelMatrix(at(glm::vec3(0.0f, 0.0f, 8.0f)));
+    const unsigned long long behindBefore = carrotLevelCounters.triangles;
+    drawFrame(LOW_WIDTH, LOW_HEIGHT);
+    EXPECT_EQ(carrotLevelCounters.triangles, behindBefore);
+    carrots.clear();
+}
+
 // The skunk in a bush, seen by the skunk's camera from behind (6 back, 2 up): drawn plainly the
 // bush hides it whole; as a bush it opens in front of the skunk, whose pixels then show the
 // skunk (in its own colours, when nothing shades it: the bush's shadow darkens it otherwise),

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     fs::create_directories(review, error);
 
     bool ok = true;
-    std::vector<std::function<ModelAsset()>> builders = {buildTerrain, buildCave, buildCarrot, [] { return buildTree(); },
+    std::vector<std::function<ModelAsset()>> builders = {buildTerrain, buildCave, [] { return buildCarrot(); }, [] { return buildTree(); },
                                                          [] { return buildShrub1(); }, [] { return buildShrub2(); },
                                                          buildSkunk, buildEagle};
     for (const auto& build : builders) {
@@ -95,9 +95,9 @@ int main(int argc, char** argv)
         std::printf("assetgen: %s: %zu triangles\n", asset.modelPath.c_str(), asset.mesh.triangles.size());
     }
 
-    // The trees and bushes at their coarser levels of detail, each with the same palette (the
-    // full model's texture) and its error measured against the full model, and their list.
-    for (auto build : {buildTree, buildShrub1, buildShrub2}) {
+    // The carrots, trees and bushes at their coarser levels of detail, each with the same palette
+    // (the full model's texture) and its error measured against the full model, and their list.
+    for (auto build : {buildCarrot, buildTree, buildShrub1, buildShrub2}) {
         std::vector<ModelAsset> levels;
         std::vector<float> errors;
         for (int level = 0; level < detailLevelCount; ++level) {

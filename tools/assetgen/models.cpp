@@ -172,11 +172,14 @@ ModelAsset buildCave()
 
 // ---------------------------------------------------------------- carrot
 
-ModelAsset buildCarrot()
+// The coarser levels keep the root's line and the blades' outline: a root of four sides without
+// its lowest ring and blades pointed at the base, then three sides and narrow blades of one face a
+// side; the last keeps the two longer blades.
+ModelAsset buildCarrot(int level)
 {
     ModelAsset a;
-    a.name = "carrot";
-    a.modelPath = "models/world/carrot.dae";
+    a.name = level ? "carrot_lod" + std::to_string(level) : "carrot";
+    a.modelPath = levelModelPath("models/world/carrot.dae", level);
     a.textureName = "carrot.png";
     a.mesh.name = "carrot";
     enum { Root, RootTip, Leaf, LeafDark };
@@ -186,15 +189,24 @@ ModelAsset buildCarrot()
                                       {{0.14f, 0.42f, 0.08f}, {0.1f, 0.3f, 0.05f}, Pattern::Leaves}};
     PaletteLayout layout{paletteCellsPerRow, 0.35f};
     // Root: tip down at the origin, shoulders at 0.4; six smooth sides read as round at its size.
-    Shape root = sweep({{0, 0, 0}, {0, 0.12f, 0}, {0, 0.26f, 0}, {0, 0.37f, 0}, {0, 0.42f, 0}},
-                       {0.0f, 0.055f, 0.09f, 0.105f, 0.0f}, 6);
+    const int rootSides[] = {6, 4, 3, 3};
+    Shape root = level < 1 ? sweep({{0, 0, 0}, {0, 0.12f, 0}, {0, 0.26f, 0}, {0, 0.37f, 0}, {0, 0.42f, 0}},
+                                   {0.0f, 0.055f, 0.09f, 0.105f, 0.0f}, rootSides[level])
+                           : sweep({{0, 0, 0}, {0, 0.26f, 0}, {0, 0.37f, 0}, {0, 0.42f, 0}}, {0.0f, 0.09f, 0.105f, 0.0f},
+                                   rootSides[level]);
     paintShape(a.mesh, root, Shading::Smooth, layout,
                [](const glm::vec3& c, const glm::vec3&) { return c.y < 0.12f ? RootTip : Root; });
     // Leaves: four thin blades fanning up and out from the top.
     for (int i = 0; i < 4; ++i) {
+        if (level >= 3 && i % 2)
+            continue;
         float turn = 6.2831853f * i / 4.0f + 0.3f;
         float length = i % 2 ? 0.2f : 0.24f;
-        Shape blade = leaf({{0.018f, 0.0f}, {0.03f, length * 0.6f}}, {0.0f, length}, 0.01f);
+        // A blade widest a little over half way up; coarser, a point at its base (the same widest
+        // point and tip, two faces a side), then a narrow triangle (one face a side).
+        Shape blade = level == 0 ? leaf({{0.018f, 0.0f}, {0.03f, length * 0.6f}}, {0.0f, length}, 0.01f)
+                    : level == 1 ? leaf({{0.0f, 0.0f}, {0.03f, length * 0.6f}}, {0.0f, length}, 0.01f)
+                                 : leaf({{0.026f, 0.0f}}, {0.0f, length}, 0.01f);
         // Lay the blade along +y, lean it outwards, turn it about the stem.
         glm::mat4 m = glm::translate(glm::mat4(1.0f), {0, 0.4f, 0});
         m = glm::rotate(m, turn, {0, 1, 0});
@@ -226,13 +238,14 @@ ModelAsset buildTree(int level)
                                       {{0.12f, 0.3f, 0.08f}, {0.07f, 0.2f, 0.05f}, Pattern::Leaves}};
     PaletteLayout layout{paletteCellsPerRow, 4.8f};
     // Trunk: radius 0.5 at the ground (the collider is 0.6), starting below it since trees are sunk.
-    // Seven sides with smooth normals read as round; its top ends inside the canopy.
+    // Seven sides with smooth normals read as round; it ends open at 5.6, a unit and more inside
+    // the canopy's underside at every level, where nobody sees its top.
     // Coarser levels follow the same line with fewer sides and, at the last, fewer joints.
     const int trunkSides[] = {7, 5, 4, 3};
-    Shape trunk = level < 3 ? tube({{0, -1.2f, 0}, {0, 0.0f, 0}, {0.05f, 2.0f, 0.05f}, {0.2f, 4.0f, 0.1f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
-                                   {0.52f, 0.5f, 0.38f, 0.28f, 0.18f, 0.0f}, 1, trunkSides[level])
-                            : tube({{0, -1.2f, 0}, {0.05f, 2.0f, 0.05f}, {0.15f, 5.6f, 0.05f}, {0.1f, 6.2f, 0}},
-                                   {0.52f, 0.38f, 0.18f, 0.0f}, 1, trunkSides[level]);
+    Shape trunk = level < 3 ? tube({{0, -1.2f, 0}, {0, 0.0f, 0}, {0.05f, 2.0f, 0.05f}, {0.2f, 4.0f, 0.1f}, {0.15f, 5.6f, 0.05f}},
+                                   {0.52f, 0.5f, 0.38f, 0.28f, 0.18f}, 1, trunkSides[level])
+                            : tube({{0, -1.2f, 0}, {0.05f, 2.0f, 0.05f}, {0.15f, 5.6f, 0.05f}}, {0.52f, 0.38f, 0.18f}, 1,
+                                   trunkSides[level]);
     paintShape(a.mesh, trunk, Shading::Smooth, layout,
                [](const glm::vec3& c, const glm::vec3&) { return c.y < 0.6f ? BarkDark : Bark; });
     // Canopy: one skin over overlapping clumps, so the lumpy outline costs no hidden inner faces;

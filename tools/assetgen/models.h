@@ -25,10 +25,10 @@ float terrainHeight(float x, float z);
 
 ModelAsset buildTerrain();
 ModelAsset buildCave();
-ModelAsset buildCarrot();
-// Trees and bushes come at levels of detail 0 (the full model) to detailLevelCount - 1, each
+// Carrots, trees and bushes come at levels of detail 0 (the full model) to detailLevelCount - 1, each
 // written beside the full one under levelModelPath's name.
 constexpr int detailLevelCount = 4;
+ModelAsset buildCarrot(int level = 0);
 ModelAsset buildTree(int level = 0);
 ModelAsset buildShrub1(int level = 0);
 ModelAsset buildShrub2(int level = 0);
