@@ -165,8 +165,8 @@ void *eglGetProcAddress(const char *name)
 /* A program that opened libGL itself and looks the swap up there gets ours (GLFW does so); so it
  * does for the GetProcAddress functions, so that a swap looked up through them is ours as well.
  * Every other name, and the real functions behind ours, come from the real dlsym. (A program's own
- * dlsym(RTLD_NEXT, ...) now searches from this library on rather than from the caller's; neither
- * game measured here asks for that.) */
+ * dlsym(RTLD_NEXT, ...) now searches from this library on rather than from the caller's; both
+ * games measured here run with it as without it.) */
 void *dlsym(void *handle, const char *name)
 {
     void *found = nextSymbol(handle, name);
