@@ -158,6 +158,8 @@ void TextRenderer::loadGlyphs(const std::string& fontName)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glBindTexture(GL_TEXTURE_2D, 0);
+        for (const Bitmap& bitmap : bitmaps)
+            glyphs.at(bitmap.character).textureId = atlasTexture;
     }
 
     // 7. The face and the library live only during construction.

@@ -19,8 +19,9 @@
 class Shader;
 
 struct GlyphRecord {
-    glm::ivec2 atlasOrigin{0, 0};   // the bitmap's first texel in the atlas (top row first)
-    glm::ivec2 size{0, 0};          // bitmap width, rows (pixels); 0 when none
+    GLuint textureId = 0;           // the texture holding its coverage bitmap (the atlas); 0 when none
+    glm::ivec2 atlasOrigin{0, 0};   // the bitmap's first texel in that texture (top row first)
+    glm::ivec2 size{0, 0};          // bitmap width, rows (pixels)
     glm::ivec2 bearing{0, 0};       // pen -> left edge, baseline -> top row (pixels)
     unsigned int advanceX = 0;      // pen advance in 1/64 pixel (26.6 fixed point)
 };

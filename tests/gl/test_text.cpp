@@ -83,6 +83,9 @@ TEST_F(TextRendererTest, GlyphTableHoldsTheFirst128CodesWithSpaceAndLetterMetric
     EXPECT_GT(space.advanceX >> 6, 5u) << "a space still advances the pen";
 
     const GlyphRecord& letter = text.glyphs.at('H');
+    EXPECT_NE(letter.textureId, 0u);
+    EXPECT_EQ(letter.textureId, text.atlasTexture) << "the letter's bitmap is in the atlas";
+    EXPECT_EQ(space.textureId, 0u) << "a space has no texture";
     EXPECT_GT(letter.size.x, 10);
     EXPECT_GT(letter.size.y, 25);     // 48-pixel glyphs: a capital is about 35 rows
     EXPECT_LT(letter.size.y, 48);
@@ -237,6 +240,7 @@ TEST_F(TextRendererTest, BytesAbove127GetAZeroRecordDrawNothingAndKeepThePen)
     EXPECT_TRUE(litBox(frame()).empty()) << "nothing visible for an unknown byte";
     ASSERT_EQ(text.glyphs.count(high), 1u) << "the lookup inserts a record";
     const GlyphRecord& record = text.glyphs.at(high);
+    EXPECT_EQ(record.textureId, 0u);
     EXPECT_EQ(record.size, glm::ivec2(0, 0));
     EXPECT_EQ(record.advanceX, 0u);
 
