@@ -417,6 +417,9 @@ void drawHudLines(const std::vector<HudLine>& lines, TextRenderer& renderer)
     const float width = static_cast<float>(renderer.layoutWidth);
     const float margin = 10.0f;
     float lastEnd = 0.0f;   // where the line before ended
+    // Laid out here, drawn together: one upload and one draw for the whole display.
+    std::vector<TextLine> laidOut;
+    laidOut.reserve(lines.size());
     for (const HudLine& line : lines) {
         float scale = line.scale;
         float x = line.x;
@@ -438,9 +441,10 @@ void drawHudLines(const std::vector<HudLine>& lines, TextRenderer& renderer)
             case HudAlign::LEFT: break;
             }
         }
-        renderer.renderText(line.text, x, line.y, scale, line.colour);
+        laidOut.push_back(TextLine{line.text, x, line.y, scale, line.colour});
         lastEnd = x + renderer.textWidth(line.text, scale);
     }
+    renderer.renderLines(laidOut);
 }
 
 void drawHUD(double frameTime)

@@ -190,14 +190,19 @@ void GroundSkirt::draw(const FrameSky& sky, const glm::mat4& viewProjection, uns
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
     if (texture)
         Texture::applySamplingMode(samplingMode);
-    // Seen from above and from below its tucked-in edge alike.
+    // Seen from above and from below its tucked-in edge alike. Opaque (alpha 1): blending would
+    // only read back every sample it covers to keep none of it.
     const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    const GLboolean blending = glIsEnabled(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
     glBindVertexArray(vao);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
     if (culling)
         glEnable(GL_CULL_FACE);
+    if (blending)
+        glEnable(GL_BLEND);
 }
 
 void drawGroundSkirt()

@@ -208,10 +208,10 @@ void SSAOPostprocessor::computeOcclusion(glm::mat4 projection)
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, viewPosTexture);
 
-    // Every pixel of the target is written, without depth test.
+    // Every pixel of the target is written, without depth test (it has no depth buffer) and
+    // without blending: nothing to clear first.
     glBindFramebuffer(GL_FRAMEBUFFER, ssaoFBO);
     const ViewportScope viewport(targetWidth, targetHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     drawScreenQuad();
     glEnable(GL_DEPTH_TEST);

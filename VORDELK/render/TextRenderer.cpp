@@ -1,10 +1,14 @@
-// Text renderer: FreeType glyph loading at start-up and the per-character quads of renderText,
-// each grown by its shadow's reach so that the text program draws glyph and shadow in one go.
+// Text renderer: FreeType glyph loading into one atlas at start-up and the per-character quads
+// of renderLines, each grown by its shadow's reach so that the text program draws glyph and
+// shadow in one go, every line's quads in one buffer and one draw.
 #include "render/TextRenderer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -37,14 +41,21 @@ TextRenderer::TextRenderer(const std::string& fontPath, unsigned int width, unsi
     // The glyph table.
     loadGlyphs(fontPath);
 
-    // One vertex array and one 96-byte buffer, rewritten for every character.
+    // One vertex array and one buffer, refilled with every draw: per corner its position and
+    // bitmap coordinates, the glyph's place in the atlas, the line's colour and its shadow.
     glGenVertexArrays(1, &textVAO);
     glGenBuffers(1, &textVBO);
     glBindVertexArray(textVAO);
     glBindBuffer(GL_ARRAY_BUFFER, textVBO);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 6 * 4, nullptr, GL_DYNAMIC_DRAW);
+    const GLsizei stride = CORNER_FLOATS * sizeof(float);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(11 * sizeof(float)));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
 }
@@ -53,8 +64,8 @@ TextRenderer::~TextRenderer()
 {
     delete textShader;   // program and both shader objects
     textShader = nullptr;
-    for (const auto& glyph : glyphs)
-        glDeleteTextures(1, &glyph.second.textureId);   // name 0 (no bitmap) is ignored
+    glDeleteTextures(1, &atlasTexture);   // name 0 (no bitmap at all) is ignored
+    atlasTexture = 0;
     glyphs.clear();
     glDeleteVertexArrays(1, &textVAO);
     glDeleteBuffers(1, &textVBO);
@@ -84,7 +95,16 @@ void TextRenderer::loadGlyphs(const std::string& fontName)
     // 4.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    // 5.
+    // 5. Every bitmap, kept until all are placed in the atlas: rows of cells side by side,
+    // each cell the bitmap and a one-texel border around it.
+    struct Bitmap {
+        char character;
+        std::vector<unsigned char> texels;   // rows top first, size.x each
+    };
+    std::vector<Bitmap> bitmaps;
+    const int atlasWidth = 1024;
+    glm::ivec2 cursor(0, 0);
+    int rowHeight = 0;
     for (int code = 0; code < 128; ++code) {
         const char character = static_cast<char>(code);
         if (!face || FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER)) {
@@ -93,27 +113,56 @@ void TextRenderer::loadGlyphs(const std::string& fontName)
             continue;
         }
         const FT_GlyphSlot slot = face->glyph;
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, static_cast<GLsizei>(slot->bitmap.width),
-                     static_cast<GLsizei>(slot->bitmap.rows), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     slot->bitmap.buffer);
+        GlyphRecord record;
+        record.size = glm::ivec2(static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows));
+        record.bearing = glm::ivec2(slot->bitmap_left, slot->bitmap_top);
+        record.advanceX = static_cast<unsigned int>(slot->advance.x);
+        if (record.size.x > 0 && record.size.y > 0) {
+            const glm::ivec2 cell = record.size + glm::ivec2(2);
+            if (cursor.x + cell.x > atlasWidth) {
+                cursor = glm::ivec2(0, cursor.y + rowHeight);
+                rowHeight = 0;
+            }
+            record.atlasOrigin = cursor + glm::ivec2(1);
+            cursor.x += cell.x;
+            rowHeight = std::max(rowHeight, cell.y);
+            Bitmap bitmap{character, std::vector<unsigned char>(static_cast<size_t>(record.size.x * record.size.y))};
+            const int pitch = std::abs(slot->bitmap.pitch);
+            for (int row = 0; row < record.size.y; ++row)
+                std::copy_n(slot->bitmap.buffer + row * pitch, record.size.x,
+                            bitmap.texels.begin() + row * record.size.x);
+            bitmaps.push_back(std::move(bitmap));
+        }
+        glyphs.insert(std::make_pair(character, record));
+    }
+
+    // 6. The atlas: each bitmap in its cell, its border the nearest edge texel of the bitmap,
+    // so that the linear filter reads as it would clamped at the edge of a texture of its own.
+    if (!bitmaps.empty()) {
+        atlasSize = glm::ivec2(atlasWidth, cursor.y + rowHeight);
+        std::vector<unsigned char> atlas(static_cast<size_t>(atlasSize.x * atlasSize.y), 0);
+        for (const Bitmap& bitmap : bitmaps) {
+            const GlyphRecord& record = glyphs.at(bitmap.character);
+            for (int y = -1; y <= record.size.y; ++y)
+                for (int x = -1; x <= record.size.x; ++x) {
+                    const int from = std::clamp(y, 0, record.size.y - 1) * record.size.x + std::clamp(x, 0, record.size.x - 1);
+                    const glm::ivec2 at = record.atlasOrigin + glm::ivec2(x, y);
+                    atlas[static_cast<size_t>(at.y * atlasSize.x + at.x)] = bitmap.texels[static_cast<size_t>(from)];
+                }
+        }
+        glGenTextures(1, &atlasTexture);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, atlasSize.x, atlasSize.y, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-
-        GlyphRecord record;
-        record.textureId = texture;
-        record.size = glm::ivec2(static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows));
-        record.bearing = glm::ivec2(slot->bitmap_left, slot->bitmap_top);
-        record.advanceX = static_cast<unsigned int>(slot->advance.x);
-        glyphs.insert(std::make_pair(character, record));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        for (const Bitmap& bitmap : bitmaps)
+            glyphs.at(bitmap.character).textureId = atlasTexture;
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
 
-    // 6. The face and the library live only during construction.
+    // 7. The face and the library live only during construction.
     if (face)
         FT_Done_Face(face);
     if (library)
@@ -122,58 +171,77 @@ void TextRenderer::loadGlyphs(const std::string& fontName)
 
 void TextRenderer::renderText(const std::string& text, float x, float y, float scale, const glm::vec3& colour)
 {
-    // The program, its colour and the glyphs' unit; currentShader is left alone: the text
-    // program is private to this renderer.
+    renderLines({TextLine{text, x, y, scale, colour}});
+}
+
+void TextRenderer::renderLines(const std::vector<TextLine>& lines)
+{
+    // Every glyph's quad of every line, in order, so that blending lays them over each other as
+    // one draw per glyph would.
+    corners.clear();
+    for (const TextLine& line : lines) {
+        // The shadow: offset right and down, widened by a pixel all round; in glyph texels (the
+        // glyphs are drawn scaled), since the program samples each glyph's own bitmap for it.
+        const float scale = line.scale;
+        const float offset = shadowOffset(scale);
+        const float spread = 1.0f;   // pixels
+        const float texelsPerPixel = scale > 0.0f ? 1.0f / scale : 0.0f;
+        // One quad per byte; an unknown byte gets (and keeps) an all-zero record.
+        float penX = line.x;
+        for (const char character : line.text) {
+            const GlyphRecord& glyph = glyphs[character];
+            const float xpos = penX + static_cast<float>(glyph.bearing.x) * scale;
+            const float ypos = line.y - static_cast<float>(glyph.size.y - glyph.bearing.y) * scale;
+            const float w = static_cast<float>(glyph.size.x) * scale;
+            const float h = static_cast<float>(glyph.size.y) * scale;
+            // The advance is cut to whole pixels before scaling.
+            penX += static_cast<float>(glyph.advanceX >> 6) * scale;
+            // An empty bitmap covers no pixel.
+            if (!(w > 0.0f && h > 0.0f))
+                continue;
+            // The bitmap's quad grown by the shadow's reach: the spread on the left and top, offset
+            // and spread on the right and bottom; its texture coordinates run past 0..1 there,
+            // where the program finds no glyph.
+            const float before = spread, after = offset + spread;
+            const float u0 = -before / w, u1 = 1.0f + after / w;
+            const float v0 = -before / h, v1 = 1.0f + after / h;
+            const float left = xpos - before, right = xpos + w + after;
+            const float bottom = ypos - after, top = ypos + h + before;
+            // Bitmap rows are stored top row first, so v = 0 is the bitmap's top edge.
+            const float quad[6][4] = {
+                {left, top, u0, v0},
+                {left, bottom, u0, v1},
+                {right, bottom, u1, v1},
+                {left, top, u0, v0},
+                {right, bottom, u1, v1},
+                {right, top, u1, v0},
+            };
+            for (const auto& corner : quad) {
+                const float shared[CORNER_FLOATS - 4] = {
+                    static_cast<float>(glyph.atlasOrigin.x), static_cast<float>(glyph.atlasOrigin.y),
+                    static_cast<float>(glyph.size.x), static_cast<float>(glyph.size.y),
+                    line.colour.x, line.colour.y, line.colour.z,
+                    offset * texelsPerPixel, spread * texelsPerPixel};
+                corners.insert(corners.end(), corner, corner + 4);
+                corners.insert(corners.end(), shared, shared + CORNER_FLOATS - 4);
+            }
+        }
+    }
+    if (corners.empty() || atlasTexture == 0)
+        return;
+
+    // The program and the atlas; currentShader is left alone: the text program is private to
+    // this renderer. All of it in one upload and one draw.
     glUseProgram(textShader->program);
-    glUniform3f(glGetUniformLocation(textShader->program, "textColor"), colour.x, colour.y, colour.z);
-    // The shadow: offset right and down, widened by a pixel all round; in glyph texels (the
-    // glyphs are drawn scaled), since the program samples each glyph's own bitmap for it.
-    const float offset = shadowOffset(scale);
-    const float spread = 1.0f;   // pixels
-    const float texelsPerPixel = scale > 0.0f ? 1.0f / scale : 0.0f;
-    glUniform2f(glGetUniformLocation(textShader->program, "shadowOffset"), offset * texelsPerPixel,
-                offset * texelsPerPixel);
-    glUniform1f(glGetUniformLocation(textShader->program, "shadowSpread"), spread * texelsPerPixel);
     glUniform4f(glGetUniformLocation(textShader->program, "shadowColor"), shadowColour.r, shadowColour.g,
                 shadowColour.b, shadowColour.a);
     glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
     glBindVertexArray(textVAO);
-
-    // One quad per byte; an unknown byte gets (and keeps) an all-zero record.
-    float penX = x;
-    for (const char character : text) {
-        const GlyphRecord& glyph = glyphs[character];
-        const float xpos = penX + static_cast<float>(glyph.bearing.x) * scale;
-        const float ypos = y - static_cast<float>(glyph.size.y - glyph.bearing.y) * scale;
-        const float w = static_cast<float>(glyph.size.x) * scale;
-        const float h = static_cast<float>(glyph.size.y) * scale;
-        // The bitmap's quad grown by the shadow's reach: the spread on the left and top, offset
-        // and spread on the right and bottom; its texture coordinates run past 0..1 there,
-        // where the program finds no glyph. An empty bitmap keeps its quad of no area.
-        const bool drawn = w > 0.0f && h > 0.0f;
-        const float before = drawn ? spread : 0.0f;
-        const float after = drawn ? offset + spread : 0.0f;
-        const float u0 = drawn ? -before / w : 0.0f, u1 = drawn ? 1.0f + after / w : 1.0f;
-        const float v0 = drawn ? -before / h : 0.0f, v1 = drawn ? 1.0f + after / h : 1.0f;
-        const float left = xpos - before, right = xpos + w + after;
-        const float bottom = ypos - after, top = ypos + h + before;
-        // Bitmap rows are stored top row first, so v = 0 is the bitmap's top edge.
-        const float vertices[6][4] = {
-            {left, top, u0, v0},
-            {left, bottom, u0, v1},
-            {right, bottom, u1, v1},
-            {left, top, u0, v0},
-            {right, bottom, u1, v1},
-            {right, top, u1, v0},
-        };
-        glBindTexture(GL_TEXTURE_2D, glyph.textureId);
-        glBindBuffer(GL_ARRAY_BUFFER, textVBO);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertices), vertices);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        // The advance is cut to whole pixels before scaling.
-        penX += static_cast<float>(glyph.advanceX >> 6) * scale;
-    }
+    glBindBuffer(GL_ARRAY_BUFFER, textVBO);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)), corners.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners.size() / CORNER_FLOATS));
 
     // Nothing left bound.
     glBindVertexArray(0);

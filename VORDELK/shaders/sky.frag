@@ -12,9 +12,8 @@ struct Fog {
     float end;
 };
 
-in vec2 ndc;
+in vec4 farPoint;   // the far plane's point behind the pixel, before the divide by w
 
-uniform mat4 inverseTurnProjection;   // the inverse of projection times the view's turn alone
 uniform Fog fog;
 
 layout(location = 0) out vec4 fragColor;
@@ -38,8 +37,7 @@ float cloudCover(vec3 direction)
 
 void main()
 {
-    vec4 far = inverseTurnProjection * vec4(ndc, 1.0, 1.0);
-    vec3 direction = normalize(far.xyz / far.w);
+    vec3 direction = normalize(farPoint.xyz / farPoint.w);
 
     float up = max(direction.y, 0.0);
     vec3 color = mix(fog.horizon, fog.zenith, up * (2.0 - up));

@@ -78,7 +78,7 @@ TEST(Teardown, CleanupReleasesEveryGLObjectTheGameMadeWhileTheContextLives)
 
     std::printf("before init: %s\nwhile running: %s\nafter cleanup: %s\n", before.text().c_str(),
                 running.text().c_str(), after.text().c_str());
-    EXPECT_GT(running.textures, before.textures + 100);   // the glyphs alone are 128
+    EXPECT_GT(running.textures, before.textures + 10);   // the materials', the targets' and the glyph atlas
     EXPECT_TRUE(after == before) << "left after cleanup: " << after.text() << "\nbefore init: " << before.text();
 
     // What static destructors would have released after glfwTerminate is already gone.

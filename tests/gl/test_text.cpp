@@ -2,8 +2,10 @@
 // land, and the missing-font path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <GL/glew.h>
 
@@ -82,16 +84,114 @@ TEST_F(TextRendererTest, GlyphTableHoldsTheFirst128CodesWithSpaceAndLetterMetric
 
     const GlyphRecord& letter = text.glyphs.at('H');
     EXPECT_NE(letter.textureId, 0u);
+    EXPECT_EQ(letter.textureId, text.atlasTexture) << "the letter's bitmap is in the atlas";
+    EXPECT_EQ(space.textureId, 0u) << "a space has no texture";
     EXPECT_GT(letter.size.x, 10);
     EXPECT_GT(letter.size.y, 25);     // 48-pixel glyphs: a capital is about 35 rows
     EXPECT_LT(letter.size.y, 48);
     EXPECT_EQ(letter.bearing.y, letter.size.y) << "a capital H sits on the baseline";
+}
+
+// Every bitmap has a cell of its own in the one atlas, and the cell's border repeats the
+// bitmap's edge texels: the linear filter at a glyph's edge then reads what it read from a
+// texture of the glyph's own clamped at its edge, and never a neighbour's texels.
+TEST_F(TextRendererTest, GlyphAtlasGivesEachBitmapACellBorderedByItsEdgeTexels)
+{
+    TextRenderer text(fontPath(), viewWidth, viewHeight);
+    ASSERT_NE(text.atlasTexture, 0u);
     GLint width = 0, height = 0;
-    glBindTexture(GL_TEXTURE_2D, letter.textureId);
+    glBindTexture(GL_TEXTURE_2D, text.atlasTexture);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    EXPECT_EQ(glm::ivec2(width, height), letter.size) << "the texture is exactly the bitmap";
+    ASSERT_EQ(glm::ivec2(width, height), text.atlasSize);
+    std::vector<unsigned char> atlas(static_cast<size_t>(width * height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    const auto at = [&](glm::ivec2 texel) { return atlas[static_cast<size_t>(texel.y * width + texel.x)]; };
+
+    // The cells with their borders, as rectangles of the atlas: none overlaps another.
+    struct Cell {
+        glm::ivec2 low, high;   // inclusive, border and all
+    };
+    std::vector<Cell> cells;
+    int bitmaps = 0;
+    for (const auto& [character, glyph] : text.glyphs) {
+        if (glyph.size.x == 0 || glyph.size.y == 0)
+            continue;
+        SCOPED_TRACE(std::string("glyph ") + std::to_string(static_cast<int>(character)));
+        ++bitmaps;
+        const Cell cell{glyph.atlasOrigin - 1, glyph.atlasOrigin + glyph.size};
+        ASSERT_GE(cell.low.x, 0);
+        ASSERT_GE(cell.low.y, 0);
+        ASSERT_LT(cell.high.x, width);
+        ASSERT_LT(cell.high.y, height);
+        for (const Cell& other : cells)
+            EXPECT_FALSE(cell.low.x <= other.high.x && other.low.x <= cell.high.x && cell.low.y <= other.high.y &&
+                         other.low.y <= cell.high.y);
+        cells.push_back(cell);
+        // Each border texel is the bitmap's texel nearest to it.
+        for (int y = -1; y <= glyph.size.y; ++y)
+            for (int x = -1; x <= glyph.size.x; ++x) {
+                if (x >= 0 && x < glyph.size.x && y >= 0 && y < glyph.size.y)
+                    continue;
+                const glm::ivec2 nearest(std::clamp(x, 0, glyph.size.x - 1), std::clamp(y, 0, glyph.size.y - 1));
+                ASSERT_EQ(at(glyph.atlasOrigin + glm::ivec2(x, y)), at(glyph.atlasOrigin + nearest)) << x << ", " << y;
+            }
+    }
+    EXPECT_GT(bitmaps, 90) << "the printable characters have bitmaps";
+    const GlyphRecord& letter = text.glyphs.at('H');
+    int covered = 0;
+    for (int y = 0; y < letter.size.y; ++y)
+        for (int x = 0; x < letter.size.x; ++x)
+            covered += at(letter.atlasOrigin + glm::ivec2(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(covered, letter.size.y * 4) << "the H's two stems are in its cell";
+}
+
+// The display's lines go in one draw: the same pixels as a draw per line, each line where it
+// was asked for.
+TEST_F(TextRendererTest, LinesDrawnTogetherMatchLinesDrawnOneByOne)
+{
+    TextRenderer text(fontPath(), viewWidth, viewHeight);
+    const std::vector<TextLine> lines = {
+        {"Carrots: 7/10", 10.0f, 200.0f, 0.5f, glm::vec3(1.0f, 1.0f, 1.0f)},
+        {"HIDDEN", 120.0f, 200.0f, 0.5f, glm::vec3(0.4f, 1.0f, 0.4f)},   // overlaps the line before's shadow
+        {"You feel hungry.", 10.0f, 160.0f, 0.35f, glm::vec3(0.9f, 0.2f, 0.1f)},
+        {"", 10.0f, 120.0f, 1.0f, glm::vec3(1.0f)},
+        {"YOU MADE IT!!!", 10.0f, 60.0f, 0.8f, glm::vec3(0.1f, 0.1f, 0.1f)},
+    };
+    glClearColor(0.51f, 0.74f, 0.96f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (const TextLine& line : lines)
+        text.renderText(line.text, line.x, line.y, line.scale, line.colour);
+    const Pixels oneByOne = frame();
+    glClear(GL_COLOR_BUFFER_BIT);
+    text.renderLines(lines);
+    const Pixels together = frame();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+    int differing = 0, dark = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                differing += oneByOne.at(x, y, channel) != together.at(x, y, channel) ? 1 : 0;
+                dark += channel == 2 && together.at(x, y, 2) < 60 ? 1 : 0;
+            }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 200) << "the lines were drawn at all";
+    // Every line left its mark in its own rows: the bright lines their letters, the dark one its dark pixels.
+    const auto rowsMarked = [&](int low, int high, auto marked) {
+        for (int y = low; y < high; ++y)
+            for (int x = 0; x < viewWidth; ++x)
+                if (marked(x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(rowsMarked(200, 225, [&](int x, int y) { return x < 110 && together.at(x, y, 0) > 240; }));
+    EXPECT_TRUE(rowsMarked(200, 225, [&](int x, int y) { return x > 120 && together.at(x, y, 1) > 240 && together.at(x, y, 0) < 150; }));
+    EXPECT_TRUE(rowsMarked(160, 178, [&](int x, int y) { return together.at(x, y, 0) > 200 && together.at(x, y, 2) < 100; }));
+    EXPECT_TRUE(rowsMarked(60, 90, [&](int x, int y) { return together.at(x, y, 2) < 60; }));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(TextRendererTest, GlyphPixelsLandWherePenAndBearingsSay)
