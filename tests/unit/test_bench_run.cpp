@@ -1,47 +1,22 @@
 // bench/run's command line: --help, refused options and where paths lead. Every case here must
 // end before anything is built. Each also carries --dry-run, so that a script which forgot to
 // stop prints its command and fails the case at once instead of building and benchmarking.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
+#include "ScriptRun.h"
+
 namespace {
-struct Result {
-    int code = -1;
-    std::string output;   // standard output and standard error, in that order
-};
+using Result = ScriptResult;
 
-std::string readFile(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
-        char buffer[4096];
-        size_t count = 0;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, count);
-        std::fclose(file);
-    }
-    return text;
-}
-
-// Runs bench/run with the arguments from the folder `from`, with a time limit: a run that
-// would start the benchmark is cut off and reads as a failure.
+// Runs bench/run with the arguments from the folder `from` (see runScript: a run that would
+// start the benchmark is cut off by the time limit and reads as a failure).
 Result runBench(const std::string& from, const std::string& arguments)
 {
-    const std::string out = from + "/out.txt";
-    const std::string command = "cd '" + from + "' && timeout 20 '" VORDELK_SOURCE_DIR "/bench/run' " + arguments
-                                + " >'" + out + "' 2>'" + from + "/err.txt' </dev/null";
-    const int status = std::system(command.c_str());
-    Result result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = readFile(out) + readFile(from + "/err.txt");
-    return result;
+    return runScript(from, "bench/run", arguments);
 }
 
 class BenchRun : public ::testing::Test {

@@ -2,45 +2,21 @@
 // folders, and the driver's threads that follow from the cores). Every case must end before a
 // display or a game is started, so each also carries --dry-run: a script that forgot to stop
 // prints its plan and fails the case at once instead of running the games.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
+#include "ScriptRun.h"
+
 namespace {
-struct Result {
-    int code = -1;
-    std::string output;   // standard output and standard error, in that order
-};
+using Result = ScriptResult;
 
-std::string readFile(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
-        char buffer[4096];
-        size_t count = 0;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, count);
-        std::fclose(file);
-    }
-    return text;
-}
-
-// Runs bench/side-by-side with the arguments and --dry-run from the folder `from`, with a time
-// limit: a run that would start the games is cut off and reads as a failure.
+// Runs bench/side-by-side with the arguments and --dry-run from the folder `from` (see
+// runScript: a run that would start the games is cut off by the time limit and reads as a failure).
 Result runSideBySide(const std::string& from, const std::string& arguments)
 {
-    const std::string command = "cd '" + from + "' && timeout 20 '" VORDELK_SOURCE_DIR "/bench/side-by-side' "
-                                + arguments + " --dry-run >'" + from + "/out.txt' 2>'" + from + "/err.txt' </dev/null";
-    const int status = std::system(command.c_str());
-    Result result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = readFile(from + "/out.txt") + readFile(from + "/err.txt");
-    return result;
+    return runScript(from, "bench/side-by-side", arguments + " --dry-run");
 }
 
 class SideBySide : public ::testing::Test {

@@ -404,6 +404,18 @@ TEST(QualityController, ANoisySteadyMachineSettlesAndStays)
     }
 }
 
+namespace {
+// The scale the controller held just before `time`: the last change before it, or the full one.
+float scaleBefore(const std::vector<Change>& changes, double time)
+{
+    float scale = 1.0f;
+    for (const Change& change : changes)
+        if (change.time < time)
+            scale = change.scale;
+    return scale;
+}
+} // namespace
+
 // A scene that lastingly slows (the fixed work two and a half times what it was, as the camera
 // comes to the trees) steps down within a few seconds, however noisy; one that lastingly
 // speeds up (another program leaves the machine: everything takes half as long) steps up.
@@ -415,10 +427,7 @@ TEST(QualityController, ALastingChangeOfTheSceneStillMovesTheScale)
             const Machine slowing = noisy(changingAt(40.0, machine(0.012, 0.030, 0.5), machine(0.030, 0.030, 0.5)), seed);
             const std::vector<Change> changes = run(slowing, 80.0, controller);
             const std::string what = "slowing, seed " + std::to_string(seed) + ": " + describe(changes);
-            float before = 1.0f;
-            for (const Change& change : changes)
-                if (change.time < 40.0)
-                    before = change.scale;
+            const float before = scaleBefore(changes, 40.0);
             size_t first = 0;
             while (first < changes.size() && changes[first].time < 40.0)
                 ++first;
@@ -432,10 +441,7 @@ TEST(QualityController, ALastingChangeOfTheSceneStillMovesTheScale)
             const Machine speeding = noisy(changingAt(40.0, machine(0.030, 0.040, 0.5), machine(0.015, 0.020, 0.5)), seed);
             const std::vector<Change> changes = run(speeding, 160.0, controller);
             const std::string what = "speeding up, seed " + std::to_string(seed) + ": " + describe(changes);
-            float before = 1.0f;
-            for (const Change& change : changes)
-                if (change.time < 40.0)
-                    before = change.scale;
+            const float before = scaleBefore(changes, 40.0);
             // 15 + 20 s^2 ms: 85 % (29.5 ms) holds 1/30 s with room.
             EXPECT_GT(controller.scale(), before) << what;
             EXPECT_GE(controller.scale(), 0.71f) << what;
