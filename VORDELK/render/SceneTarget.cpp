@@ -121,31 +121,42 @@ void SceneTarget::createResolveTarget()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void SceneTarget::bind() const
+void SceneTarget::bind()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, multisampleFBO);
     glViewport(0, 0, width, height);
+    resolved = false;
+}
+
+void SceneTarget::resolve()
+{
+    if (!multisampled())
+        return;
+    if (resolveFBO == 0)
+        createResolveTarget();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFBO);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFBO);
+    glViewport(0, 0, width, height);
+    resolved = true;
 }
 
 void SceneTarget::present(int windowWidth, int windowHeight)
 {
-    // At the window's size the samples are averaged straight into the window.
+    // With one sample the passes drew into the resolve texture itself.
+    if (multisampled() && !resolved)
+        resolve();
+    resolved = false;
+
+    // At the window's size the picture is copied as it is.
     if (width == windowWidth && height == windowHeight) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFBO);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth, windowHeight);
         return;
-    }
-    // A multisampled picture is resolved at its own size; stretching happens in the copy. With
-    // one sample the passes drew into the resolve texture itself.
-    if (resolveFBO == 0)
-        createResolveTarget();
-    if (multisampleFBO != resolveFBO) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFBO);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
 
     // Drawn over the window as a full-screen quad, every pixel of it, filtered linearly.
