@@ -118,7 +118,7 @@ void drawScenePasses()
     // where the display is drawn at full resolution.
     if (skyUnder) {
         beginFramePass("resolve");
-        sceneTarget->resolve();
+        sceneTarget->resolve(windowWidth, windowHeight);
         beginFramePass("sky_under");
         drawSkyUnder();
     }

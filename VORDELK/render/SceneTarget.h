@@ -37,15 +37,17 @@ public:
     // Binds the multisampled framebuffer and sets the viewport to its size; the frame's picture
     // is to be resolved again.
     void bind();
-    // Averages the samples into resolveTexture (colour and alpha: alpha is then the share of
-    // each pixel the passes covered) and leaves resolveFBO bound, with the viewport at the
-    // target's size. Nothing to do with one sample.
-    void resolve();
+    // Averages the samples (colour and alpha: alpha is then the share of each pixel the passes
+    // covered) where the sky can go under them: straight into the window's framebuffer when
+    // the target has the window's size and the window keeps alpha, otherwise into
+    // resolveTexture. That framebuffer is left bound, with the viewport at the target's size.
+    // Nothing to do with one sample.
+    void resolve(int windowWidth, int windowHeight);
     // Puts the picture into the window's framebuffer: resolved first if resolve() has not been
-    // since the last bind(), then copied when the target has the window's size, otherwise
-    // stretched over it (depth testing and blending off for that copy and on again
-    // afterwards). The window's framebuffer is bound afterwards, with the viewport set to
-    // windowWidth x windowHeight.
+    // since the last bind(), then copied when the target has the window's size (nothing to do
+    // when it was resolved there), otherwise stretched over it (depth testing and blending off
+    // for that copy and on again afterwards). The window's framebuffer is bound afterwards,
+    // with the viewport set to windowWidth x windowHeight.
     void present(int windowWidth, int windowHeight);
 
     int width = 0;                    // pixels
@@ -61,7 +63,8 @@ public:
     Shader* stretchShader = nullptr;
 
 private:
-    bool resolved = false;        // resolveTexture holds this frame's samples
+    bool resolved = false;            // this frame's samples are averaged
+    bool resolvedIntoWindow = false;  // ... and into the window's framebuffer
     void createResolveTarget();   // resolveFBO and resolveTexture at width x height
 };
 

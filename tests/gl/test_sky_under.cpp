@@ -135,7 +135,7 @@ TEST_F(SkyUnder, IsTheExactMixAtEdgesAndBehindTheBlendedSmoke)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     skyRenderer->draw(sky, view, projection);
     drawPicture();
-    target->resolve();
+    target->resolve(2 * WIDTH, 2 * HEIGHT);   // smaller than the window: into the texture
     const std::vector<unsigned char> expected = resolved();
 
     // As the frame does it: cleared to nothing, the picture, the samples averaged, the sky under.
@@ -143,7 +143,7 @@ TEST_F(SkyUnder, IsTheExactMixAtEdgesAndBehindTheBlendedSmoke)
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawPicture();
-    target->resolve();
+    target->resolve(2 * WIDTH, 2 * HEIGHT);   // smaller than the window: into the texture
     const std::vector<unsigned char> coverage = resolved();
     glBindFramebuffer(GL_FRAMEBUFFER, target->resolveFBO);   // as resolve leaves it
     skyRenderer->draw(sky, view, projection, true);
