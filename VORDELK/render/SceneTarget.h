@@ -1,9 +1,10 @@
 // The scene target: the 3D passes draw into this off-screen 4x multisampled framebuffer at the
 // render scale's share of the window, every scale the full one included (the window itself is
-// single-sampled). It is resolved into a single-sampled texture of its own size (where the sky
-// is drawn under the picture, through what the samples left uncovered), which is copied into
-// the window at the window's size and stretched onto it with linear filtering below it. The
-// HUD is drawn over it at full resolution.
+// single-sampled). At the window's size it is resolved straight into the window when that keeps
+// alpha; otherwise into a single-sampled texture of its own size, copied into the window at the
+// window's size and stretched onto it with linear filtering below it. The sky is drawn under
+// the resolved picture, through what the samples left uncovered. The HUD is drawn over it at
+// full resolution.
 // Owns its framebuffers, renderbuffers, resolve texture and program; the framebuffer objects
 // are built by resize and released by release or the destructor (the context must be current).
 #pragma once
