@@ -666,11 +666,14 @@ void drawScene()
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-void renderScene()
+void renderScene(bool skyUnder)
 {
-    // The sky is the light's colour.
+    // The sky is the light's colour, or, drawn under the picture later, nothing yet.
     const glm::vec3 sky = light ? light->currentColor : glm::vec3(0.0f);
-    glClearColor(sky.r, sky.g, sky.b, 1.0f);
+    if (skyUnder)
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    else
+        glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!currentShader)
         return;
