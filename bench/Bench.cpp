@@ -293,8 +293,7 @@ void gameFrame(FrameClock& clock)
 // pass is finished before the next starts, so these frames run a little slower than the game's
 // own ----
 const char* const PASS_NAMES[] = {"shadow_map", "shadow_blur", "occlusion_geometry", "occlusion",
-                                  "occlusion_blur", "lit", "sky", "particles", "resolve", "sky_under", "stretch",
-                                  "hud", "swap"};
+                                  "occlusion_blur", "lit", "sky", "particles", "stretch", "hud", "swap"};
 constexpr int PASS_COUNT = sizeof(PASS_NAMES) / sizeof(PASS_NAMES[0]);
 
 // What each pass sends: the primitives the driver counts between its start and end (a

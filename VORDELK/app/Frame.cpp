@@ -93,19 +93,12 @@ void drawScenePasses()
     useLitProgram();
     if (offscreen)
         sceneTarget->bind();
-    // With samples the sky goes under the resolved picture, through the share of each pixel
-    // the samples left uncovered: drawn over them it would be shaded over the whole window on
-    // the software rasteriser, however few samples the depth test lets through. The passes
-    // before the resolve start from (0, 0, 0, 0) and write alpha 1 where opaque. Without
-    // samples the sky is drawn where the depth test finds the far plane, which is cheap there.
-    const bool skyUnder = offscreen && sceneTarget->multisampled() && skyDrawn();
-    renderScene(skyUnder);
+    renderScene();
     // The ground beyond the terrain, then the sky where nothing else is (the shadow-map view
     // goes over both).
     beginFramePass("sky");
     drawGroundSkirt();
-    if (!skyUnder)
-        drawSky();
+    drawSky();
     drawShadowMapDebug();
     beginFramePass("particles");
     // The smoke fades with distance toward the sky behind its cloud, as the world does.
@@ -114,14 +107,8 @@ void drawScenePasses()
     const glm::vec3 towardCloud = glm::dot(toCloud, toCloud) > 0.0f ? glm::normalize(toCloud) : glm::vec3(1.0f, 0.0f, 0.0f);
     particleSystem->setFog(skyColourAlong(sky.colours, towardCloud, sky.sunDirection), sky.fogEnd);
     particleSystem->drawParticles(player->viewMatrix, player->projectionMatrix, glm::vec3(1.0f, 0.55f, 0.5f));
-    // Resolved, the sky under it, then copied (stretched below the full scale) into the window,
-    // where the display is drawn at full resolution.
-    if (skyUnder) {
-        beginFramePass("resolve");
-        sceneTarget->resolve(windowWidth, windowHeight);
-        beginFramePass("sky_under");
-        drawSkyUnder();
-    }
+    // Resolved (and stretched below the full scale) into the window, where the display is
+    // drawn at full resolution.
     if (offscreen) {
         beginFramePass("stretch");
         sceneTarget->present(windowWidth, windowHeight);

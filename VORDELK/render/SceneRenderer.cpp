@@ -666,14 +666,11 @@ void drawScene()
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-void renderScene(bool skyUnder)
+void renderScene()
 {
-    // The sky is the light's colour, or, drawn under the picture later, nothing yet.
+    // The sky is the light's colour.
     const glm::vec3 sky = light ? light->currentColor : glm::vec3(0.0f);
-    if (skyUnder)
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    else
-        glClearColor(sky.r, sky.g, sky.b, 1.0f);
+    glClearColor(sky.r, sky.g, sky.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!currentShader)
         return;

@@ -23,10 +23,8 @@
 // drawn: no matrix, collider or other game state changes, and the occlusion's geometry program
 // draws every object where it stands. The program in currentShader is in use again afterwards.
 void drawScene();
-// The lit pass into the bound (default) framebuffer, cleared to the light's colour; with
-// skyUnder cleared to (0, 0, 0, 0) instead, so that after a resolve each pixel's alpha is the
-// share the passes covered and the sky can be drawn under it (drawSkyUnder).
-void renderScene(bool skyUnder = false);
+// The lit pass into the bound (default) framebuffer, cleared to the light's colour.
+void renderScene();
 // Full-screen triangle strip; attribute 0 = vec3 position, 1 = vec2 texture coordinate.
 void renderQuad();
 // Deletes the full-screen quad's vertex array and buffer (if made); at clean-up, while the

@@ -121,65 +121,31 @@ void SceneTarget::createResolveTarget()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void SceneTarget::bind()
+void SceneTarget::bind() const
 {
     glBindFramebuffer(GL_FRAMEBUFFER, multisampleFBO);
     glViewport(0, 0, width, height);
-    resolved = false;
-}
-
-namespace {
-
-// Whether the window's framebuffer keeps an alpha channel of 8 bits or more.
-bool windowKeepsAlpha()
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLint bits = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
-    return bits >= 8;
-}
-
-}   // namespace
-
-void SceneTarget::resolve(int windowWidth, int windowHeight)
-{
-    if (!multisampled())
-        return;
-    // Into the window saves a copy of the whole picture afterwards; a window without alpha
-    // would lose the coverage the sky is drawn under, so then the texture holds it.
-    resolvedIntoWindow = width == windowWidth && height == windowHeight && windowKeepsAlpha();
-    if (!resolvedIntoWindow && resolveFBO == 0)
-        createResolveTarget();
-    const GLuint into = resolvedIntoWindow ? 0 : resolveFBO;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, into);
-    glViewport(0, 0, width, height);
-    resolved = true;
 }
 
 void SceneTarget::present(int windowWidth, int windowHeight)
 {
-    // With one sample the passes drew into the resolve texture itself.
-    if (multisampled() && !resolved)
-        resolve(windowWidth, windowHeight);
-    const bool inWindow = resolved && resolvedIntoWindow;
-    resolved = resolvedIntoWindow = false;
-    if (inWindow) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, windowWidth, windowHeight);
-        return;
-    }
-
-    // At the window's size the picture is copied as it is.
+    // At the window's size the samples are averaged straight into the window.
     if (width == windowWidth && height == windowHeight) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFBO);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth, windowHeight);
         return;
+    }
+    // A multisampled picture is resolved at its own size; stretching happens in the copy. With
+    // one sample the passes drew into the resolve texture itself.
+    if (resolveFBO == 0)
+        createResolveTarget();
+    if (multisampleFBO != resolveFBO) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampleFBO);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFBO);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
 
     // Drawn over the window as a full-screen quad, every pixel of it, filtered linearly.

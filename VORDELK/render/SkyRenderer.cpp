@@ -89,7 +89,7 @@ SkyRenderer::~SkyRenderer()
     program = nullptr;
 }
 
-void SkyRenderer::draw(const FrameSky& sky, const glm::mat4& view, const glm::mat4& projection, bool under) const
+void SkyRenderer::draw(const FrameSky& sky, const glm::mat4& view, const glm::mat4& projection) const
 {
     const GLuint name = program->program;
     glUseProgram(name);
@@ -99,72 +99,32 @@ void SkyRenderer::draw(const FrameSky& sky, const glm::mat4& view, const glm::ma
     glUniformMatrix4fv(glGetUniformLocation(name, "inverseTurnProjection"), 1, GL_FALSE,
                        glm::value_ptr(inverseTurnProjection));
     setFogInputs(name, sky);
+    // Only where the depth is still the cleared far plane, with nothing written to it; no
+    // blending (the sky is opaque) and no face culling (the triangle's winding is the view's).
     GLboolean blending = glIsEnabled(GL_BLEND);
     GLboolean culling = glIsEnabled(GL_CULL_FACE);
-    glDisable(GL_CULL_FACE);   // the triangle's winding is the view's
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glBindVertexArray(vao);
-    if (under) {
-        // Behind the picture by what its samples left uncovered, over every pixel: a resolved
-        // picture has no depth to test. The run's blending comes back afterwards.
-        GLint blendFuncs[4] = {};
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blendFuncs[0]);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blendFuncs[1]);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendFuncs[2]);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendFuncs[3]);
-        const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBlendFuncSeparate(static_cast<GLenum>(blendFuncs[0]), static_cast<GLenum>(blendFuncs[1]),
-                            static_cast<GLenum>(blendFuncs[2]), static_cast<GLenum>(blendFuncs[3]));
-        if (depthTest)
-            glEnable(GL_DEPTH_TEST);
-        if (!blending)
-            glDisable(GL_BLEND);
-    } else {
-        // Only where the depth is still the cleared far plane, with nothing written to it; no
-        // blending (the sky is opaque).
-        glDisable(GL_BLEND);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_FALSE);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDepthMask(GL_TRUE);
-        glDepthFunc(GL_LESS);
-        if (blending)
-            glEnable(GL_BLEND);
-    }
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    if (blending)
+        glEnable(GL_BLEND);
     if (culling)
         glEnable(GL_CULL_FACE);
 }
 
-bool skyDrawn()
+void drawSky()
 {
-    return light && useSky;
-}
-
-namespace {
-
-void drawFrameSky(bool under)
-{
-    if (!skyDrawn())
+    if (!light || !useSky)
         return;
     if (!skyRenderer)
         skyRenderer = new SkyRenderer();
-    skyRenderer->draw(frameSky(), sceneViewMatrix(), sceneProjectionMatrix(), under);
+    skyRenderer->draw(frameSky(), sceneViewMatrix(), sceneProjectionMatrix());
     if (currentShader)
         glUseProgram(currentShader->program);
-}
-
-}   // namespace
-
-void drawSky()
-{
-    drawFrameSky(false);
-}
-
-void drawSkyUnder()
-{
-    drawFrameSky(true);
 }

@@ -47,12 +47,8 @@ public:
 
     // Draws the sky over every pixel of the bound framebuffer whose depth is still the far
     // plane's (the cleared 1), through view and projection; the depth buffer is left as it was
-    // and the depth test as the passes use it. Under: instead, without a depth test, under
-    // every pixel of a resolved picture by the share its alpha leaves uncovered (colour =
-    // picture + (1 - alpha) x sky; the picture's colour is the covered share's, as the passes
-    // left it over a clear of (0, 0, 0, 0)), so an edge is the exact mix of the object and the
-    // sky; the blending and the depth test are left as they were.
-    void draw(const FrameSky& sky, const glm::mat4& view, const glm::mat4& projection, bool under = false) const;
+    // and the depth test as the passes use it.
+    void draw(const FrameSky& sky, const glm::mat4& view, const glm::mat4& projection) const;
 
     Shader* program = nullptr;
     GLuint vao = 0;
@@ -62,8 +58,3 @@ public:
 // is drawn without one, or with useSky off: the clear colour stays), with the frame's view and
 // projection.
 void drawSky();
-// Whether drawSky draws anything (a light and useSky on).
-bool skyDrawn();
-// drawSky's sky, under the resolved picture of the bound framebuffer (SkyRenderer::draw with
-// under); nothing without a light or with useSky off.
-void drawSkyUnder();

@@ -25,10 +25,7 @@ TextRenderer::TextRenderer(const std::string& fontPath, unsigned int width, unsi
     // end of the run:
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    // Colour blended by the source's alpha; alpha itself as "over" (a + (1 - a) x the
-    // target's), so that a picture's alpha is the share its passes covered (the sky is drawn
-    // under that share's complement).
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     // The program.
     textShader = new Shader("../VORDELK/shaders/text.vert", "../VORDELK/shaders/text.frag");

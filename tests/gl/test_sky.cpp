@@ -80,31 +80,38 @@ void lookAlong(const glm::vec3& eye, float heading, float pitch)
     player->viewMatrix = camera->inverseModelMatrix;
 }
 
-// The 3D scene of the frame as it stands before the HUD goes over it: the window's picture read
-// back (bottom row first) as the HUD's pass begins, whichever way the scene target put it there.
-Pixels underTheHud;
-
-void readUnderTheHud(const char* pass)
+// The 3D scene of the frame as it stands before the HUD goes over it: the scene target's
+// samples resolved into a framebuffer of the test's own and read back (bottom row first).
+Pixels sceneUnderTheHud()
 {
-    if (pass == nullptr || std::string(pass) != "hud")
-        return;
-    underTheHud.width = windowWidth;
-    underTheHud.height = windowHeight;
-    underTheHud.rgb.resize(static_cast<size_t>(windowWidth) * windowHeight * 3);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    Pixels pixels;
+    pixels.width = sceneTarget->width;
+    pixels.height = sceneTarget->height;
+    GLuint framebuffer = 0, colour = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, pixels.width, pixels.height);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget->multisampleFBO);
+    glBlitFramebuffer(0, 0, pixels.width, pixels.height, 0, 0, pixels.width, pixels.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    pixels.rgb.resize(static_cast<size_t>(pixels.width) * pixels.height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGB, GL_UNSIGNED_BYTE, &underTheHud.rgb[0]);
+    glReadPixels(0, 0, pixels.width, pixels.height, GL_RGB, GL_UNSIGNED_BYTE, &pixels.rgb[0]);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
 }
 
 Pixels picture(const std::string& name)
 {
-    underTheHud = Pixels();
-    framePassHook = readUnderTheHud;
     frame();
-    framePassHook = nullptr;
     EXPECT_TRUE(sceneTarget && sceneTarget->built() && sceneTarget->width == windowWidth);
-    const Pixels pixels = underTheHud;
-    EXPECT_EQ(pixels.width, windowWidth) << "the HUD's pass began";
+    const Pixels pixels = sceneUnderTheHud();
     EXPECT_TRUE(writePng(testOutputPath("sky/" + name + ".png"), pixels)) << name;
     return pixels;
 }
