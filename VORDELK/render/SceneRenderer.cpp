@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include <GL/glew.h>
@@ -529,9 +530,13 @@ void drawScene()
         // A carrot drawn away from where it stands is left out where its drawn pose lies wholly
         // outside the view: the view's planes taken back through that pose test its own bounds.
         const ViewFrustum* const placedView = Geometry::passView;
-        const ViewFrustum drawnView(viewProjection * (glm::mat4(1.0f) + look.motion));
-        if (look.motion != glm::mat4(0.0f))
-            Geometry::passView = placedView ? &drawnView : nullptr;
+        // Only a moved object needs the view taken back through its pose.
+        std::optional<ViewFrustum> drawnView;
+        if (look.motion != glm::mat4(0.0f)) {
+            if (placedView)
+                drawnView.emplace(viewProjection * (glm::mat4(1.0f) + look.motion));
+            Geometry::passView = drawnView ? &*drawnView : nullptr;
+        }
         if (confined) {
             if (item.shininess != shininess) {
                 shininess = item.shininess;
